@@ -1,0 +1,66 @@
+#ifndef TABLELOG_LOG_LOCK_H_
+#define TABLELOG_LOG_LOCK_H_
+
+namespace tablelog {
+
+// The lock a log holds while it is open, chosen at run time: a real lock for
+// a log shared between threads, one that does nothing otherwise. Every
+// operation returns nonzero when done. The log itself calls only Lock and
+// Unlock, always through a LockGuard.
+class LogLock {
+ public:
+  LogLock() = default;
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+  // Freeing a lock is not one of its operations: it releases whatever the
+  // lock holds without unlocking first.
+  virtual ~LogLock() = default;
+
+  // Unlocks, then tears the lock down; only for the thread that holds it.
+  virtual int Destroy() = 0;
+  virtual int Lock() = 0;
+  virtual int Unlock() = 0;
+  // Takes the lock for reading. Neither lock has a shared mode, so this is
+  // the same as Lock; give it up with Unlock.
+  virtual int LockShared() = 0;
+  // Slots kept for future use so that implementations stay compatible; they
+  // do nothing.
+  virtual int Reserved1() = 0;
+  virtual int Reserved2() = 0;
+  virtual int Reserved3() = 0;
+  virtual int Reserved4() = 0;
+};
+
+// The lock of a log opened without thread safety: every call does nothing.
+class NullLock final : public LogLock {
+ public:
+  int Destroy() override { return 1; }
+  int Lock() override { return 1; }
+  int Unlock() override { return 1; }
+  int LockShared() override { return 1; }
+  int Reserved1() override { return 1; }
+  int Reserved2() override { return 1; }
+  int Reserved3() override { return 1; }
+  int Reserved4() override { return 1; }
+};
+
+// Holds a LogLock for a scope. A null lock is allowed and means no locking.
+// Release may be called early, before a last step that must run unlocked;
+// the destructor then does nothing more.
+class LockGuard {
+ public:
+  explicit LockGuard(LogLock* logLock) noexcept;
+  ~LockGuard() { Release(); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+  void Release() noexcept;
+
+ private:
+  LogLock* const lock;
+  int holdCount = 0;
+};
+
+}  // namespace tablelog
+
+#endif  // TABLELOG_LOG_LOCK_H_

@@ -1,0 +1,25 @@
+#ifndef TABLELOG_TABLE_COLUMN_H_
+#define TABLELOG_TABLE_COLUMN_H_
+
+#include "tablelog/text_buffer.h"
+
+namespace tablelog {
+
+// One column of the current table: the text its next cell shows and an
+// optional ready-made width attribute.
+struct TableColumn {
+  // Room for typical cell texts up front. If it cannot be had the column
+  // still works: its first text reserves an array of its own.
+  static constexpr int kReservedTextSize = 100;
+  // Holds the longest attribute the log formats, WIDTH="-2147483648".
+  static constexpr int kWidthAttributeSize = 24;
+
+  TableColumn() noexcept { text.Reserve(kReservedTextSize); }
+
+  TextBuffer text;
+  char widthAttribute[kWidthAttributeSize] = {};
+};
+
+}  // namespace tablelog
+
+#endif  // TABLELOG_TABLE_COLUMN_H_

@@ -1,0 +1,176 @@
+// The document frame: header, trailer, opening modes and the log's states.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/log_test.h"
+
+using tablelog::HtmlLog;
+using tablelog::OpenMode;
+using tablelog::RowKind;
+using tablelog::TableAlign;
+using testsupport::kHeader;
+using testsupport::kTrailer;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+class DocumentTest : public testsupport::LogTest {};
+TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(DocumentTest);
+
+const std::string kRow = "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">row \n";
+
+bool BeginOneColumnTable(HtmlLog& log) {
+  return log.BeginTable(1, nullptr, 0, 100, TableAlign::Left);
+}
+
+const std::string kOneColumnTable =
+    "<TABLE WIDTH=\"100%\" BORDER=0 CELLSPACING=\"0\" ALIGN=\"LEFT\">\n";
+
+TEST_P(DocumentTest, EmptyDocumentIsHeaderAndTrailer) {
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Document(), kHeader + kTrailer);
+}
+
+struct HeaderCase {
+  const char* title;
+  tablelog::RgbColor back;
+  tablelog::RgbColor text;
+  std::string titleLine;
+  std::string bodyLine;
+};
+
+TEST_P(DocumentTest, HeaderShowsTitleAndColours) {
+  const std::string longTitle(5000, 't');
+  const HeaderCase cases[] = {
+      {nullptr, 0xFFFFFF, 0x000000, " <TITLE>HTML Log</TITLE>",
+       "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">"},
+      {"", 0x000000, 0x00000F, " <TITLE></TITLE>",
+       "<BODY BACKCOLOR=\"#000000\" TEXT=\"#00000F\">"},
+      {"Nightly <b>build</b>", 0xABCDEF, 0x1234, " <TITLE>Nightly <b>build</b></TITLE>",
+       "<BODY BACKCOLOR=\"#ABCDEF\" TEXT=\"#001234\">"},
+      {longTitle.c_str(), 0x1000000, 0xFFFFFFFF,
+       " <TITLE>" + longTitle + "</TITLE>",
+       "<BODY BACKCOLOR=\"#1000000\" TEXT=\"#FFFFFFFF\">"},
+  };
+  for (const HeaderCase& c : cases) {
+    {
+      HtmlLog log;
+      ASSERT_TRUE(log.Open(path.c_str(), ThreadSafe(), OpenMode::Overwrite,
+                           c.title, c.back, c.text));
+    }
+    EXPECT_EQ(ReadFile(path),
+              "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n<HTML>\n"
+              "<HEAD>\n" + c.titleLine + "\n</HEAD>\n\n" + c.bodyLine + "\n" +
+                  kTrailer);
+  }
+}
+
+TEST_P(DocumentTest, OpenOnAnOpenLogEndsThePreviousDocument) {
+  const std::string second = dir.File("second.htm");
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(BeginOneColumnTable(*log));
+  log->SetColumnText(0, "row");
+  log->WriteRow();
+  ASSERT_TRUE(log->Open(second.c_str(), ThreadSafe(), OpenMode::Overwrite));
+  EXPECT_EQ(ReadFile(path), kHeader + kOneColumnTable + kRow + kTrailer)
+      << "the first file is complete and closed";
+  EXPECT_EQ(log->SetColumnText(0, "x"), false) << "the new document has no table";
+  log.reset();
+  EXPECT_EQ(ReadFile(second), kHeader + kTrailer);
+}
+
+TEST_P(DocumentTest, CloseEndsTheDocumentOnceAndClosesTheLog) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(BeginOneColumnTable(*log));
+  log->Close();
+  log->Close();
+  EXPECT_FALSE(BeginOneColumnTable(*log));
+  EXPECT_FALSE(log->SetColumnText(0, "x"));
+  EXPECT_FALSE(log->SetColumnWidth(0, 1, true));
+  EXPECT_FALSE(log->WriteRow());
+  EXPECT_EQ(Document(), kHeader + kOneColumnTable + kTrailer);
+}
+
+TEST_P(DocumentTest, UncreatableFileFailsAndWritesNothing) {
+  const std::string missing = dir.File("no/such/dir/log.htm");
+  ASSERT_FALSE(log->Open(missing.c_str(), ThreadSafe(), OpenMode::Overwrite));
+  EXPECT_FALSE(BeginOneColumnTable(*log));
+  EXPECT_FALSE(log->WriteRow());
+  log->Close();
+  log.reset();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST_P(DocumentTest, OverwriteTruncatesAnExistingFile) {
+  WriteFile(path, std::string(10000, 'x'));
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(Document(), kHeader + kTrailer);
+}
+
+TEST_P(DocumentTest, AppendStartsAMissingFileAndContinuesAnExistingOne) {
+  ASSERT_TRUE(Open(OpenMode::Append));
+  ASSERT_TRUE(BeginOneColumnTable(*log));
+  log->SetColumnText(0, "row");
+  log->WriteRow();
+  log.emplace();
+  ASSERT_TRUE(Open(OpenMode::Append)) << "the existing file is usable";
+  ASSERT_TRUE(BeginOneColumnTable(*log));
+  log->SetColumnText(0, "row");
+  log->WriteRow();
+  EXPECT_EQ(Document(), kHeader + kOneColumnTable + kRow + kTrailer +
+                            kOneColumnTable + kRow + kTrailer);
+}
+
+TEST_P(DocumentTest, HeaderIsDecidedAtEveryOpen) {
+  const std::string other = dir.File("other.htm");
+  WriteFile(path, "existing\n");
+  ASSERT_TRUE(Open(OpenMode::Append));
+  ASSERT_TRUE(log->Open(other.c_str(), ThreadSafe(), OpenMode::Append))
+      << "a file that does not exist gets a header";
+  ASSERT_TRUE(Open(OpenMode::Overwrite)) << "a truncated file gets a header";
+  EXPECT_EQ(Document(), kHeader + kTrailer);
+  EXPECT_EQ(ReadFile(other), kHeader + kTrailer);
+}
+
+TEST_P(DocumentTest, UnknownOpenModeIsRefusedLikeAnUnopenableFile) {
+  const std::string first = dir.File("first.htm");
+  ASSERT_TRUE(log->Open(first.c_str(), ThreadSafe(), OpenMode::Overwrite));
+  EXPECT_FALSE(Open(static_cast<OpenMode>(2)));
+  EXPECT_FALSE(Open(static_cast<OpenMode>(-1)));
+  EXPECT_FALSE(BeginOneColumnTable(*log));
+  EXPECT_FALSE(log->WriteRow());
+  log.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(ReadFile(first), kHeader + kTrailer)
+      << "the previous document was ended and nothing more was written";
+}
+
+TEST_P(DocumentTest, NullFileNameChangesNothing) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(BeginOneColumnTable(*log));
+  EXPECT_FALSE(log->Open(nullptr, ThreadSafe(), OpenMode::Overwrite));
+  EXPECT_TRUE(log->SetColumnText(0, "row")) << "the log is still open";
+  EXPECT_TRUE(log->WriteRow());
+  EXPECT_EQ(Document(), kHeader + kOneColumnTable + kRow + kTrailer);
+
+  HtmlLog closed;
+  EXPECT_FALSE(closed.Open(nullptr, ThreadSafe(), OpenMode::Append));
+  EXPECT_FALSE(closed.WriteRow());
+}
+
+TEST_P(DocumentTest, HighlightSurvivesCloseAndReopen) {
+  log->HighlightNextRow(0x123456);  // allowed on a closed log
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(BeginOneColumnTable(*log));
+  log->SetColumnText(0, "row");
+  log->WriteRow(nullptr, RowKind::Data);
+  EXPECT_EQ(Document(),
+            kHeader + kOneColumnTable +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#123456\">row \n" +
+                kTrailer);
+}
+
+}  // namespace

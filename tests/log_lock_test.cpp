@@ -1,0 +1,118 @@
+#include "tablelog/log_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "tablelog/critical_section_lock.h"
+
+using tablelog::CriticalSectionLock;
+using tablelog::LockGuard;
+using tablelog::LogLock;
+using tablelog::NullLock;
+
+namespace {
+
+// Records calls and answers Lock and Unlock as told.
+class RecordingLock final : public LogLock {
+ public:
+  int lockResult = 1;
+  int unlockResult = 1;
+  int locks = 0;
+  int unlocks = 0;
+
+  int Destroy() override { return 1; }
+  int Lock() override {
+    ++locks;
+    return lockResult;
+  }
+  int Unlock() override {
+    ++unlocks;
+    return unlockResult;
+  }
+  int LockShared() override { return 1; }
+  int Reserved1() override { return 1; }
+  int Reserved2() override { return 1; }
+  int Reserved3() override { return 1; }
+  int Reserved4() override { return 1; }
+};
+
+}  // namespace
+
+TEST(LockGuard, UnlocksExactlyOnceHoweverOftenReleased) {
+  RecordingLock lock;
+  {
+    LockGuard guard(&lock);
+    EXPECT_EQ(lock.locks, 1);
+    guard.Release();
+    guard.Release();
+    EXPECT_EQ(lock.unlocks, 1);
+  }
+  EXPECT_EQ(lock.unlocks, 1);
+}
+
+TEST(LockGuard, DoesNotUnlockALockItDidNotGet) {
+  RecordingLock lock;
+  lock.lockResult = 0;
+  { LockGuard guard(&lock); }
+  EXPECT_EQ(lock.locks, 1);
+  EXPECT_EQ(lock.unlocks, 0);
+}
+
+TEST(LockGuard, RetriesAnUnlockThatFailed) {
+  RecordingLock lock;
+  {
+    LockGuard guard(&lock);
+    lock.unlockResult = 0;
+    guard.Release();
+    lock.unlockResult = 1;
+  }
+  EXPECT_EQ(lock.unlocks, 2);
+}
+
+TEST(LockGuard, NullLockPointerMeansNoLocking) {
+  LockGuard guard(nullptr);
+  guard.Release();
+}
+
+TEST(NullLock, EveryOperationSucceeds) {
+  NullLock lock;
+  LogLock& any = lock;
+  for (int (LogLock::*operation)() :
+       {&LogLock::Destroy, &LogLock::Lock, &LogLock::Unlock,
+        &LogLock::LockShared, &LogLock::Reserved1, &LogLock::Reserved2,
+        &LogLock::Reserved3, &LogLock::Reserved4}) {
+    EXPECT_EQ((any.*operation)(), 1);
+  }
+}
+
+TEST(CriticalSectionLock, ExcludesOtherThreads) {
+  CriticalSectionLock lock;
+  long counter = 0;  // deliberately not atomic: only the lock protects it
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20000; ++i) {
+        LockGuard guard(&lock);
+        const long seen = counter;
+        std::this_thread::yield();
+        counter = seen + 1;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, 8 * 20000);
+}
+
+TEST(CriticalSectionLock, OperationsOfTheInterface) {
+  CriticalSectionLock lock;
+  EXPECT_EQ(lock.LockShared(), 1) << "takes the section like Lock";
+  EXPECT_EQ(lock.Unlock(), 1);
+  EXPECT_EQ(lock.Reserved1(), 1);
+  EXPECT_EQ(lock.Reserved4(), 1);
+  ASSERT_EQ(lock.Lock(), 1);
+  EXPECT_EQ(lock.Destroy(), 1) << "unlocks, then deletes the section";
+  EXPECT_EQ(lock.Lock(), 0) << "nothing is left to lock";
+  EXPECT_EQ(lock.Unlock(), 0);
+}

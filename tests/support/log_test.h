@@ -1,0 +1,57 @@
+#ifndef TABLELOG_TESTS_SUPPORT_LOG_TEST_H_
+#define TABLELOG_TESTS_SUPPORT_LOG_TEST_H_
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "tablelog/html_log.h"
+#include "temp_dir.h"
+
+namespace testsupport {
+
+// The frame of a document opened with the default title and colours.
+inline const std::string kHeader =
+    "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
+    "<HTML>\n"
+    "<HEAD>\n"
+    " <TITLE>HTML Log</TITLE>\n"
+    "</HEAD>\n"
+    "\n"
+    "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n";
+inline const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
+
+// A log writing to a file in a fresh directory, run once without locking and
+// once thread-safe: both must write the same bytes.
+class LogTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool ThreadSafe() const { return GetParam(); }
+
+  bool Open(tablelog::OpenMode mode = tablelog::OpenMode::Overwrite) {
+    return log->Open(path.c_str(), ThreadSafe(), mode);
+  }
+
+  // Destroys the log, which ends the document and closes the file, and
+  // returns what the file holds.
+  std::string Document() {
+    log.reset();
+    return ReadFile(path);
+  }
+
+  TempDir dir;
+  const std::string path = dir.File("log.htm");
+  std::optional<tablelog::HtmlLog> log{std::in_place};
+};
+
+inline std::string LockingName(const ::testing::TestParamInfo<bool>& info) {
+  return info.param ? "ThreadSafe" : "Unlocked";
+}
+
+}  // namespace testsupport
+
+#define TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(suite)                  \
+  INSTANTIATE_TEST_SUITE_P(Locking, suite, ::testing::Bool(), \
+                           testsupport::LockingName)
+
+#endif  // TABLELOG_TESTS_SUPPORT_LOG_TEST_H_

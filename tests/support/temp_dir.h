@@ -1,0 +1,44 @@
+#ifndef TABLELOG_TESTS_SUPPORT_TEMP_DIR_H_
+#define TABLELOG_TESTS_SUPPORT_TEMP_DIR_H_
+
+#include <filesystem>
+#include <string>
+
+namespace testsupport {
+
+// A fresh, empty directory that is removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& Path() const { return path; }
+  std::string File(const std::string& name) const {
+    return (path / name).string();
+  }
+
+ private:
+  std::filesystem::path path;
+};
+
+// Makes a directory current for a scope and restores the previous one.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& directory);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous;
+};
+
+// The whole content of a file, byte for byte; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+}  // namespace testsupport
+
+#endif  // TABLELOG_TESTS_SUPPORT_TEMP_DIR_H_
