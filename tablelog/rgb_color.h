@@ -8,7 +8,8 @@ namespace tablelog {
 // One colour as 0xRRGGBB. Written into the document as "#%06X", so a value
 // above 0xFFFFFF keeps all its digits.
 struct RgbColor {
-  // Implicit on purpose: colours are written as literals, HighlightNextRow(0xFF0000).
+  // Implicit on purpose: colours are written as literals,
+  // HighlightNextRow(0xFF0000).
   constexpr RgbColor(std::uint32_t rgb) noexcept : value(rgb) {}
 
   std::uint32_t value;

@@ -71,8 +71,8 @@ TEST_F(DemoTest, FileThatCannotBeCreatedEndsQuietly) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.printed, "");
   EXPECT_TRUE(fs::is_directory(kDocument));
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()),
-            1);
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 // Walks a failure over every allocation of the script. Where a table cannot

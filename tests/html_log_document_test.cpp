@@ -49,7 +49,8 @@ TEST_P(DocumentTest, HeaderShowsTitleAndColours) {
        "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">"},
       {"", 0x000000, 0x00000F, " <TITLE></TITLE>",
        "<BODY BACKCOLOR=\"#000000\" TEXT=\"#00000F\">"},
-      {"Nightly <b>build</b>", 0xABCDEF, 0x1234, " <TITLE>Nightly <b>build</b></TITLE>",
+      {"Nightly <b>build</b>", 0xABCDEF, 0x1234,
+       " <TITLE>Nightly <b>build</b></TITLE>",
        "<BODY BACKCOLOR=\"#ABCDEF\" TEXT=\"#001234\">"},
       {longTitle.c_str(), 0x1000000, 0xFFFFFFFF,
        " <TITLE>" + longTitle + "</TITLE>",
@@ -63,8 +64,8 @@ TEST_P(DocumentTest, HeaderShowsTitleAndColours) {
     }
     EXPECT_EQ(ReadFile(path),
               "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n<HTML>\n"
-              "<HEAD>\n" + c.titleLine + "\n</HEAD>\n\n" + c.bodyLine + "\n" +
-                  kTrailer);
+              "<HEAD>\n" +
+                  c.titleLine + "\n</HEAD>\n\n" + c.bodyLine + "\n" + kTrailer);
   }
 }
 
@@ -77,7 +78,8 @@ TEST_P(DocumentTest, OpenOnAnOpenLogEndsThePreviousDocument) {
   ASSERT_TRUE(log->Open(second.c_str(), ThreadSafe(), OpenMode::Overwrite));
   EXPECT_EQ(ReadFile(path), kHeader + kOneColumnTable + kRow + kTrailer)
       << "the first file is complete and closed";
-  EXPECT_EQ(log->SetColumnText(0, "x"), false) << "the new document has no table";
+  EXPECT_EQ(log->SetColumnText(0, "x"), false)
+      << "the new document has no table";
   log.reset();
   EXPECT_EQ(ReadFile(second), kHeader + kTrailer);
 }

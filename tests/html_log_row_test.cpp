@@ -66,7 +66,8 @@ TEST_P(RowTest, EveryTableStartsEvenButKeepsAPendingHighlight) {
   log->WriteRow();
   log->WriteRow();
   EXPECT_EQ(Document(),
-            kHeader + kTable + "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a \n" +
+            kHeader + kTable +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a \n" +
                 "</TABLE><br>\n" + kTable +
                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#ABCDEF\">a \n"
                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a \n" +
@@ -94,10 +95,11 @@ TEST_P(RowTest, KindsOutsideTheEnumAreDataRows) {
   BeginTable(1);
   EXPECT_TRUE(log->WriteRow(nullptr, static_cast<RowKind>(3)));
   EXPECT_TRUE(log->WriteRow(nullptr, static_cast<RowKind>(-1)));
-  EXPECT_EQ(Document(), kHeader + kTable +
-                            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a \n"
-                            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a \n" +
-                            kTrailer);
+  EXPECT_EQ(Document(),
+            kHeader + kTable +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a \n"
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a \n" +
+                kTrailer);
 }
 
 TEST_P(RowTest, RowsWithoutColumns) {
@@ -131,8 +133,8 @@ TEST_P(RowTest, LongCellTextsAreWrittenWhole) {
 TEST_P(RowTest, NoRowsWithoutAnOpenFile) {
   EXPECT_FALSE(log->WriteRow());
   const std::string missing = dir.File("missing/log.htm");
-  ASSERT_FALSE(log->Open(missing.c_str(), ThreadSafe(),
-                         tablelog::OpenMode::Overwrite));
+  ASSERT_FALSE(
+      log->Open(missing.c_str(), ThreadSafe(), tablelog::OpenMode::Overwrite));
   EXPECT_FALSE(log->WriteRow());
 }
 

@@ -50,14 +50,13 @@ TEST_P(TableTest, AlignmentWords) {
   ASSERT_TRUE(Open());
   EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Left));
   EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Right));
-  EXPECT_EQ(Document(),
-            kHeader +
-                "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" "
-                "ALIGN=\"LEFT\">\n" +
-                kSeparator +
-                "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" "
-                "ALIGN=\"RIGHT\">\n" +
-                kTrailer);
+  EXPECT_EQ(Document(), kHeader +
+                            "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" "
+                            "ALIGN=\"LEFT\">\n" +
+                            kSeparator +
+                            "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" "
+                            "ALIGN=\"RIGHT\">\n" +
+                            kTrailer);
 }
 
 TEST_P(TableTest, UnknownAlignmentChangesAndWritesNothing) {
@@ -70,19 +69,19 @@ TEST_P(TableTest, UnknownAlignmentChangesAndWritesNothing) {
         log->BeginTable(2, "no", 1, 100, static_cast<TableAlign>(align)));
   }
   EXPECT_TRUE(log->WriteRow()) << "the table is still current";
-  EXPECT_EQ(Document(), kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
-                            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a \n"
-                            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a \n" +
-                            kTrailer);
+  EXPECT_EQ(Document(),
+            kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a \n"
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a \n" +
+                kTrailer);
 }
 
 TEST_P(TableTest, LongCaptionIsWrittenWhole) {
   const std::string caption(20000, 'c');
   ASSERT_TRUE(Open());
   ASSERT_TRUE(log->BeginTable(1, caption.c_str(), 1, 100, TableAlign::Center));
-  EXPECT_EQ(Document(),
-            kHeader + Opening("WIDTH=\"100%\" BORDER=1") + Caption(caption) +
-                kTrailer);
+  EXPECT_EQ(Document(), kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
+                            Caption(caption) + kTrailer);
 }
 
 TEST_P(TableTest, ColumnIndexMustBeWithinTheTable) {
@@ -152,18 +151,19 @@ TEST_P(TableTest, WidthAttributesAppearInFontAndSpanningRows) {
   log->WriteRow(&font, RowKind::Data);
   log->WriteRow(nullptr, RowKind::Data);
   log->WriteRow(nullptr, RowKind::Span);
-  EXPECT_EQ(Document(),
-            kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
-                "<TR ALIGN=\"CENTER\">"
-                "<TD WIDTH=\"-2147483648\" BGCOLOR=\"#FFFFFF\">"
-                "<FONT SIZE=\"1\" COLOR=\"#000000\">a</FONT>"
-                "<TD WIDTH=\"100%\" BGCOLOR=\"#FFFFFF\">"
-                "<FONT SIZE=\"1\" COLOR=\"#000000\">b</FONT> \n"
-                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a"
-                "<TD BGCOLOR=\"#F0F0F0\">b \n"
-                "<TR ALIGN=\"CENTER\">"
-                "<TD WIDTH=\"-2147483648\" COLSPAN=\"2\" BGCOLOR=\"#80FF80\">a" +
-                kTrailer);
+  EXPECT_EQ(
+      Document(),
+      kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
+          "<TR ALIGN=\"CENTER\">"
+          "<TD WIDTH=\"-2147483648\" BGCOLOR=\"#FFFFFF\">"
+          "<FONT SIZE=\"1\" COLOR=\"#000000\">a</FONT>"
+          "<TD WIDTH=\"100%\" BGCOLOR=\"#FFFFFF\">"
+          "<FONT SIZE=\"1\" COLOR=\"#000000\">b</FONT> \n"
+          "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a"
+          "<TD BGCOLOR=\"#F0F0F0\">b \n"
+          "<TR ALIGN=\"CENTER\">"
+          "<TD WIDTH=\"-2147483648\" COLSPAN=\"2\" BGCOLOR=\"#80FF80\">a" +
+          kTrailer);
 }
 
 TEST_P(TableTest, NewTableStartsWithEmptyColumns) {
@@ -175,13 +175,15 @@ TEST_P(TableTest, NewTableStartsWithEmptyColumns) {
   ASSERT_TRUE(log->BeginTable(2, nullptr, 1, 100, TableAlign::Center));
   const CellFont font(0, 1);
   log->WriteRow(&font, RowKind::Header);
-  EXPECT_EQ(Document(),
-            kHeader + Opening("WIDTH=\"100%\" BORDER=1") + kSeparator +
-                Opening("WIDTH=\"100%\" BORDER=1") +
-                "<TR ALIGN=\"CENTER\">"
-                "<TH  BGCOLOR=\"#FFFFFF\"><FONT SIZE=\"1\" COLOR=\"#000000\"></FONT>"
-                "<TH  BGCOLOR=\"#FFFFFF\"><FONT SIZE=\"1\" COLOR=\"#000000\"></FONT> \n" +
-                kTrailer);
+  EXPECT_EQ(
+      Document(),
+      kHeader + Opening("WIDTH=\"100%\" BORDER=1") + kSeparator +
+          Opening("WIDTH=\"100%\" BORDER=1") +
+          "<TR ALIGN=\"CENTER\">"
+          "<TH  BGCOLOR=\"#FFFFFF\"><FONT SIZE=\"1\" COLOR=\"#000000\"></FONT>"
+          "<TH  BGCOLOR=\"#FFFFFF\"><FONT SIZE=\"1\" COLOR=\"#000000\"></FONT> "
+          "\n" +
+          kTrailer);
 }
 
 TEST_P(TableTest, NullTextIsRefusedAndKeepsTheText) {
@@ -190,9 +192,10 @@ TEST_P(TableTest, NullTextIsRefusedAndKeepsTheText) {
   ASSERT_TRUE(log->SetColumnText(0, "kept"));
   EXPECT_FALSE(log->SetColumnText(0, nullptr));
   log->WriteRow();
-  EXPECT_EQ(Document(), kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
-                            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">kept \n" +
-                            kTrailer);
+  EXPECT_EQ(Document(),
+            kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">kept \n" +
+                kTrailer);
 }
 
 TEST_P(TableTest, NothingWithoutAnOpenFile) {

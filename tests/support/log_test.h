@@ -50,7 +50,7 @@ inline std::string LockingName(const ::testing::TestParamInfo<bool>& info) {
 
 }  // namespace testsupport
 
-#define TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(suite)                  \
+#define TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(suite)            \
   INSTANTIATE_TEST_SUITE_P(Locking, suite, ::testing::Bool(), \
                            testsupport::LockingName)
 
