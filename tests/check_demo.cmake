@@ -1,44 +1,42 @@
-# Runs the demonstration program in a fresh, empty directory and checks what
-# it leaves: the sample document byte for byte, no output, exit status 0.
-# A second run in a directory where the document's name is taken by a
-# directory must end quietly with status 0 as well.
+# Runs the demonstration program the way a user does and checks what it
+# leaves. In an empty directory: the sample document byte for byte, nothing
+# printed, exit status 0. Where a directory takes the document's name: the
+# same quiet status 0, and the directory untouched.
 
 function(run_demo directory)
-  file(REMOVE_RECURSE "${directory}")
-  file(MAKE_DIRECTORY "${directory}")
   execute_process(COMMAND "${DEMO}"
     WORKING_DIRECTORY "${directory}"
     RESULT_VARIABLE status
     OUTPUT_VARIABLE printed
     ERROR_VARIABLE errors)
-  set(status "${status}" PARENT_SCOPE)
-  set(printed "${printed}${errors}" PARENT_SCOPE)
+  if(NOT status EQUAL 0 OR NOT "${printed}${errors}" STREQUAL "")
+    message(FATAL_ERROR
+      "demo in ${directory} exited with '${status}' and printed '${printed}${errors}'")
+  endif()
 endfunction()
 
-run_demo("${WORK_DIR}/fresh")
-if(NOT status EQUAL 0 OR NOT printed STREQUAL "")
-  message(FATAL_ERROR "demo exited with '${status}' and printed '${printed}'")
-endif()
-set(document "${WORK_DIR}/fresh/FirstHMLLog.htm")
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${GOLDEN}" "${document}"
+file(REMOVE_RECURSE "${WORK_DIR}")
+
+set(fresh "${WORK_DIR}/fresh")
+file(MAKE_DIRECTORY "${fresh}")
+run_demo("${fresh}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E compare_files "${GOLDEN}" "${fresh}/FirstHMLLog.htm"
   RESULT_VARIABLE different)
 if(different)
   find_program(DIFF diff)
   if(DIFF)
-    execute_process(COMMAND "${DIFF}" -u "${GOLDEN}" "${document}"
+    execute_process(COMMAND "${DIFF}" -u "${GOLDEN}" "${fresh}/FirstHMLLog.htm"
       OUTPUT_VARIABLE shown)
   endif()
   message(FATAL_ERROR "FirstHMLLog.htm differs from the golden file:\n${shown}")
 endif()
 
-file(REMOVE_RECURSE "${WORK_DIR}/blocked")
-file(MAKE_DIRECTORY "${WORK_DIR}/blocked/FirstHMLLog.htm")
-execute_process(COMMAND "${DEMO}"
-  WORKING_DIRECTORY "${WORK_DIR}/blocked"
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE printed)
-if(NOT status EQUAL 0 OR NOT printed STREQUAL ""
-   OR NOT IS_DIRECTORY "${WORK_DIR}/blocked/FirstHMLLog.htm")
-  message(FATAL_ERROR "blocked demo exited with '${status}' and printed '${printed}'")
+set(blocked "${WORK_DIR}/blocked")
+file(MAKE_DIRECTORY "${blocked}/FirstHMLLog.htm")
+run_demo("${blocked}")
+if(NOT IS_DIRECTORY "${blocked}/FirstHMLLog.htm")
+  message(FATAL_ERROR "the directory named FirstHMLLog.htm was replaced")
 endif()
+
 file(REMOVE_RECURSE "${WORK_DIR}")
