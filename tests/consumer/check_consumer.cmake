@@ -3,7 +3,9 @@
 #   install:      installs the tablelog build TABLELOG_BINARY_DIR into PREFIX
 #   package:      the consumer finds the installed package with find_package
 #   subdirectory: the consumer adds the source tree TABLELOG_SOURCE_DIR
-#   pkg-config:   the consumer is compiled by hand with pkg-config's flags
+#   pkg-config:   the consumer is compiled by hand with pkg-config's flags;
+#                 skipped without pkg-config unless
+#                 TABLELOG_REQUIRE_PKG_CONFIG=1
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
@@ -50,7 +52,11 @@ elseif(MODE STREQUAL "subdirectory")
   check_document("${build_dir}/consumer")
 elseif(MODE STREQUAL "pkg-config")
   if(NOT PKG_CONFIG)
-    message(FATAL_ERROR "pkg-config not found: install pkg-config")
+    if("$ENV{TABLELOG_REQUIRE_PKG_CONFIG}" STREQUAL "1")
+      message(FATAL_ERROR "pkg-config not found: install pkg-config")
+    endif()
+    message("SKIPPED: pkg-config not found; install it to run this test")
+    return()
   endif()
   file(GLOB_RECURSE pc_file "${PREFIX}/*/tablelog.pc")
   if(NOT pc_file)
