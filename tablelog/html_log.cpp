@@ -168,14 +168,28 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   const int openingLength = int(sizeof kRowOpening) - 1;
   if (file.Write(kRowOpening, openingLength) != openingLength) return false;
   const RgbColor background = RowBackground(kind);
-  if (kind == RowKind::Span) return WriteSpanCell(font, background);
+  if (kind == RowKind::Span) {
+    return WriteSpanCell(font, background) && FlushRowIfAuto();
+  }
 
   if (!WriteCells(font, kind, background) || !file.WriteLine(kRowEnd)) {
     return false;
   }
+  if (!FlushRowIfAuto()) return false;
   highlightPending = false;
   rowCounter = NextRowNumber(rowCounter);
   return true;
+}
+
+bool HtmlLog::Flush() noexcept {
+  if (!IsOpen()) return false;
+  LockGuard guard(lock.get());
+  return file.Flush();
+}
+
+void HtmlLog::SetAutoFlush(bool on) noexcept {
+  LockGuard guard(lock.get());
+  autoFlush = on;
 }
 
 bool HtmlLog::IsColumn(int column) const noexcept {

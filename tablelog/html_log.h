@@ -66,6 +66,16 @@ class HtmlLog {
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
 
+  // Pushes what the log has written so far to the file, so that a reader
+  // sees it and a crash cannot lose it. False on a closed log, a log without
+  // a file, or when the flush fails.
+  bool Flush() noexcept;
+  // With auto-flush on, every complete row is flushed before WriteRow returns
+  // true; a failed flush makes WriteRow return false and leaves the row
+  // uncounted, as a short write does. Off by default, so rows are buffered.
+  // The setting belongs to the object and holds across Close and Open.
+  void SetAutoFlush(bool on) noexcept;
+
  private:
   bool IsOpen() const noexcept { return lock != nullptr; }
   bool HasTable() const noexcept { return columns != nullptr; }
@@ -76,6 +86,7 @@ class HtmlLog {
   bool WriteSpanCell(const CellFont* font, RgbColor background) noexcept;
   bool WriteCells(const CellFont* font, RowKind kind,
                   RgbColor background) noexcept;
+  bool FlushRowIfAuto() noexcept { return !autoFlush || file.Flush(); }
 
   TextBuffer fileName;
   int columnCount = 0;
@@ -89,6 +100,7 @@ class HtmlLog {
   LogFile file;
   int rowCounter = 0;
   std::unique_ptr<LogLock> lock;
+  bool autoFlush = false;
 };
 
 }  // namespace tablelog

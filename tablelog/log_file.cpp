@@ -29,6 +29,10 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
   return std::fputc('\n', stream) != EOF;
 }
 
+bool LogFile::Flush() noexcept {
+  return stream != nullptr && std::fflush(stream) == 0;
+}
+
 void LogFile::Close() noexcept {
   if (stream == nullptr) return;
   std::fclose(stream);

@@ -5,8 +5,8 @@
 
 namespace tablelog {
 
-// The standard I/O stream a log writes through. Nothing is flushed
-// explicitly: bytes wait in the stream's buffer until it fills or closes.
+// The standard I/O stream a log writes through. Bytes wait in the stream's
+// buffer until it fills or closes, or until Flush pushes them to the file.
 class LogFile {
  public:
   LogFile() noexcept = default;
@@ -24,6 +24,10 @@ class LogFile {
   // Writes `text` (-1: up to its terminator) and a line feed; true only if
   // every byte was written.
   bool WriteLine(const char* text, int length = -1) noexcept;
+
+  // Hands the buffered bytes to the operating system, so they survive a
+  // crash of the process. False when no stream is held or the flush fails.
+  bool Flush() noexcept;
 
   bool IsOpen() const noexcept { return stream != nullptr; }
   void Close() noexcept;

@@ -48,3 +48,17 @@ TEST(LogFile, ExistsOnlyForReadableFiles) {
   testsupport::WriteFile(path, "");
   EXPECT_TRUE(LogFile::Exists(path.c_str()));
 }
+
+TEST(LogFile, FlushHandsBufferedBytesToTheFile) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("out.txt");
+  LogFile file;
+  EXPECT_FALSE(file.Flush()) << "no stream";
+  ASSERT_TRUE(file.Open(path.c_str(), "wb"));
+  ASSERT_TRUE(file.WriteLine("kept"));
+  EXPECT_EQ(ReadFile(path), "") << "still in the stream's buffer";
+  EXPECT_TRUE(file.Flush());
+  EXPECT_EQ(ReadFile(path), "kept\n");
+  file.Close();
+  EXPECT_FALSE(file.Flush());
+}

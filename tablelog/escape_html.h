@@ -1,0 +1,25 @@
+#ifndef TABLELOG_ESCAPE_HTML_H_
+#define TABLELOG_ESCAPE_HTML_H_
+
+#include <string>
+#include <string_view>
+
+namespace tablelog {
+
+// The log writes every text byte for byte, so callers may put markup in a
+// cell. Text from an untrusted source goes through one of these first: they
+// replace & < > " ' by &amp; &lt; &gt; &quot; &#39; (HTML 3.2 knows no
+// &apos;) and copy every other byte unchanged.
+
+// Appends the escaped `text` to `out`. False, with `out` unchanged, when
+// memory runs out; never throws.
+bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept;
+
+// Returns the escaped `text`. Like any std::string operation, throws
+// std::bad_alloc when memory runs out; use AppendEscapedHtml where nothing
+// may throw.
+std::string EscapeHtml(std::string_view text);
+
+}  // namespace tablelog
+
+#endif  // TABLELOG_ESCAPE_HTML_H_

@@ -1,0 +1,81 @@
+# Builds and runs the consumer program in one of four modes and compares the
+# document it writes with the expected bytes.
+#   install:      installs the tablelog build TABLELOG_BINARY_DIR into PREFIX
+#   package:      the consumer finds the installed package with find_package
+#   subdirectory: the consumer adds the source tree TABLELOG_SOURCE_DIR
+#   pkg-config:   the consumer is compiled by hand with pkg-config's flags;
+#                 skipped without pkg-config unless
+#                 TABLELOG_REQUIRE_PKG_CONFIG=1
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
+    OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${status}): ${command}\n${output}")
+  endif()
+endfunction()
+
+function(check_document program)
+  set(run_dir "${WORK_DIR}/${MODE}-run")
+  file(REMOVE_RECURSE "${run_dir}")
+  file(MAKE_DIRECTORY "${run_dir}")
+  execute_process(COMMAND "${program}" WORKING_DIRECTORY "${run_dir}"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the consumer exited with ${status}")
+  endif()
+  file(READ "${run_dir}/consumer.htm" written)
+  file(READ "${EXPECTED}" expected)
+  if(NOT written STREQUAL expected)
+    message(FATAL_ERROR "consumer.htm differs:\n${written}\nexpected:\n${expected}")
+  endif()
+endfunction()
+
+set(build_dir "${WORK_DIR}/${MODE}-build")
+file(REMOVE_RECURSE "${build_dir}")
+set(configure ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build_dir}"
+  -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+  -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+
+if(MODE STREQUAL "install")
+  file(REMOVE_RECURSE "${PREFIX}")
+  run(${CMAKE_COMMAND} --install "${TABLELOG_BINARY_DIR}" --prefix "${PREFIX}"
+    --config "${BUILD_TYPE}")
+elseif(MODE STREQUAL "package")
+  run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX})
+  run(${CMAKE_COMMAND} --build "${build_dir}")
+  check_document("${build_dir}/consumer")
+elseif(MODE STREQUAL "subdirectory")
+  run(${configure} -DTABLELOG_SOURCE_DIR=${TABLELOG_SOURCE_DIR})
+  run(${CMAKE_COMMAND} --build "${build_dir}")
+  check_document("${build_dir}/consumer")
+elseif(MODE STREQUAL "pkg-config")
+  if(NOT PKG_CONFIG)
+    if("$ENV{TABLELOG_REQUIRE_PKG_CONFIG}" STREQUAL "1")
+      message(FATAL_ERROR "pkg-config not found: install pkg-config")
+    endif()
+    message("SKIPPED: pkg-config not found; install it to run this test")
+    return()
+  endif()
+  file(GLOB_RECURSE pc_file "${PREFIX}/*/tablelog.pc")
+  if(NOT pc_file)
+    message(FATAL_ERROR "no tablelog.pc under ${PREFIX}")
+  endif()
+  get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
+      ${PKG_CONFIG} --cflags --libs tablelog
+    RESULT_VARIABLE status OUTPUT_VARIABLE flags
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not know tablelog")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  file(MAKE_DIRECTORY "${build_dir}")
+  run(${CXX_COMPILER} -std=c++17 "${CONSUMER_DIR}/main.cpp"
+    "${CONSUMER_DIR}/every_header.cpp" -o "${build_dir}/consumer" ${flags})
+  check_document("${build_dir}/consumer")
+else()
+  message(FATAL_ERROR "unknown MODE '${MODE}'")
+endif()

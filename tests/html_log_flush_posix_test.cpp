@@ -1,0 +1,118 @@
+// Flushed rows survive a crash, and a flush that fails is reported. POSIX
+// only: the crash is a forked child that aborts, the failing file /dev/full.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "support/log_test.h"
+
+using tablelog::RowKind;
+using tablelog::TableAlign;
+using testsupport::kHeader;
+using testsupport::ReadFile;
+
+namespace {
+
+const std::string kTable =
+    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
+
+std::string Row(int number) {
+  const char* colour = number % 2 != 0 ? "#F0F0F0" : "#FFFFFF";
+  return std::string("<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"") + colour + "\">" +
+         std::to_string(number) + " \n";
+}
+
+std::string Rows(int count) {
+  std::string rows;
+  for (int i = 0; i < count; ++i) rows += Row(i);
+  return rows;
+}
+
+// How the child uses the log before it aborts.
+struct CrashCase {
+  const char* name;
+  bool autoFlush;
+  int rowsBeforeFlush;  // then one explicit Flush
+  int rowsAfterFlush;   // then abort
+  std::string survives;
+};
+
+void PrintTo(const CrashCase& crash, std::ostream* out) { *out << crash.name; }
+
+// Runs in the forked child only: no test macros, a failure is an exit code.
+[[noreturn]] void WriteRowsAndAbort(const std::string& path, bool threadSafe,
+                                    const CrashCase& crash) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  static tablelog::HtmlLog log;  // never destroyed: the process dies
+  log.SetAutoFlush(crash.autoFlush);
+  if (!log.Open(path.c_str(), threadSafe, tablelog::OpenMode::Overwrite) ||
+      !log.BeginTable(1, nullptr, 1, 100, TableAlign::Center)) {
+    _exit(2);
+  }
+  int row = 0;
+  for (int i = 0; i < crash.rowsBeforeFlush; ++i, ++row) {
+    log.SetColumnText(0, std::to_string(row).c_str());
+    if (!log.WriteRow()) _exit(3);
+  }
+  if (!log.Flush()) _exit(4);
+  for (int i = 0; i < crash.rowsAfterFlush; ++i, ++row) {
+    log.SetColumnText(0, std::to_string(row).c_str());
+    if (!log.WriteRow()) _exit(5);
+  }
+  std::abort();
+}
+
+class CrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashTest, FlushedRowsSurviveAnAbort) {
+  for (bool threadSafe : {false, true}) {
+    SCOPED_TRACE(threadSafe ? "thread-safe" : "unlocked");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("log.htm");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) WriteRowsAndAbort(path, threadSafe, GetParam());
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "child exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    EXPECT_EQ(ReadFile(path), GetParam().survives);
+  }
+}
+
+// Rows written after the last flush are lost with the buffer; the row count
+// keeps the stream's buffer far from full.
+INSTANTIATE_TEST_SUITE_P(
+    Flush, CrashTest,
+    ::testing::Values(
+        CrashCase{"ExplicitFlush", false, 3, 2, kHeader + kTable + Rows(3)},
+        CrashCase{"NothingYet", false, 0, 4, kHeader + kTable},
+        CrashCase{"AutoFlush", true, 0, 5, kHeader + kTable + Rows(5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// /dev/full takes buffered bytes and refuses them when they are flushed.
+TEST(FlushFailure, IsReportedByFlushAndByAutoFlushedRows) {
+  ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
+  for (bool threadSafe : {false, true}) {
+    SCOPED_TRACE(threadSafe ? "thread-safe" : "unlocked");
+    tablelog::HtmlLog log;
+    ASSERT_TRUE(
+        log.Open("/dev/full", threadSafe, tablelog::OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+    EXPECT_TRUE(log.WriteRow()) << "buffered, not yet refused";
+    EXPECT_FALSE(log.Flush());
+    log.SetAutoFlush(true);
+    EXPECT_FALSE(log.WriteRow());
+    EXPECT_FALSE(log.WriteRow(nullptr, RowKind::Span));
+  }
+}
+
+}  // namespace

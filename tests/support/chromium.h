@@ -1,0 +1,41 @@
+#ifndef TABLELOG_TESTS_SUPPORT_CHROMIUM_H_
+#define TABLELOG_TESTS_SUPPORT_CHROMIUM_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Headless Chromium, run as a child process with a fresh profile.
+class Chromium {
+ public:
+  // The browser named by TABLELOG_CHROMIUM, or chromium (or
+  // chromium-browser) found on PATH; nullopt when there is none.
+  static std::optional<Chromium> Find();
+
+  const std::string& Binary() const { return binary; }
+
+  // Opens `file` (an absolute path) and returns what the browser printed on
+  // standard output, or nullopt when it could not be run or failed; `errors`
+  // then tells why. `extraArguments` come before the page's URL.
+  std::optional<std::string> Run(const std::string& file,
+                                 const std::vector<std::string>& extraArguments,
+                                 std::string& errors) const;
+
+  std::optional<std::string> DumpDom(const std::string& file,
+                                     std::string& errors) const {
+    return Run(file, {"--dump-dom"}, errors);
+  }
+
+ private:
+  explicit Chromium(std::string binary) : binary(std::move(binary)) {}
+  std::string binary;
+};
+
+// True when the environment asks browser tests to fail instead of skipping.
+bool BrowserRequired();
+
+}  // namespace testsupport
+
+#endif  // TABLELOG_TESTS_SUPPORT_CHROMIUM_H_
