@@ -2,11 +2,12 @@
 # it leaves: the sample document byte for byte, no output, exit status 0.
 # A second run in a directory where the document's name is taken by a
 # directory must end quietly with status 0 as well.
+# EMULATOR, when set, is the command that runs a cross-built program (Wine).
 
 function(run_demo directory)
   file(REMOVE_RECURSE "${directory}")
   file(MAKE_DIRECTORY "${directory}")
-  execute_process(COMMAND "${DEMO}"
+  execute_process(COMMAND ${EMULATOR} "${DEMO}"
     WORKING_DIRECTORY "${directory}"
     RESULT_VARIABLE status
     OUTPUT_VARIABLE printed
@@ -33,7 +34,7 @@ endif()
 
 file(REMOVE_RECURSE "${WORK_DIR}/blocked")
 file(MAKE_DIRECTORY "${WORK_DIR}/blocked/FirstHMLLog.htm")
-execute_process(COMMAND "${DEMO}"
+execute_process(COMMAND ${EMULATOR} "${DEMO}"
   WORKING_DIRECTORY "${WORK_DIR}/blocked"
   RESULT_VARIABLE status
   OUTPUT_VARIABLE printed)
