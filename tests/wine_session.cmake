@@ -15,6 +15,9 @@ if(ACTION STREQUAL "stop")
   return()
 endif()
 
+# A server that an earlier Wine program left behind keeps running for a few
+# seconds and would refuse a second one: wait for it to end first.
+execute_process(COMMAND "${WINESERVER}" -w)
 execute_process(COMMAND "${WINESERVER}" -p60
   INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
   RESULT_VARIABLE status)
