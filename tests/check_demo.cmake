@@ -2,9 +2,10 @@
 # leaves. In an empty directory: the sample document byte for byte, nothing
 # printed, exit status 0. Where a directory takes the document's name: the
 # same quiet status 0, and the directory untouched.
+# EMULATOR, when set, is the command that runs a cross-built program (Wine).
 
 function(run_demo directory)
-  execute_process(COMMAND "${DEMO}"
+  execute_process(COMMAND ${EMULATOR} "${DEMO}"
     WORKING_DIRECTORY "${directory}"
     RESULT_VARIABLE status
     OUTPUT_VARIABLE printed

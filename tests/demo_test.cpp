@@ -29,16 +29,24 @@ struct ScriptRun {
 };
 
 ScriptRun RunScript(long failAllocation = -1) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> messages(std::tmpfile(),
-                                                           &std::fclose);
+  // The messages go to a file of our own, not std::tmpfile: the Windows C
+  // runtime creates that in the root of the drive, which needs administrator
+  // rights.
+  const testsupport::TempDir messageDir;
+  const std::string messagePath = messageDir.File("messages.txt");
   ScriptRun run;
   {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> messages(
+        std::fopen(messagePath.c_str(), "wb"), &std::fclose);
+    if (!messages) {
+      ADD_FAILURE() << "cannot create " << messagePath;
+      return run;
+    }
     testsupport::AllocationFailure failure(failAllocation);
     run.status = demo::WriteFirstHtmlLog(messages.get());
     run.allocationFailed = failure.Triggered();
   }
-  std::rewind(messages.get());
-  for (int c; (c = std::fgetc(messages.get())) != EOF;) run.printed += char(c);
+  run.printed = ReadFile(messagePath);
   return run;
 }
 

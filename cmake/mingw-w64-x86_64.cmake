@@ -1,0 +1,32 @@
+# Cross-compiles for 64-bit Windows with Debian's mingw-w64 toolchain (the
+# POSIX-threads variant, whose libstdc++ has std::thread) and runs the
+# resulting programs under Wine, so that ctest and test discovery work as in a
+# native build.
+
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TABLELOG_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TABLELOG_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TABLELOG_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${TABLELOG_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TABLELOG_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static executables carry libstdc++, libgcc and winpthread inside, so Wine
+# (or a Windows machine) needs no DLL search path to start them. It also keeps
+# a replaced operator new in force for the whole program: a DLL's calls would
+# not reach it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# Wine with its own prefix inside the build directory: a fresh machine (or
+# root in CI) gets one without touching the home directory.
+set(TABLELOG_WINE /usr/lib/wine/wine64 CACHE FILEPATH "Wine loader that runs the Windows programs")
+set(TABLELOG_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix for the Windows programs")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  env WINEDEBUG=-all WINEARCH=win64 WINEPREFIX=${TABLELOG_WINEPREFIX} ${TABLELOG_WINE})
+set(TABLELOG_WINESERVER /usr/lib/wine/wineserver CACHE FILEPATH "Wine server of that loader")
