@@ -26,7 +26,9 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
   const std::size_t count =
       length == -1 ? std::strlen(text) : std::size_t(length < 0 ? 0 : length);
   if (std::fwrite(text, 1, count, stream) < count) return false;
-  return std::fputc('\n', stream) != EOF;
+  // fwrite, not fputc: some C runtimes (seen under Wine) flush a fully
+  // buffered stream at every fputc of a line feed.
+  return std::fwrite("\n", 1, 1, stream) == 1;
 }
 
 bool LogFile::Flush() noexcept {
