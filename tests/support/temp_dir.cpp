@@ -49,4 +49,11 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+std::string ReadStream(std::FILE* stream) {
+  std::rewind(stream);
+  std::string content;
+  for (int c; (c = std::fgetc(stream)) != EOF;) content += char(c);
+  return content;
+}
+
 }  // namespace testsupport

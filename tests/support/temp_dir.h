@@ -1,6 +1,7 @@
 #ifndef TABLELOG_TESTS_SUPPORT_TEMP_DIR_H_
 #define TABLELOG_TESTS_SUPPORT_TEMP_DIR_H_
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -38,6 +39,8 @@ class CurrentDirectory {
 // The whole content of a file, byte for byte; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
+// Everything a stream holds, from its beginning.
+std::string ReadStream(std::FILE* stream);
 
 }  // namespace testsupport
 
