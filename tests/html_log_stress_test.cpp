@@ -1,5 +1,10 @@
 // A thread-safe log under load: many writers, highlights and new tables from
-// other threads, all at once.
+// other threads, all at once. Each writer sets texts of its own before each
+// of its rows and writes the row with a font that names the writer and the
+// row. Setting texts and writing a row are two calls, so a row may show a
+// text another writer set in between, as the log allows; what the test
+// demands is that every row is whole, every cell one whole text, every row
+// written exactly once and in its writer's order, in the colour it is due.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -94,7 +94,6 @@ class LogTwin {
   const std::string& FileName(int index) const { return names[index]; }
   // Whether an allocation failure was asked for and has happened.
   bool AllocationFailed() const { return allocation.Triggered(); }
-  long Allocations() const { return model.Allocations(); }
 
  private:
   int CallLog(const LogCall& call);
