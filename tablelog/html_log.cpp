@@ -94,13 +94,24 @@ bool HtmlLog::Open(const char* fileName, bool threadSafe, OpenMode openMode,
     file.Close();  // as if the file could not be opened
     return false;
   }
-  if (!file.Open(fileName, modeText)) return false;
+  if (!OpenFile(fileName, modeText)) return false;
   if (!writeHeader) return true;
 
   detail::LineBuffer line;
   return line.Format(kHeadAndBody, title ? title : kDefaultTitle,
                      unsigned(backColor.value), unsigned(textColor.value)) &&
          file.WriteLine(kDoctype) && file.WriteLine(line.Data(), line.Length());
+}
+
+void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
+  streamOpener = opener;
+  streamOpenerContext = context;
+}
+
+bool HtmlLog::OpenFile(const char* name, const char* modeText) noexcept {
+  if (streamOpener == nullptr) return file.Open(name, modeText);
+  file.Close();  // before the opener, which may open the same file again
+  return file.Adopt(streamOpener(name, modeText, streamOpenerContext));
 }
 
 void HtmlLog::Close() noexcept {

@@ -1,6 +1,7 @@
 #ifndef TABLELOG_HTML_LOG_H_
 #define TABLELOG_HTML_LOG_H_
 
+#include <cstdio>
 #include <memory>
 
 #include "tablelog/cell_font.h"
@@ -45,6 +46,19 @@ class HtmlLog {
             const char* title = nullptr, RgbColor backColor = 0xFFFFFF,
             RgbColor textColor = 0x000000) noexcept;
 
+  // Where every later Open gets its stream: `opener(fileName, modeText,
+  // context)` with the mode text "ab" (Append) or "w+b" (Overwrite) returns a
+  // stream ready for writing, or null when it cannot, which Open reports like
+  // a file that cannot be opened. The log owns the stream it is given and
+  // closes it with fclose. A null `opener`, the default, means std::fopen.
+  // Append still asks the file system whether `fileName` exists to decide on
+  // the header. For streams of the caller's making: a pipe, a memory stream,
+  // one that counts or refuses its writes. Like Open, it must not overlap any
+  // other call on the same log.
+  using StreamOpener = std::FILE* (*)(const char* fileName,
+                                      const char* modeText, void* context);
+  void SetStreamOpener(StreamOpener opener, void* context = nullptr) noexcept;
+
   // Ends the document and releases the table and the lock. The file stays
   // open until destruction or the next Open.
   void Close() noexcept;
@@ -80,6 +94,7 @@ class HtmlLog {
   bool IsOpen() const noexcept { return lock != nullptr; }
   bool HasTable() const noexcept { return columns != nullptr; }
   bool IsColumn(int column) const noexcept;
+  bool OpenFile(const char* name, const char* modeText) noexcept;
   bool CreateTable(int count) noexcept;
   void ReleaseTable() noexcept;
   RgbColor RowBackground(RowKind kind) const noexcept;
@@ -101,6 +116,8 @@ class HtmlLog {
   int rowCounter = 0;
   std::unique_ptr<LogLock> lock;
   bool autoFlush = false;
+  StreamOpener streamOpener = nullptr;
+  void* streamOpenerContext = nullptr;
 };
 
 }  // namespace tablelog

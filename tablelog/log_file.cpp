@@ -6,7 +6,12 @@ namespace tablelog {
 
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
   Close();
-  stream = std::fopen(name, modeText);
+  return Adopt(std::fopen(name, modeText));
+}
+
+bool LogFile::Adopt(std::FILE* newStream) noexcept {
+  Close();
+  stream = newStream;
   return stream != nullptr;
 }
 

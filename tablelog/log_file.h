@@ -14,8 +14,13 @@ class LogFile {
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
-  // Closes any stream still held, then opens `name` with fopen.
+  // Closes any stream still held, then opens `name` with fopen and adopts
+  // the stream.
   bool Open(const char* name, const char* modeText) noexcept;
+  // Closes any stream still held and takes ownership of `stream`, an open
+  // standard I/O stream or null: from then on the file writes to it and
+  // closes it with fclose. True if `stream` is not null.
+  bool Adopt(std::FILE* stream) noexcept;
   // True if `name` can be opened for reading.
   static bool Exists(const char* name) noexcept;
 

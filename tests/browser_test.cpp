@@ -83,9 +83,9 @@ class BrowserTest : public ::testing::Test {
 TEST_F(BrowserTest, ShowsTheDemonstrationAsTwoTables) {
   {
     testsupport::CurrentDirectory current(dir.Path());
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> messages(std::tmpfile(),
-                                                             &std::fclose);
-    ASSERT_EQ(demo::WriteFirstHtmlLog(messages.get()), 0);
+    const testsupport::OutputFile messages;
+    ASSERT_EQ(demo::WriteFirstHtmlLog(messages.Stream()), 0);
+    EXPECT_EQ(messages.Text(), "");
   }
   const DomNode document = Parsed(dir.File("FirstHMLLog.htm"));
   const std::vector<const DomNode*> tables = document.FindAll("table");

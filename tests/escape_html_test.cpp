@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 #include <string_view>
-
-#include "support/failing_allocator.h"
 
 using tablelog::AppendEscapedHtml;
 using tablelog::EscapeHtml;
@@ -38,20 +35,6 @@ TEST(EscapeHtml, ReplacesTheFiveSpecialCharactersOnly) {
     EXPECT_TRUE(AppendEscapedHtml(c.text, out));
     EXPECT_EQ(out, "kept:" + c.escaped);
   }
-}
-
-TEST(EscapeHtml, OutOfMemoryLeavesTheTextUnchanged) {
-  const std::string text(100, '<');
-  std::string out = "kept:";
-  {
-    testsupport::AllocationFailure failure(0);
-    EXPECT_FALSE(AppendEscapedHtml(text, out));
-    EXPECT_TRUE(failure.Triggered());
-  }
-  EXPECT_EQ(out, "kept:");
-  testsupport::AllocationFailure failure(0);
-  EXPECT_THROW(EscapeHtml("<b>a text too long for the small string</b>"),
-               std::bad_alloc);
 }
 
 }  // namespace

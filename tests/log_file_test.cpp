@@ -62,3 +62,28 @@ TEST(LogFile, FlushHandsBufferedBytesToTheFile) {
   file.Close();
   EXPECT_FALSE(file.Flush());
 }
+
+TEST(LogFile, AdoptTakesOverAnOpenStream) {
+  testsupport::TempDir dir;
+  const std::string first = dir.File("first.txt");
+  const std::string second = dir.File("second.txt");
+  LogFile file;
+  ASSERT_TRUE(file.Open(first.c_str(), "wb"));
+  file.WriteLine("one");
+  ASSERT_TRUE(file.Adopt(std::fopen(second.c_str(), "wb")));
+  EXPECT_EQ(ReadFile(first), "one\n") << "the previous stream was closed";
+  EXPECT_TRUE(file.WriteLine("two"));
+  file.Close();
+  EXPECT_EQ(ReadFile(second), "two\n") << "the adopted stream was closed";
+}
+
+TEST(LogFile, AdoptingNoStreamLeavesTheFileClosed) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("out.txt");
+  LogFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), "wb"));
+  file.WriteLine("kept");
+  EXPECT_FALSE(file.Adopt(nullptr));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(ReadFile(path), "kept\n");
+}

@@ -1,7 +1,9 @@
 // Replaces the global allocation functions of the test program so that tests
-// can make one chosen allocation fail for real.
+// can make one chosen allocation fail for real, and count the blocks that
+// are still allocated.
 #include "failing_allocator.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -17,6 +19,7 @@ struct Injection {
 };
 
 thread_local Injection injection;
+std::atomic<long> liveBlocks{0};
 
 bool ShouldFail() noexcept {
   if (!injection.armed) return false;
@@ -27,13 +30,21 @@ bool ShouldFail() noexcept {
 
 void* Allocate(std::size_t size) noexcept {
   if (ShouldFail()) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory != nullptr) liveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return memory;
 }
 
 void* AllocateOrThrow(std::size_t size) {
   void* memory = Allocate(size);
   if (memory == nullptr) throw std::bad_alloc();
   return memory;
+}
+
+void Free(void* memory) noexcept {
+  if (memory == nullptr) return;
+  liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(memory);
 }
 
 }  // namespace
@@ -47,6 +58,16 @@ AllocationFailure::~AllocationFailure() { injection.armed = false; }
 long AllocationFailure::Requested() const { return injection.requested; }
 
 bool AllocationFailure::Triggered() const { return injection.triggered; }
+
+void AllocationFailure::Pause() { injection.armed = false; }
+
+void AllocationFailure::Resume() { injection.armed = true; }
+
+void AllocationFailure::FailAt(long failAt) { injection.failAt = failAt; }
+
+long AllocationFailure::LiveBlocks() {
+  return liveBlocks.load(std::memory_order_relaxed);
+}
 
 }  // namespace testsupport
 
@@ -62,15 +83,17 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   return testsupport::Allocate(size);
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept { testsupport::Free(memory); }
+void operator delete[](void* memory) noexcept { testsupport::Free(memory); }
+void operator delete(void* memory, std::size_t) noexcept {
+  testsupport::Free(memory);
+}
 void operator delete[](void* memory, std::size_t) noexcept {
-  std::free(memory);
+  testsupport::Free(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept {
-  std::free(memory);
+  testsupport::Free(memory);
 }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-  std::free(memory);
+  testsupport::Free(memory);
 }

@@ -38,6 +38,16 @@ CurrentDirectory::~CurrentDirectory() {
   fs::current_path(previous, ignored);
 }
 
+OutputFile::OutputFile()
+    : stream(std::fopen(dir.File("output.txt").c_str(), "w+b")) {
+  if (stream == nullptr)
+    throw std::runtime_error("cannot create an output file");
+}
+
+OutputFile::~OutputFile() { std::fclose(stream); }
+
+std::string OutputFile::Text() const { return ReadStream(stream); }
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream content;
@@ -47,6 +57,13 @@ std::string ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadStream(std::FILE* stream) {
+  std::rewind(stream);
+  std::string content;
+  for (int c; (c = std::fgetc(stream)) != EOF;) content += char(c);
+  return content;
 }
 
 }  // namespace testsupport

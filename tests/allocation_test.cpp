@@ -1,0 +1,226 @@
+// The log when memory runs out: each allocation it makes, made to fail for
+// real through the replaced allocation functions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/failing_allocator.h"
+#include "support/log_test.h"
+#include "support/log_twin.h"
+
+using tablelog::CellFont;
+using tablelog::HtmlLog;
+using tablelog::OpenMode;
+using tablelog::RowKind;
+using tablelog::TableAlign;
+using testsupport::AllocationFailure;
+using testsupport::kHeader;
+using testsupport::kTrailer;
+using testsupport::LogCall;
+using testsupport::ReadFile;
+
+namespace {
+
+class AllocationTest : public testsupport::LogTest {
+ protected:
+  // Runs `operation` with its allocation `failAt` failing; returns whether
+  // that allocation was made.
+  template <class Operation>
+  bool Failing(long failAt, Operation operation) {
+    AllocationFailure failure(failAt);
+    operation();
+    return failure.Triggered();
+  }
+};
+TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(AllocationTest);
+
+const std::string kTable =
+    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
+const std::string kSeparator = "</TABLE><br>\n";
+const std::string kOpening = "<TR ALIGN=\"CENTER\">";
+
+std::string Cell(const std::string& text, const char* background = "#FFFFFF") {
+  return std::string("<TD BGCOLOR=\"") + background + "\">" + text;
+}
+
+// A lock that cannot be allocated: Open reports false and the log is
+// closed; the previous document was ended, the new file not even created.
+TEST_P(AllocationTest, Lock) {
+  const std::string second = dir.File("second.htm");
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  EXPECT_TRUE(Failing(0, [&] {
+    EXPECT_FALSE(log->Open(second.c_str(), ThreadSafe(), OpenMode::Overwrite));
+  }));
+  EXPECT_FALSE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  EXPECT_FALSE(log->SetColumnText(0, "x"));
+  EXPECT_FALSE(log->WriteRow());
+  EXPECT_FALSE(std::filesystem::exists(second));
+  EXPECT_EQ(Document(), kHeader + kTable + kTrailer);
+}
+
+// A column array that cannot be allocated: BeginTable reports false after
+// the separator, and there is no table.
+TEST_P(AllocationTest, ColumnArray) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  EXPECT_TRUE(Failing(0, [&] {
+    EXPECT_FALSE(log->BeginTable(3, "caption", 1, 100, TableAlign::Center));
+  }));
+  EXPECT_FALSE(log->SetColumnText(0, "x")) << "there is no table";
+  EXPECT_TRUE(log->WriteRow());
+  EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  EXPECT_EQ(Document(), kHeader + kTable + kSeparator + kOpening + " \n" +
+                            kTable + kTrailer);
+}
+
+// A column whose 100 bytes cannot be reserved still exists, with an empty
+// text; its first text brings an array of its own.
+TEST_P(AllocationTest, ColumnReservation) {
+  for (long column = 0; column < 3; ++column) {
+    SCOPED_TRACE(column);
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(Failing(1 + column, [&] {
+      EXPECT_TRUE(log->BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+    }));
+    EXPECT_TRUE(log->WriteRow());
+    {
+      AllocationFailure counting(-1);
+      EXPECT_TRUE(log->SetColumnText(int(column), "text"));
+      EXPECT_EQ(counting.Requested(), 1);
+    }
+    EXPECT_TRUE(log->WriteRow());
+    std::string texts[3];
+    texts[column] = "text";
+    EXPECT_EQ(Document(), kHeader + kTable + kOpening + Cell("") + Cell("") +
+                              Cell("") + " \n" + kOpening +
+                              Cell(texts[0], "#F0F0F0") +
+                              Cell(texts[1], "#F0F0F0") +
+                              Cell(texts[2], "#F0F0F0") + " \n" + kTrailer);
+    log.emplace();
+  }
+}
+
+// A text that does not fit and cannot be allocated: SetColumnText reports
+// false and the column is empty.
+TEST_P(AllocationTest, Text) {
+  const std::string longer(150, 'y');
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(2, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log->SetColumnText(0, "old"));
+  ASSERT_TRUE(log->SetColumnText(1, "kept"));
+  EXPECT_TRUE(
+      Failing(0, [&] { EXPECT_FALSE(log->SetColumnText(0, longer.c_str())); }));
+  EXPECT_TRUE(log->WriteRow());
+  EXPECT_TRUE(log->SetColumnText(0, longer.c_str()));
+  EXPECT_TRUE(log->WriteRow());
+  EXPECT_EQ(Document(), kHeader + kTable + kOpening + Cell("") + Cell("kept") +
+                            " \n" + kOpening + Cell(longer, "#F0F0F0") +
+                            Cell("kept", "#F0F0F0") + " \n" + kTrailer);
+}
+
+// Lines longer than 300 bytes need memory of their own. Without it the line
+// fails as a short write at its first byte would: a title leaves the log
+// open with no header, a caption leaves the table current, a cell leaves the
+// row broken and its state as it was.
+TEST_P(AllocationTest, LongLines) {
+  const std::string title(400, 't');
+  // Open allocates the lock, then room for the file name, then the line.
+  EXPECT_TRUE(Failing(2, [&] {
+    EXPECT_FALSE(log->Open(path.c_str(), ThreadSafe(), OpenMode::Overwrite,
+                           title.c_str()));
+  }));
+  const std::string caption(400, 'c');
+  ASSERT_TRUE(log->BeginTable(2, nullptr, 1, 100, TableAlign::Center));
+  // The columns come first, then their texts, then the line.
+  EXPECT_TRUE(Failing(3, [&] {
+    EXPECT_FALSE(
+        log->BeginTable(2, caption.c_str(), 1, 100, TableAlign::Center));
+  }));
+  const std::string text(400, 'x');
+  ASSERT_TRUE(log->SetColumnText(0, "a")) << "the table is current";
+  ASSERT_TRUE(log->SetColumnText(1, text.c_str()));
+  ASSERT_TRUE(log->WriteRow());
+  log->HighlightNextRow(0x123456);
+  EXPECT_TRUE(Failing(0, [&] { EXPECT_FALSE(log->WriteRow()); }));
+  EXPECT_TRUE(log->WriteRow());
+  EXPECT_TRUE(log->WriteRow());
+  EXPECT_EQ(Document(),
+            kTable + kSeparator + kTable + kOpening + Cell("a") + Cell(text) +
+                " \n" + kOpening + Cell("a", "#123456") + kOpening +
+                Cell("a", "#123456") + Cell(text, "#123456") + " \n" +
+                kOpening + Cell("a") + Cell(text) + " \n" + kTrailer);
+}
+
+// The session the walk breaks, one allocation at a time.
+std::vector<LogCall> Session(bool threadSafe) {
+  const CellFont font(0x0000FF, 1);
+  return {
+      LogCall::Open(0, threadSafe, OpenMode::Overwrite, std::string(350, 'T')),
+      LogCall::BeginTable(3, std::string(500, 'c')),
+      LogCall::SetColumnText(0, "short"),
+      LogCall::SetColumnText(1, std::string(99, 'b')),   // fits the reserve
+      LogCall::SetColumnText(2, std::string(100, 'c')),  // does not
+      LogCall::WriteRow(RowKind::Header, font),
+      LogCall::SetColumnText(0, std::string(150, 'g')),  // texts that grow
+      LogCall::SetColumnText(0, std::string(400, 'g')),
+      LogCall::SetColumnText(0, std::string(200, 'g')),  // fits what grew
+      LogCall::SetColumnText(1, std::string(900, 'h')),
+      LogCall::WriteRow(),
+      LogCall::WriteRow(RowKind::Span, font),
+      LogCall::HighlightNextRow(0xFF00FF),
+      LogCall::WriteRow(RowKind::Data, font),
+      LogCall::BeginTable(0, "no columns"),
+      LogCall::WriteRow(RowKind::Header),
+      LogCall::BeginTable(2, std::nullopt, 2, 30, tablelog::TableAlign::Left),
+      LogCall::SetColumnText(1, std::string(310, 'l')),
+      LogCall::SetColumnWidth(1, 25, false),
+      LogCall::WriteRow(RowKind::Data, font),
+      LogCall::Open(1, !threadSafe, OpenMode::Overwrite),
+      LogCall::BeginTable(1, "other file"),
+      LogCall::WriteRow(),
+      LogCall::Open(0, threadSafe, OpenMode::Append,
+                    std::string(600, 'A')),  // no header: continued
+      LogCall::BeginTable(2, std::string(320, 'C')),
+      LogCall::SetColumnText(0, std::string(1000, 'z')),
+      LogCall::WriteRow(),
+      LogCall::Close(),
+      LogCall::Recreate(),
+      LogCall::Open(1, threadSafe, OpenMode::Append),
+      LogCall::BeginTable(2, "after"),
+      LogCall::SetColumnText(1, "end"),
+      LogCall::WriteRow(),
+  };
+}
+
+// Walks the failure over every allocation of the session: whichever it
+// hits, no result, file or leak tells the log from its model, and the model
+// follows the rules of each allocation above.
+TEST_P(AllocationTest, WalkOverEveryAllocation) {
+  long walked = 0;
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    const long blocks = AllocationFailure::LiveBlocks();
+    bool failed = false;
+    {
+      testsupport::TempDir run;
+      testsupport::LogTwin twin(run.Path().string());
+      ASSERT_EQ(twin.Apply(LogCall::FailAllocation(failAt)), "");
+      for (const LogCall& call : Session(ThreadSafe())) {
+        ASSERT_EQ(twin.Apply(call), "");
+      }
+      ASSERT_EQ(twin.Finish(), "");
+      failed = twin.AllocationFailed();
+    }
+    EXPECT_EQ(AllocationFailure::LiveBlocks(), blocks) << "nothing leaks";
+    if (!failed) break;
+    ++walked;
+    ASSERT_LT(failAt, 10000);
+  }
+  EXPECT_GE(walked, 30);
+  std::printf("walked %ld allocations\n", walked);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // fopencookie
+#endif
+#include "failing_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+struct Cookie {
+  int fd;
+  WriteBudget* budget;
+};
+
+ssize_t WriteCookie(void* cookie, const char* bytes, std::size_t size) {
+  auto* stream = static_cast<Cookie*>(cookie);
+  std::size_t count = size;
+  if (stream->budget->remaining >= 0) {
+    count = std::min(count, std::size_t(stream->budget->remaining));
+    stream->budget->remaining -= long(count);
+  }
+  for (std::size_t done = 0; done < count;) {
+    const ssize_t written = ::write(stream->fd, bytes + done, count - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return ssize_t(done);
+    done += std::size_t(written);
+  }
+  if (count < size) errno = ENOSPC;
+  // fopencookie wants 0, never a negative value, for a write that failed.
+  return ssize_t(count);
+}
+
+int CloseCookie(void* cookie) {
+  auto* stream = static_cast<Cookie*>(cookie);
+  const int status = ::close(stream->fd);
+  std::free(stream);  // not operator new: tests count those
+  return status;
+}
+
+}  // namespace
+
+std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
+                              void* budget) {
+  int flags = 0;
+  if (std::strcmp(modeText, "ab") == 0) {
+    flags = O_WRONLY | O_CREAT | O_APPEND;
+  } else if (std::strcmp(modeText, "w+b") == 0) {
+    flags = O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    return nullptr;
+  }
+  const int fd = ::open(fileName, flags | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  auto* cookie = static_cast<Cookie*>(std::malloc(sizeof(Cookie)));
+  if (cookie == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  *cookie = Cookie{fd, static_cast<WriteBudget*>(budget)};
+  cookie_io_functions_t functions{};
+  functions.write = &WriteCookie;
+  functions.close = &CloseCookie;
+  std::FILE* stream = fopencookie(cookie, "w", functions);
+  if (stream == nullptr) {
+    CloseCookie(cookie);
+    return nullptr;
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+std::FILE* OpenFullDevice(const char*, const char*, void*) {
+  std::FILE* stream = std::fopen("/dev/full", "wb");
+  if (stream != nullptr) std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+}  // namespace testsupport
