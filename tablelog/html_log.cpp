@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tablelog/critical_section_lock.h"
+#include "tablelog/detail/cell_formatter.h"
 #include "tablelog/detail/line_buffer.h"
 
 namespace tablelog {
@@ -28,13 +29,6 @@ constexpr char kPercentWidth[] = "WIDTH=\"%d%%\"";
 
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 constexpr char kRowEnd[] = " ";
-constexpr char kSpanCellWithFont[] =
-    "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">"
-    "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>";
-constexpr char kSpanCell[] = "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">%s";
-constexpr char kCellWithFont[] =
-    "<%s %s BGCOLOR=\"#%06X\"><FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>";
-constexpr char kCell[] = "<%s BGCOLOR=\"#%06X\">%s";
 
 const char* AlignWord(TableAlign align) noexcept {
   switch (align) {
@@ -204,29 +198,23 @@ RgbColor HtmlLog::RowBackground(RowKind kind) const noexcept {
 bool HtmlLog::WriteSpanCell(const CellFont* font,
                             RgbColor background) noexcept {
   TableColumn& column = columns[0];
-  detail::LineBuffer cell;
-  const bool formatted =
-      font ? cell.Format(kSpanCellWithFont, "TD", column.widthAttribute,
-                         columnCount, unsigned(background.value), font->size,
-                         unsigned(font->color.value), column.text.CStr())
-           : cell.Format(kSpanCell, "TD", column.widthAttribute, columnCount,
-                         unsigned(background.value), column.text.CStr());
-  return formatted && file.Write(cell.Data(), cell.Length()) == cell.Length();
+  detail::CellFormatter cell;
+  return cell.Format({"TD", column.widthAttribute, columnCount, background,
+                      font, column.text.CStr(), column.text.Length()}) &&
+         file.Write(cell.Data(), cell.Length()) == cell.Length();
 }
 
 bool HtmlLog::WriteCells(const CellFont* font, RowKind kind,
                          RgbColor background) noexcept {
   const char* tag = kind == RowKind::Header ? "TH" : "TD";
-  detail::LineBuffer cell;
+  detail::CellFormatter cell;
   for (int i = 0; i < columnCount; ++i) {
     TableColumn& column = columns[i];
-    const bool formatted =
-        font ? cell.Format(kCellWithFont, tag, column.widthAttribute,
-                           unsigned(background.value), font->size,
-                           unsigned(font->color.value), column.text.CStr())
-             : cell.Format(kCell, tag, unsigned(background.value),
-                           column.text.CStr());
-    if (!formatted || file.Write(cell.Data(), cell.Length()) != cell.Length()) {
+    // Only cells drawn with a font show the width attribute.
+    const char* width = font ? column.widthAttribute : nullptr;
+    if (!cell.Format({tag, width, 0, background, font, column.text.CStr(),
+                      column.text.Length()}) ||
+        file.Write(cell.Data(), cell.Length()) != cell.Length()) {
       return false;
     }
   }

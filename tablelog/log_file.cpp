@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tablelog/detail/unlocked_stdio.h"
+
 namespace tablelog {
 
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
@@ -19,14 +21,15 @@ bool LogFile::Exists(const char* name) noexcept {
 
 int LogFile::Write(const void* bytes, int length) noexcept {
   if (length <= 0) return 0;
-  return static_cast<int>(std::fwrite(bytes, 1, std::size_t(length), stream));
+  return static_cast<int>(
+      detail::WriteUnlocked(bytes, std::size_t(length), stream));
 }
 
 bool LogFile::WriteLine(const char* text, int length) noexcept {
   const std::size_t count =
       length == -1 ? std::strlen(text) : std::size_t(length < 0 ? 0 : length);
-  if (std::fwrite(text, 1, count, stream) < count) return false;
-  return std::fputc('\n', stream) != EOF;
+  if (detail::WriteUnlocked(text, count, stream) < count) return false;
+  return detail::WriteUnlocked("\n", 1, stream) == 1;
 }
 
 void LogFile::Close() noexcept {

@@ -7,6 +7,8 @@ namespace tablelog {
 
 // The standard I/O stream a log writes through. Nothing is flushed
 // explicitly: bytes wait in the stream's buffer until it fills or closes.
+// Writes skip the stream's own lock where the C library allows it, so one
+// thread at a time may write; a thread-safe log writes under its own lock.
 class LogFile {
  public:
   LogFile() noexcept = default;

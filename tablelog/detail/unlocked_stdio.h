@@ -1,0 +1,26 @@
+#ifndef TABLELOG_DETAIL_UNLOCKED_STDIO_H_
+#define TABLELOG_DETAIL_UNLOCKED_STDIO_H_
+
+#include <cstdio>
+
+namespace tablelog::detail {
+
+// fwrite without the stream's own lock, where the C library offers one.
+// Only for a stream that one thread uses at a time: the log's file is
+// private to the log, and a thread-safe log writes it only under its own
+// lock, so taking the stream's lock as well for every cell is pure cost.
+inline std::size_t WriteUnlocked(const void* bytes, std::size_t count,
+                                 std::FILE* stream) noexcept {
+#if defined(__GLIBC__) && defined(__USE_MISC)
+  return fwrite_unlocked(bytes, 1, count, stream);
+#elif defined(_MSC_VER) || defined(_UCRT) || \
+    (defined(__MSVCRT_VERSION__) && __MSVCRT_VERSION__ >= 0x800)
+  return _fwrite_nolock(bytes, 1, count, stream);
+#else
+  return std::fwrite(bytes, 1, count, stream);
+#endif
+}
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_UNLOCKED_STDIO_H_
