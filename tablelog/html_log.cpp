@@ -164,7 +164,8 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   const RgbColor background = RowBackground(kind);
   if (kind == RowKind::Span) return WriteSpanCell(font, background);
 
-  if (!WriteCells(font, kind, background) || !file.WriteLine(kRowEnd)) {
+  if (!WriteCells(font, kind, background) ||
+      !file.WriteLine(kRowEnd, int(sizeof kRowEnd) - 1)) {
     return false;
   }
   highlightPending = false;
@@ -198,22 +199,21 @@ RgbColor HtmlLog::RowBackground(RowKind kind) const noexcept {
 bool HtmlLog::WriteSpanCell(const CellFont* font,
                             RgbColor background) noexcept {
   TableColumn& column = columns[0];
-  detail::CellFormatter cell;
-  return cell.Format({"TD", column.widthAttribute, columnCount, background,
-                      font, column.text.CStr(), column.text.Length()}) &&
+  detail::CellFormatter cell("TD", background, font);
+  return cell.Format(column.widthAttribute, columnCount, column.text.CStr(),
+                     column.text.Length()) &&
          file.Write(cell.Data(), cell.Length()) == cell.Length();
 }
 
 bool HtmlLog::WriteCells(const CellFont* font, RowKind kind,
                          RgbColor background) noexcept {
-  const char* tag = kind == RowKind::Header ? "TH" : "TD";
-  detail::CellFormatter cell;
+  detail::CellFormatter cell(kind == RowKind::Header ? "TH" : "TD", background,
+                             font);
   for (int i = 0; i < columnCount; ++i) {
     TableColumn& column = columns[i];
     // Only cells drawn with a font show the width attribute.
     const char* width = font ? column.widthAttribute : nullptr;
-    if (!cell.Format({tag, width, 0, background, font, column.text.CStr(),
-                      column.text.Length()}) ||
+    if (!cell.Format(width, 0, column.text.CStr(), column.text.Length()) ||
         file.Write(cell.Data(), cell.Length()) != cell.Length()) {
       return false;
     }

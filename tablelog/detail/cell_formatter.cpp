@@ -19,15 +19,13 @@ constexpr char kFontSize[] = "<FONT SIZE=\"";
 constexpr char kFontColor[] = "\" COLOR=\"#";
 constexpr char kFontEnd[] = "</FONT>";
 
-// Every fixed part of the longest form, two ints (11 characters each at
-// most) and two colours (8 hex digits at most): enough for any cell besides
-// its tag, width attribute and text.
-constexpr std::size_t kFixedBytes =
-    sizeof kTagOpening + sizeof kSpace + sizeof kColumnSpan + sizeof kQuote +
-    sizeof kBackground + 2 * sizeof kTagEnd + sizeof kFontSize +
-    sizeof kFontColor + sizeof kFontEnd + 2 * 11 + 2 * 8;
+// The most a cell adds to its tag, width attribute, shared part and text:
+// its fixed parts and a column span of up to 11 characters.
+constexpr std::size_t kCellBytes = sizeof kTagOpening + sizeof kSpace +
+                                   sizeof kColumnSpan + 11 + sizeof kQuote +
+                                   sizeof kFontEnd;
 
-// Appends while knowing its room is there: the size was checked up front.
+// Appends to memory whose room was checked beforehand.
 class Cursor {
  public:
   explicit Cursor(char* start) noexcept : at(start) {}
@@ -37,8 +35,8 @@ class Cursor {
     std::memcpy(at, text, size - 1);
     at += size - 1;
   }
-  void Text(const char* text, std::size_t size) noexcept {
-    std::memcpy(at, text, size);
+  void Bytes(const char* bytes, std::size_t size) noexcept {
+    std::memcpy(at, bytes, size);
     at += size;
   }
   // "%06X": upper-case, at least six digits.
@@ -72,47 +70,56 @@ class Cursor {
 
 }  // namespace
 
-bool CellFormatter::Format(const CellParts& cell) noexcept {
-  const std::size_t tagLength = std::strlen(cell.tag);
+CellFormatter::CellFormatter(const char* cellTag, RgbColor background,
+                             const CellFont* cellFont) noexcept
+    : tag(cellTag), tagLength(std::strlen(cellTag)), font(cellFont) {
+  // The background with 8 digits, a font size of 11 characters, a font
+  // colour of 8 digits and the fixed parts (less their terminators).
+  static_assert(sizeof shared >= sizeof kBackground + 8 + sizeof kTagEnd +
+                                     sizeof kFontSize + 11 + sizeof kFontColor +
+                                     8 + sizeof kTagEnd - 5);
+  Cursor out(shared);
+  out.Literal(kBackground);
+  out.Hex6(background.value);
+  out.Literal(kTagEnd);
+  if (font) {
+    out.Literal(kFontSize);
+    out.Decimal(font->size);
+    out.Literal(kFontColor);
+    out.Hex6(font->color.value);
+    out.Literal(kTagEnd);
+  }
+  sharedLength = std::size_t(out.Position() - shared);
+}
+
+bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
+                           const char* text, int textLength) noexcept {
   const std::size_t widthLength =
-      cell.widthAttribute ? std::strlen(cell.widthAttribute) : 0;
-  const auto textLength = std::size_t(cell.textLength);
-  if (!Reserve(kFixedBytes + tagLength + widthLength + textLength)) {
+      widthAttribute ? std::strlen(widthAttribute) : 0;
+  const auto textBytes = std::size_t(textLength);
+  const std::size_t most =
+      kCellBytes + tagLength + widthLength + sharedLength + textBytes;
+  if (textLength < 0 || most > std::size_t(INT_MAX) || !Reserve(most)) {
     length = 0;
     return false;
   }
 
   Cursor out(data);
   out.Literal(kTagOpening);
-  out.Text(cell.tag, tagLength);
-  if (cell.widthAttribute) {
+  out.Bytes(tag, tagLength);
+  if (widthAttribute) {
     out.Literal(kSpace);
-    out.Text(cell.widthAttribute, widthLength);
+    out.Bytes(widthAttribute, widthLength);
   }
-  if (cell.columnSpan != 0) {
+  if (columnSpan != 0) {
     out.Literal(kColumnSpan);
-    out.Decimal(cell.columnSpan);
+    out.Decimal(columnSpan);
     out.Literal(kQuote);
   }
-  out.Literal(kBackground);
-  out.Hex6(cell.background.value);
-  out.Literal(kTagEnd);
-  if (cell.font) {
-    out.Literal(kFontSize);
-    out.Decimal(cell.font->size);
-    out.Literal(kFontColor);
-    out.Hex6(cell.font->color.value);
-    out.Literal(kTagEnd);
-  }
-  out.Text(cell.text, textLength);
-  if (cell.font) out.Literal(kFontEnd);
-
-  const std::size_t written = std::size_t(out.Position() - data);
-  if (written > std::size_t(INT_MAX)) {
-    length = 0;
-    return false;
-  }
-  length = int(written);
+  out.Bytes(shared, sharedLength);
+  out.Bytes(text, textBytes);
+  if (font) out.Literal(kFontEnd);
+  length = int(out.Position() - data);
   return true;
 }
 

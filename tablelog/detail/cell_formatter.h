@@ -9,43 +9,50 @@
 
 namespace tablelog::detail {
 
-// Everything one table cell shows.
-struct CellParts {
-  const char* tag;             // "TD" or "TH"
-  const char* widthAttribute;  // null: the form without one; may be empty
-  int columnSpan;              // 0: not a spanning cell
-  RgbColor background;
-  const CellFont* font;  // null: no font
-  const char* text;
-  int textLength;  // bytes of `text`, which holds no zero byte
-};
-
-// Composes the cells of a row, the hot path of the log. It writes the same
+// Composes the cells of one row, the hot path of the log. It writes the same
 // bytes as the printf forms
 //   "<%s BGCOLOR=\"#%06X\">%s"                          no width attribute
 //   "<%s %s BGCOLOR=\"#%06X\">%s"                       with one
 //   "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">%s"        spanning
-// with "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>" around the text when a
-// font is given, but without parsing a format for every cell. Most cells fit
-// the inline 300 bytes; a longer one moves to the heap, which is kept for the
-// next cells, so a long text reaches the file whole.
+// with "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>" in place of the last %s
+// when a font is given, but without parsing a format for every cell: the
+// tag, background and font are the same for every cell of a row, so their
+// text is composed once, when the formatter is made.
+//
+// Each cell is composed in the inline 300 bytes; a longer one moves to the
+// heap, which is kept for the next cells, so a long text reaches the file
+// whole instead of being cut.
 class CellFormatter {
  public:
   static constexpr int kInlineSize = 300;
 
-  CellFormatter() noexcept = default;
+  // `tag` is the cell's tag name ("TD", "TH"); `font` may be null. Both
+  // must outlive the formatter.
+  CellFormatter(const char* tag, RgbColor background,
+                const CellFont* font) noexcept;
   CellFormatter(const CellFormatter&) = delete;
   CellFormatter& operator=(const CellFormatter&) = delete;
 
-  // False when the cell is too long for an int or its memory cannot be had;
-  // the formatter is then empty.
-  bool Format(const CellParts& cell) noexcept;
+  // Composes one cell. `widthAttribute` null selects the form without one
+  // (an empty one still writes its separating space); `columnSpan` 0 writes
+  // no COLSPAN. `text` holds `textLength` bytes and no zero byte. False when
+  // the cell is too long for an int or its memory cannot be had; the
+  // formatter then holds no cell.
+  bool Format(const char* widthAttribute, int columnSpan, const char* text,
+              int textLength) noexcept;
 
   const char* Data() const noexcept { return data; }
   int Length() const noexcept { return length; }
 
  private:
   bool Reserve(std::size_t size) noexcept;
+
+  const char* tag;
+  std::size_t tagLength;
+  const CellFont* font;
+  // " BGCOLOR=\"#...\">" and the font opening: at most 64 bytes.
+  char shared[64];
+  std::size_t sharedLength = 0;
 
   char inlineBytes[kInlineSize];
   std::unique_ptr<char[]> heapBytes;
