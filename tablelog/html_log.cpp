@@ -199,7 +199,7 @@ RgbColor HtmlLog::RowBackground(RowKind kind) const noexcept {
 bool HtmlLog::WriteSpanCell(const CellFont* font,
                             RgbColor background) noexcept {
   TableColumn& column = columns[0];
-  detail::CellFormatter cell("TD", background, font);
+  detail::CellFormatter cell(false, background, font);
   return cell.Format(column.widthAttribute, columnCount, column.text.CStr(),
                      column.text.Length()) &&
          file.Write(cell.Data(), cell.Length()) == cell.Length();
@@ -207,8 +207,7 @@ bool HtmlLog::WriteSpanCell(const CellFont* font,
 
 bool HtmlLog::WriteCells(const CellFont* font, RowKind kind,
                          RgbColor background) noexcept {
-  detail::CellFormatter cell(kind == RowKind::Header ? "TH" : "TD", background,
-                             font);
+  detail::CellFormatter cell(kind == RowKind::Header, background, font);
   for (int i = 0; i < columnCount; ++i) {
     TableColumn& column = columns[i];
     // Only cells drawn with a font show the width attribute.

@@ -162,7 +162,7 @@ TEST(CellFormatter, WritesThePrintfFormsByteForByte) {
   for (int i = 0; i < 20000; ++i) {
     const Cell cell = inputs.Next();
     const CellFont* font = cell.withFont ? &cell.font : nullptr;
-    CellFormatter formatter(cell.tag, cell.background, font);
+    CellFormatter formatter(cell.tag[1] == 'H', cell.background, font);
     // A row formats several cells with one formatter, so do it twice.
     for (int again = 0; again < 2; ++again) {
       ASSERT_EQ(Formatted(cell, formatter), Expected(cell))
@@ -188,7 +188,7 @@ TEST(CellFormatter, EveryColourAndFontSizeAtTheEdges) {
        "SIZE=\"-2147483648\" COLOR=\"#FFFFFFFF\">x</FONT>"},
   };
   for (const auto& c : cases) {
-    CellFormatter formatter("TH", c.background, &font);
+    CellFormatter formatter(true, c.background, &font);
     ASSERT_TRUE(formatter.Format("", INT_MIN, "x", 1));
     EXPECT_EQ(std::string(formatter.Data(), std::size_t(formatter.Length())),
               c.expected);
@@ -197,7 +197,7 @@ TEST(CellFormatter, EveryColourAndFontSizeAtTheEdges) {
 
 TEST(CellFormatter, LongCellWithoutMemoryFailsAndLeavesNothing) {
   const std::string text(1000, 'x');
-  CellFormatter formatter("TD", 0xFFFFFF, nullptr);
+  CellFormatter formatter(false, 0xFFFFFF, nullptr);
   {
     testsupport::AllocationFailure failure(0);
     EXPECT_FALSE(formatter.Format(nullptr, 0, text.data(), int(text.size())));

@@ -9,7 +9,8 @@ namespace tablelog::detail {
 
 namespace {
 
-constexpr char kTagOpening[] = "<";
+constexpr char kDataTag[] = "<TD";
+constexpr char kHeaderTag[] = "<TH";
 constexpr char kSpace[] = " ";
 constexpr char kColumnSpan[] = " COLSPAN=\"";
 constexpr char kQuote[] = "\"";
@@ -29,9 +30,9 @@ constexpr char kHexPairs[] =
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
 
-// The most a cell adds to its tag, width attribute, shared part and text:
-// its fixed parts and a column span of up to 11 characters.
-constexpr std::size_t kCellBytes = sizeof kTagOpening + sizeof kSpace +
+// The most a cell adds to its width attribute, shared part and text: its
+// tag, fixed parts and a column span of up to 11 characters.
+constexpr std::size_t kCellBytes = sizeof kDataTag + sizeof kSpace +
                                    sizeof kColumnSpan + 11 + sizeof kQuote +
                                    sizeof kFontEnd;
 
@@ -44,6 +45,13 @@ class Cursor {
   void Literal(const char (&text)[size]) noexcept {
     std::memcpy(at, text, size - 1);
     at += size - 1;
+  }
+  // Copies the whole array, a move of known size that needs no call, but
+  // keeps only its first `used` bytes: the rest is overwritten next.
+  template <std::size_t size>
+  void Prefix(const char (&bytes)[size], std::size_t used) noexcept {
+    std::memcpy(at, bytes, size);
+    at += used;
   }
   void Bytes(const char* bytes, std::size_t size) noexcept {
     std::memcpy(at, bytes, size);
@@ -83,9 +91,9 @@ class Cursor {
 
 }  // namespace
 
-CellFormatter::CellFormatter(const char* cellTag, RgbColor background,
+CellFormatter::CellFormatter(bool header, RgbColor background,
                              const CellFont* cellFont) noexcept
-    : tag(cellTag), tagLength(std::strlen(cellTag)), font(cellFont) {
+    : tagOpening(header ? kHeaderTag : kDataTag), font(cellFont) {
   // The background with 8 digits, a font size of 11 characters, a font
   // colour of 8 digits and the fixed parts (less their terminators).
   static_assert(sizeof shared >= sizeof kBackground + 8 + sizeof kTagEnd +
@@ -110,16 +118,15 @@ bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
   const std::size_t widthLength =
       widthAttribute ? std::strlen(widthAttribute) : 0;
   const auto textBytes = std::size_t(textLength);
-  const std::size_t most =
-      kCellBytes + tagLength + widthLength + sharedLength + textBytes;
+  const std::size_t most = kCellBytes + widthLength + sizeof shared + textBytes;
   if (textLength < 0 || most > std::size_t(INT_MAX) || !Reserve(most)) {
     length = 0;
     return false;
   }
 
   Cursor out(data);
-  out.Literal(kTagOpening);
-  out.Bytes(tag, tagLength);
+  // Both tags have the same length.
+  out.Bytes(tagOpening, sizeof kDataTag - 1);
   if (widthAttribute) {
     out.Literal(kSpace);
     out.Bytes(widthAttribute, widthLength);
@@ -129,7 +136,7 @@ bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
     out.Decimal(columnSpan);
     out.Literal(kQuote);
   }
-  out.Bytes(shared, sharedLength);
+  out.Prefix(shared, sharedLength);
   out.Bytes(text, textBytes);
   if (font) out.Literal(kFontEnd);
   length = int(out.Position() - data);

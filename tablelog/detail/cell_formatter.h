@@ -26,9 +26,9 @@ class CellFormatter {
  public:
   static constexpr int kInlineSize = 300;
 
-  // `tag` is the cell's tag name ("TD", "TH"); `font` may be null. Both
-  // must outlive the formatter.
-  CellFormatter(const char* tag, RgbColor background,
+  // `header` selects the tag "TH" over "TD". `font` may be null; it must
+  // outlive the formatter.
+  CellFormatter(bool header, RgbColor background,
                 const CellFont* font) noexcept;
   CellFormatter(const CellFormatter&) = delete;
   CellFormatter& operator=(const CellFormatter&) = delete;
@@ -47,11 +47,10 @@ class CellFormatter {
  private:
   bool Reserve(std::size_t size) noexcept;
 
-  const char* tag;
-  std::size_t tagLength;
+  const char* tagOpening;  // "<TD" or "<TH"
   const CellFont* font;
   // " BGCOLOR=\"#...\">" and the font opening: at most 64 bytes.
-  char shared[64];
+  char shared[64] = {};
   std::size_t sharedLength = 0;
 
   char inlineBytes[kInlineSize];
