@@ -196,10 +196,14 @@ RgbColor HtmlLog::RowBackground(RowKind kind) const noexcept {
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
 
+const detail::FontOpening* HtmlLog::Opening(const CellFont* font) noexcept {
+  return font ? &fontOpening.For(*font) : nullptr;
+}
+
 bool HtmlLog::WriteSpanCell(const CellFont* font,
                             RgbColor background) noexcept {
   TableColumn& column = columns[0];
-  detail::CellFormatter cell(false, background, font);
+  detail::CellFormatter cell(false, background, Opening(font));
   return cell.Format(column.widthAttribute, columnCount, column.text.CStr(),
                      column.text.Length()) &&
          file.Write(cell.Data(), cell.Length()) == cell.Length();
@@ -207,7 +211,8 @@ bool HtmlLog::WriteSpanCell(const CellFont* font,
 
 bool HtmlLog::WriteCells(const CellFont* font, RowKind kind,
                          RgbColor background) noexcept {
-  detail::CellFormatter cell(kind == RowKind::Header, background, font);
+  detail::CellFormatter cell(kind == RowKind::Header, background,
+                             Opening(font));
   for (int i = 0; i < columnCount; ++i) {
     TableColumn& column = columns[i];
     // Only cells drawn with a font show the width attribute.

@@ -14,6 +14,7 @@
 
 using tablelog::CellFont;
 using tablelog::detail::CellFormatter;
+using tablelog::detail::FontOpening;
 
 namespace {
 
@@ -159,9 +160,15 @@ class Inputs {
 TEST(CellFormatter, WritesThePrintfFormsByteForByte) {
   constexpr std::uint32_t kSeed = 20261222;
   Inputs inputs(kSeed);
+  // One opening for every cell, as a log keeps one from row to row: it must
+  // follow each change of font and survive each repeat.
+  FontOpening opening;
+  Cell previous = inputs.Next();
   for (int i = 0; i < 20000; ++i) {
-    const Cell cell = inputs.Next();
-    const CellFont* font = cell.withFont ? &cell.font : nullptr;
+    Cell cell = inputs.Next();
+    if (i % 3 == 0) cell.font = previous.font;
+    previous = cell;
+    const FontOpening* font = cell.withFont ? &opening.For(cell.font) : nullptr;
     CellFormatter formatter(cell.tag[1] == 'H', cell.background, font);
     // A row formats several cells with one formatter, so do it twice.
     for (int again = 0; again < 2; ++again) {
@@ -172,7 +179,8 @@ TEST(CellFormatter, WritesThePrintfFormsByteForByte) {
 }
 
 TEST(CellFormatter, EveryColourAndFontSizeAtTheEdges) {
-  const CellFont font(0xFFFFFFFF, INT_MIN);
+  FontOpening font;
+  font.For(CellFont(0xFFFFFFFF, INT_MIN));
   const struct {
     std::uint32_t background;
     const char* expected;

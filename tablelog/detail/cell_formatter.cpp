@@ -91,25 +91,33 @@ class Cursor {
 
 }  // namespace
 
+const FontOpening& FontOpening::For(const CellFont& font) noexcept {
+  if (composed && font.size == size && font.color.value == color) return *this;
+  static_assert(sizeof text >= sizeof kFontSize + 11 + sizeof kFontColor + 8 +
+                                   sizeof kTagEnd - 3);
+  Cursor out(text);
+  out.Literal(kFontSize);
+  out.Decimal(font.size);
+  out.Literal(kFontColor);
+  out.Hex6(font.color.value);
+  out.Literal(kTagEnd);
+  length = std::size_t(out.Position() - text);
+  size = font.size;
+  color = font.color.value;
+  composed = true;
+  return *this;
+}
+
 CellFormatter::CellFormatter(bool header, RgbColor background,
-                             const CellFont* cellFont) noexcept
-    : tagOpening(header ? kHeaderTag : kDataTag), font(cellFont) {
-  // The background with 8 digits, a font size of 11 characters, a font
-  // colour of 8 digits and the fixed parts (less their terminators).
-  static_assert(sizeof shared >= sizeof kBackground + 8 + sizeof kTagEnd +
-                                     sizeof kFontSize + 11 + sizeof kFontColor +
-                                     8 + sizeof kTagEnd - 5);
+                             const FontOpening* font) noexcept
+    : tagOpening(header ? kHeaderTag : kDataTag), withFont(font != nullptr) {
+  static_assert(sizeof shared >= sizeof kBackground + 8 + sizeof kTagEnd - 2 +
+                                     sizeof FontOpening::text);
   Cursor out(shared);
   out.Literal(kBackground);
   out.Hex6(background.value);
   out.Literal(kTagEnd);
-  if (font) {
-    out.Literal(kFontSize);
-    out.Decimal(font->size);
-    out.Literal(kFontColor);
-    out.Hex6(font->color.value);
-    out.Literal(kTagEnd);
-  }
+  if (font) out.Prefix(font->text, font->length);
   sharedLength = std::size_t(out.Position() - shared);
 }
 
@@ -138,7 +146,7 @@ bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
   }
   out.Prefix(shared, sharedLength);
   out.Bytes(text, textBytes);
-  if (font) out.Literal(kFontEnd);
+  if (withFont) out.Literal(kFontEnd);
   length = int(out.Position() - data);
   return true;
 }

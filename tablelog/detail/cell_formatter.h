@@ -2,12 +2,36 @@
 #define TABLELOG_DETAIL_CELL_FORMATTER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "tablelog/cell_font.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog::detail {
+
+// The font opening of a row's cells, "<FONT SIZE=\"%d\" COLOR=\"#%06X\">".
+// A log keeps one between rows: most rows of a log share a font, so the text
+// is composed again only when the font's size or colour changes.
+class FontOpening {
+ public:
+  FontOpening() noexcept = default;
+  FontOpening(const FontOpening&) = delete;
+  FontOpening& operator=(const FontOpening&) = delete;
+
+  // Makes the opening that of `font`; returns this.
+  const FontOpening& For(const CellFont& font) noexcept;
+
+ private:
+  friend class CellFormatter;
+
+  bool composed = false;
+  int size = 0;
+  std::uint32_t color = 0;
+  // At most 12 + 11 + 10 + 8 + 2 = 43 bytes; copied as a whole.
+  char text[48] = {};
+  std::size_t length = 0;
+};
 
 // Composes the cells of one row, the hot path of the log. It writes the same
 // bytes as the printf forms
@@ -26,10 +50,10 @@ class CellFormatter {
  public:
   static constexpr int kInlineSize = 300;
 
-  // `header` selects the tag "TH" over "TD". `font` may be null; it must
-  // outlive the formatter.
+  // `header` selects the tag "TH" over "TD". `font` is null for cells
+  // without a font.
   CellFormatter(bool header, RgbColor background,
-                const CellFont* font) noexcept;
+                const FontOpening* font) noexcept;
   CellFormatter(const CellFormatter&) = delete;
   CellFormatter& operator=(const CellFormatter&) = delete;
 
@@ -48,9 +72,9 @@ class CellFormatter {
   bool Reserve(std::size_t size) noexcept;
 
   const char* tagOpening;  // "<TD" or "<TH"
-  const CellFont* font;
-  // " BGCOLOR=\"#...\">" and the font opening: at most 64 bytes.
-  char shared[64] = {};
+  bool withFont;
+  // " BGCOLOR=\"#...\">" (at most 21 bytes) and the font opening.
+  char shared[80] = {};
   std::size_t sharedLength = 0;
 
   char inlineBytes[kInlineSize];
