@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -28,11 +29,22 @@ constexpr char kSpanCellWithFont[] =
     "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">"
     "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>";
 
-template <class... Args>
-std::string Printf(const char* format, Args... args) {
-  const int length = std::snprintf(nullptr, 0, format, args...);
+// snprintf into a string of the exact length.
+std::string Printf(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+std::string Printf(const char* format, ...) {
+  std::va_list args;
+  std::va_list again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
   std::vector<char> bytes(std::size_t(length) + 1);
-  std::snprintf(bytes.data(), bytes.size(), format, args...);
+  std::vsnprintf(bytes.data(), bytes.size(), format, again);
+  va_end(again);
+  va_end(args);
   return std::string(bytes.data(), std::size_t(length));
 }
 
