@@ -158,6 +158,7 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   LockGuard guard(lock.get());
   if (!file.IsOpen()) return false;
   if (kind == RowKind::Span && columnCount == 0) return false;
+  LogFile::Batch batch(file);  // one stream lock for the whole row
 
   const int openingLength = int(sizeof kRowOpening) - 1;
   if (file.Write(kRowOpening, openingLength) != openingLength) return false;

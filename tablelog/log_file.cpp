@@ -19,17 +19,34 @@ bool LogFile::Exists(const char* name) noexcept {
   return true;
 }
 
+LogFile::Batch::Batch(LogFile& logFile) noexcept : file(logFile) {
+  if (file.stream == nullptr || file.batched) return;
+  detail::LockStream(file.stream);
+  file.batched = true;
+  holds = true;
+}
+
+LogFile::Batch::~Batch() {
+  if (!holds) return;
+  file.batched = false;
+  detail::UnlockStream(file.stream);
+}
+
 int LogFile::Write(const void* bytes, int length) noexcept {
   if (length <= 0) return 0;
-  return static_cast<int>(
-      detail::WriteUnlocked(bytes, std::size_t(length), stream));
+  return static_cast<int>(WriteBytes(bytes, std::size_t(length)));
 }
 
 bool LogFile::WriteLine(const char* text, int length) noexcept {
   const std::size_t count =
       length == -1 ? std::strlen(text) : std::size_t(length < 0 ? 0 : length);
-  if (detail::WriteUnlocked(text, count, stream) < count) return false;
-  return detail::WriteUnlocked("\n", 1, stream) == 1;
+  if (WriteBytes(text, count) < count) return false;
+  return WriteBytes("\n", 1) == 1;
+}
+
+std::size_t LogFile::WriteBytes(const void* bytes, std::size_t count) noexcept {
+  return batched ? detail::WriteUnlocked(bytes, count, stream)
+                 : std::fwrite(bytes, 1, count, stream);
 }
 
 void LogFile::Close() noexcept {

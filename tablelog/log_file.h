@@ -7,10 +7,23 @@ namespace tablelog {
 
 // The standard I/O stream a log writes through. Nothing is flushed
 // explicitly: bytes wait in the stream's buffer until it fills or closes.
-// Writes skip the stream's own lock where the C library allows it, so one
-// thread at a time may write; a thread-safe log writes under its own lock.
 class LogFile {
  public:
+  // Holds the stream's own lock while it lives, so that the writes of a
+  // whole row take it once instead of once each. Other threads' stdio calls
+  // that reach every stream, such as fflush(NULL), still wait for it.
+  class Batch {
+   public:
+    explicit Batch(LogFile& logFile) noexcept;
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    LogFile& file;
+    bool holds = false;  // false inside another Batch or without a stream
+  };
+
   LogFile() noexcept = default;
   ~LogFile() { Close(); }
   LogFile(const LogFile&) = delete;
@@ -31,7 +44,10 @@ class LogFile {
   void Close() noexcept;
 
  private:
+  std::size_t WriteBytes(const void* bytes, std::size_t count) noexcept;
+
   std::FILE* stream = nullptr;
+  bool batched = false;  // a Batch holds the stream's lock
 };
 
 }  // namespace tablelog

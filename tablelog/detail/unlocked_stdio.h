@@ -6,13 +6,35 @@
 
 namespace tablelog::detail {
 
-// fwrite without the stream's own lock, where the C library offers one.
-// Only for a stream that one thread uses at a time: the log's file is
-// private to the log, and a thread-safe log writes it only under its own
-// lock, so taking the stream's lock as well for every cell is pure cost.
+// Takes and gives up a stream's own lock, the one every stdio call on the
+// stream takes, so that several writes under it can skip it each. Where the
+// C library has no such calls, nothing is taken and WriteUnlocked locks as
+// fwrite does.
+inline void LockStream(std::FILE* stream) noexcept {
+#if defined(__GLIBC__) || defined(__unix__) || defined(__APPLE__)
+  flockfile(stream);
+#elif defined(_WIN32)
+  _lock_file(stream);
+#else
+  (void)stream;
+#endif
+}
+
+inline void UnlockStream(std::FILE* stream) noexcept {
+#if defined(__GLIBC__) || defined(__unix__) || defined(__APPLE__)
+  funlockfile(stream);
+#elif defined(_WIN32)
+  _unlock_file(stream);
+#else
+  (void)stream;
+#endif
+}
+
+// fwrite for a stream whose lock the calling thread holds (LockStream).
 inline std::size_t WriteUnlocked(const void* bytes, std::size_t count,
                                  std::FILE* stream) noexcept {
 #if defined(__GLIBC__) && defined(__USE_MISC)
+  if (count == 0) return 0;  // nothing to copy, and no put area may exist yet
   // Bytes that fit the stream's put area go straight in, as glibc's own
   // inline putc_unlocked does with one byte. Line-buffered and unbuffered
   // streams keep that area empty, so they always take the full path.
