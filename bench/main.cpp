@@ -40,9 +40,9 @@ class ScratchDirectory {
 int main(int argc, char** argv) {
   // glibc's stdio skips its stream locks while a process has never had a
   // second thread, so every case would be measured differently before and
-  // after the first case with threads, which random interleaving can put
-  // anywhere. A log worth making thread-safe lives in a process with
-  // threads: start one now so that every case runs in the same conditions.
+  // after the first case with threads. A log worth making thread-safe lives
+  // in a process with threads: start one now so that every case runs in the
+  // same conditions, whatever order a filter or option gives them.
   std::thread([] {}).join();
 
   ScratchDirectory scratch;
