@@ -5,6 +5,7 @@
 #include <new>
 
 #include "tablelog/critical_section_lock.h"
+#include "tablelog/detail/cell_formatter.h"
 #include "tablelog/detail/line_buffer.h"
 
 namespace tablelog {
@@ -28,13 +29,6 @@ constexpr char kPercentWidth[] = "WIDTH=\"%d%%\"";
 
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 constexpr char kRowEnd[] = " ";
-constexpr char kSpanCellWithFont[] =
-    "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">"
-    "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>";
-constexpr char kSpanCell[] = "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">%s";
-constexpr char kCellWithFont[] =
-    "<%s %s BGCOLOR=\"#%06X\"><FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>";
-constexpr char kCell[] = "<%s BGCOLOR=\"#%06X\">%s";
 
 const char* AlignWord(TableAlign align) noexcept {
   switch (align) {
@@ -175,6 +169,7 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   LockGuard guard(lock.get());
   if (!file.IsOpen()) return false;
   if (kind == RowKind::Span && columnCount == 0) return false;
+  LogFile::Batch batch(file);  // one stream lock for the whole row
 
   const int openingLength = int(sizeof kRowOpening) - 1;
   if (file.Write(kRowOpening, openingLength) != openingLength) return false;
@@ -183,7 +178,8 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
     return WriteSpanCell(font, background) && FlushRowIfAuto();
   }
 
-  if (!WriteCells(font, kind, background) || !file.WriteLine(kRowEnd)) {
+  if (!WriteCells(font, kind, background) ||
+      !file.WriteLine(kRowEnd, int(sizeof kRowEnd) - 1)) {
     return false;
   }
   if (!FlushRowIfAuto()) return false;
@@ -226,32 +222,29 @@ RgbColor HtmlLog::RowBackground(RowKind kind) const noexcept {
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
 
+const detail::FontOpening* HtmlLog::Opening(const CellFont* font) noexcept {
+  return font ? &fontOpening.For(*font) : nullptr;
+}
+
 bool HtmlLog::WriteSpanCell(const CellFont* font,
                             RgbColor background) noexcept {
   TableColumn& column = columns[0];
-  detail::LineBuffer cell;
-  const bool formatted =
-      font ? cell.Format(kSpanCellWithFont, "TD", column.widthAttribute,
-                         columnCount, unsigned(background.value), font->size,
-                         unsigned(font->color.value), column.text.CStr())
-           : cell.Format(kSpanCell, "TD", column.widthAttribute, columnCount,
-                         unsigned(background.value), column.text.CStr());
-  return formatted && file.Write(cell.Data(), cell.Length()) == cell.Length();
+  detail::CellFormatter cell(false, background, Opening(font));
+  return cell.Format(column.widthAttribute, columnCount, column.text.CStr(),
+                     column.text.Length()) &&
+         file.Write(cell.Data(), cell.Length()) == cell.Length();
 }
 
 bool HtmlLog::WriteCells(const CellFont* font, RowKind kind,
                          RgbColor background) noexcept {
-  const char* tag = kind == RowKind::Header ? "TH" : "TD";
-  detail::LineBuffer cell;
+  detail::CellFormatter cell(kind == RowKind::Header, background,
+                             Opening(font));
   for (int i = 0; i < columnCount; ++i) {
     TableColumn& column = columns[i];
-    const bool formatted =
-        font ? cell.Format(kCellWithFont, tag, column.widthAttribute,
-                           unsigned(background.value), font->size,
-                           unsigned(font->color.value), column.text.CStr())
-             : cell.Format(kCell, tag, unsigned(background.value),
-                           column.text.CStr());
-    if (!formatted || file.Write(cell.Data(), cell.Length()) != cell.Length()) {
+    // Only cells drawn with a font show the width attribute.
+    const char* width = font ? column.widthAttribute : nullptr;
+    if (!cell.Format(width, 0, column.text.CStr(), column.text.Length()) ||
+        file.Write(cell.Data(), cell.Length()) != cell.Length()) {
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tablelog/cell_font.h"
+#include "tablelog/detail/cell_formatter.h"
 #include "tablelog/log_file.h"
 #include "tablelog/log_lock.h"
 #include "tablelog/rgb_color.h"
@@ -98,6 +99,7 @@ class HtmlLog {
   bool CreateTable(int count) noexcept;
   void ReleaseTable() noexcept;
   RgbColor RowBackground(RowKind kind) const noexcept;
+  const detail::FontOpening* Opening(const CellFont* font) noexcept;
   bool WriteSpanCell(const CellFont* font, RgbColor background) noexcept;
   bool WriteCells(const CellFont* font, RowKind kind,
                   RgbColor background) noexcept;
@@ -118,6 +120,9 @@ class HtmlLog {
   bool autoFlush = false;
   StreamOpener streamOpener = nullptr;
   void* streamOpenerContext = nullptr;
+  // The last cell font's opening tag, kept so that rows sharing a font
+  // do not compose it again.
+  detail::FontOpening fontOpening;
 };
 
 }  // namespace tablelog

@@ -9,6 +9,21 @@ namespace tablelog {
 // buffer until it fills or closes, or until Flush pushes them to the file.
 class LogFile {
  public:
+  // Holds the stream's own lock while it lives, so that the writes of a
+  // whole row take it once instead of once each. Other threads' stdio calls
+  // that reach every stream, such as fflush(NULL), still wait for it.
+  class Batch {
+   public:
+    explicit Batch(LogFile& logFile) noexcept;
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    LogFile& file;
+    bool holds = false;  // false inside another Batch or without a stream
+  };
+
   LogFile() noexcept = default;
   ~LogFile() { Close(); }
   LogFile(const LogFile&) = delete;
@@ -38,7 +53,10 @@ class LogFile {
   void Close() noexcept;
 
  private:
+  std::size_t WriteBytes(const void* bytes, std::size_t count) noexcept;
+
   std::FILE* stream = nullptr;
+  bool batched = false;  // a Batch holds the stream's lock
 };
 
 }  // namespace tablelog

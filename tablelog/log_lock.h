@@ -49,12 +49,18 @@ class NullLock final : public LogLock {
 // the destructor then does nothing more.
 class LockGuard {
  public:
-  explicit LockGuard(LogLock* logLock) noexcept;
+  // Defined here, not out of line: every row of a log passes through a
+  // guard, and a thread-safe log should cost little more than a lock.
+  explicit LockGuard(LogLock* logLock) noexcept : lock(logLock) {
+    if (lock != nullptr && lock->Lock() != 0) ++holdCount;
+  }
   ~LockGuard() { Release(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
 
-  void Release() noexcept;
+  void Release() noexcept {
+    if (lock != nullptr && holdCount != 0 && lock->Unlock() != 0) --holdCount;
+  }
 
  private:
   LogLock* const lock;

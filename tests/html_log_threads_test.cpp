@@ -1,6 +1,8 @@
 // A thread-safe log shared by many threads writes whole, unmixed rows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -73,6 +75,41 @@ TEST(HtmlLogThreads, SharedLogWritesWholeRowsInAlternatingColours) {
   EXPECT_EQ(rows, kThreads * kRowsPerThread);
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(rowsOf[t], kRowsPerThread) << t;
   EXPECT_EQ(line, "") << "the trailer follows the last row";
+}
+
+// The log writes its rows without taking the stream's lock for every piece,
+// but holds it for the whole row: a thread that flushes every stream of the
+// process meanwhile must neither lose nor repeat any byte.
+TEST(HtmlLogThreads, RowsStayWholeWhileAnotherThreadFlushesEveryStream) {
+  constexpr int kRows = 20000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("flushed.htm");
+  std::string expected = testsupport::kHeader +
+                         "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" "
+                         "ALIGN=\"CENTER\">\n";
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), false, OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Center));
+    log.SetColumnText(0, "alpha");
+    log.SetColumnText(1, "beta");
+    std::atomic<bool> writing{true};
+    std::thread flusher([&writing] {
+      while (writing) std::fflush(nullptr);
+    });
+    for (int i = 0; i < kRows; ++i) {
+      log.WriteRow();
+      const char* background = i % 2 == 0 ? "#FFFFFF" : "#F0F0F0";
+      expected += std::string("<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"") +
+                  background + "\">alpha<TD BGCOLOR=\"" + background +
+                  "\">beta \n";
+    }
+    writing = false;
+    flusher.join();
+  }
+  expected += testsupport::kTrailer;
+  EXPECT_TRUE(testsupport::ReadFile(path) == expected)
+      << "the document differs from its rows";
 }
 
 }  // namespace

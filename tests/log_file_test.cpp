@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -86,4 +88,49 @@ TEST(LogFile, AdoptingNoStreamLeavesTheFileClosed) {
   EXPECT_FALSE(file.Adopt(nullptr));
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(ReadFile(path), "kept\n");
+}
+
+// Within a batch, writes that fit the stream's buffer and writes that do
+// not take different paths; pieces of every size around the buffer's, in
+// and out of batches, must still arrive whole and in order.
+TEST(LogFile, PiecesOfEverySizeArriveInOrder) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("pieces.txt");
+  std::string expected;
+  {
+    LogFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
+    std::optional<LogFile::Batch> batch;
+    std::vector<int> sizes = {1,    2,    3,    4095,  4096, 4097, 1,
+                              8191, 8192, 8193, 65536, 5,    0,    300};
+    for (int i = 0; i < 500; ++i) sizes.push_back(i * 37 % 5000);
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+      if (i % 100 == 0) batch.reset();  // a stretch without a batch
+      if (i % 100 == 10) batch.emplace(file);
+      const std::string piece(std::size_t(sizes[i]), char('a' + i % 26));
+      if (i % 5 == 4) {
+        ASSERT_TRUE(file.WriteLine(piece.c_str(), int(piece.size())));
+        expected += piece + "\n";
+      } else {
+        ASSERT_EQ(file.Write(piece.data(), int(piece.size())),
+                  int(piece.size()));
+        expected += piece;
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(LogFile, WriteReportsWhatAFullDeviceRefuses) {
+  LogFile file;
+  if (!file.Open("/dev/full", "wb")) GTEST_SKIP() << "no /dev/full here";
+  LogFile::Batch batch(file);
+  const std::string piece(100, 'x');
+  int written = 100;
+  for (int i = 0; i < 100000 && written == 100; ++i) {
+    written = file.Write(piece.data(), int(piece.size()));
+  }
+  // Bytes wait in the stream's buffer, so only the write that needs the
+  // buffer flushed learns that the device is full.
+  EXPECT_LT(written, 100) << "the full device must refuse a write at last";
 }

@@ -33,6 +33,11 @@ class CriticalSection {
  private:
 #ifdef _WIN32
   CRITICAL_SECTION section;
+#elif defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
+  // A log holds its lock for one short row at a time, so a waiter spins a
+  // little before it sleeps instead of paying two system calls for each
+  // row it waits for.
+  pthread_mutex_t mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
 #else
   pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
 #endif

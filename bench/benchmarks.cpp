@@ -1,0 +1,208 @@
+#include "benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "first_html_log.h"
+#include "row_writers.h"
+
+namespace bench {
+
+namespace {
+
+using tablelog::RowKind;
+
+constexpr char kNullDevice[] = "/dev/null";
+constexpr char kCaption[] = "Benchmark table";
+
+// Rows of every writer go to the same kind of stream. A case with threads
+// shares one writer, made by the first thread before they all start.
+template <class Writer>
+void WriteRows(benchmark::State& state, RowShape shape) {
+  static std::unique_ptr<Writer> writer;
+  if (state.thread_index() == 0) {
+    writer = std::make_unique<Writer>(shape, kNullDevice);
+  }
+  int row = 0;
+  for (auto _ : state) writer->Write(row++ & 1);
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) writer.reset();
+}
+
+// One log writing `rows` rows from opening to destruction.
+void WriteManyRows(benchmark::State& state) {
+  const auto rows = int(state.range(0));
+  for (auto _ : state) {
+    LogWriter<false> writer(SharedShape(), kNullDevice);
+    for (int i = 0; i < rows; ++i) writer.Write(i);
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BeginTables(benchmark::State& state) {
+  tablelog::HtmlLog log;
+  log.Open(kNullDevice, false, tablelog::OpenMode::Overwrite);
+  const auto columns = int(state.range(0));
+  for (auto _ : state) {
+    log.BeginTable(columns, kCaption, 1, 100, tablelog::TableAlign::Center);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// What BeginTable writes after a previous table, by hand.
+constexpr char kTableFormat[] =
+    "</TABLE><br>\n<TABLE WIDTH=\"%d%%\" BORDER=%d CELLSPACING=\"0\" "
+    "ALIGN=\"%s\">\n<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT>"
+    "</CAPTION>\n";
+
+void PrintTables(benchmark::State& state) {
+  OutputFile file(kNullDevice);
+  for (auto _ : state) {
+    std::fprintf(file.Get(), kTableFormat, 100, 1, "CENTER", kCaption);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void WriteFinishedTables(benchmark::State& state) {
+  char bytes[256];
+  const int length = std::snprintf(bytes, sizeof bytes, kTableFormat, 100, 1,
+                                   "CENTER", kCaption);
+  OutputFile file(kNullDevice);
+  for (auto _ : state) std::fwrite(bytes, 1, std::size_t(length), file.Get());
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The demonstration writes a real file in the current directory.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& directory)
+      : previous(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~InDirectory() { std::filesystem::current_path(previous); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous;
+};
+
+constexpr char kDemoFile[] = "FirstHMLLog.htm";
+
+void RunDemo(benchmark::State& state, std::string scratchDir) {
+  InDirectory in(scratchDir);
+  for (auto _ : state) demo::WriteFirstHtmlLog(stdout);
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The demonstration's document by hand: one fprintf a line.
+void PrintDemo(benchmark::State& state, std::string scratchDir) {
+  std::vector<std::string> formats;
+  std::istringstream lines(DemoDocument());
+  for (std::string line; std::getline(lines, line);) {
+    std::string format;
+    for (char c : line)
+      format += c == '%' ? std::string("%%") : std::string(1, c);
+    formats.push_back(format + "\n");
+  }
+  InDirectory in(scratchDir);
+  for (auto _ : state) {
+    OutputFile file(kDemoFile);
+    for (const std::string& format : formats) {
+      std::fprintf(file.Get(), format.c_str());
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void WriteFinishedDemo(benchmark::State& state, std::string scratchDir) {
+  const std::string& document = DemoDocument();
+  InDirectory in(scratchDir);
+  for (auto _ : state) {
+    OutputFile file(kDemoFile);
+    std::fwrite(document.data(), 1, document.size(), file.Get());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
+                        bool withUnlockedLog) {
+  const std::string name = prefix + shape.Name() + "/";
+  auto add = [&](const char* writer, auto function) {
+    return benchmark::RegisterBenchmark((name + writer).c_str(), function,
+                                        shape);
+  };
+  std::vector<benchmark::internal::Benchmark*> cases;
+  if (withUnlockedLog) {
+    cases.push_back(add("WriteRow_unlocked", WriteRows<LogWriter<false>>));
+  }
+  cases.push_back(add("WriteRow_safe", WriteRows<LogWriter<true>>));
+  cases.push_back(add("fprintf", WriteRows<FprintfWriter>));
+  if (withUnlockedLog) {
+    cases.push_back(add("spdlog_st", WriteRows<SpdlogSingleThreadWriter>));
+  }
+  cases.push_back(add("spdlog_mt", WriteRows<SpdlogMultiThreadWriter>));
+  cases.push_back(add("floor", WriteRows<FloorWriter>));
+  if (!withUnlockedLog) {
+    for (auto* c : cases) c->ThreadRange(1, 8)->UseRealTime();
+  }
+}
+
+}  // namespace
+
+std::vector<RowShape> RowShapes() {
+  std::vector<RowShape> shapes;
+  for (RowKind kind : {RowKind::Data, RowKind::Header, RowKind::Span}) {
+    for (int columns : {3, 8}) {
+      for (bool font : {false, true})
+        shapes.push_back({kind, columns, font, 10});
+    }
+  }
+  shapes.push_back({RowKind::Data, 3, false, 1024});
+  shapes.push_back({RowKind::Data, 3, false, 65536});
+  return shapes;
+}
+
+RowShape SharedShape() { return {RowKind::Data, 3, false, 10}; }
+
+const std::string& DemoDocument() {
+  static const std::string document = [] {
+    std::ifstream in(TABLELOG_GOLDEN_FILE, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  return document;
+}
+
+void RegisterBenchmarks(const std::string& scratchDir) {
+  for (const RowShape& shape : RowShapes()) {
+    RegisterRowWriters("row/", shape, true);
+  }
+  for (int rows : {1'000'000, 10'000'000}) {
+    benchmark::RegisterBenchmark(
+        ("scale/rows:" + std::to_string(rows) + "/WriteRow_unlocked").c_str(),
+        WriteManyRows)
+        ->Arg(rows)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (int columns : {3, 1000}) {
+    const std::string name = "table/cols:" + std::to_string(columns) + "/";
+    benchmark::RegisterBenchmark((name + "BeginTable").c_str(), BeginTables)
+        ->Arg(columns);
+    benchmark::RegisterBenchmark((name + "fprintf").c_str(), PrintTables);
+    benchmark::RegisterBenchmark((name + "floor").c_str(), WriteFinishedTables);
+  }
+  benchmark::RegisterBenchmark("demo/script/log", RunDemo, scratchDir);
+  benchmark::RegisterBenchmark("demo/script/fprintf", PrintDemo, scratchDir);
+  benchmark::RegisterBenchmark("demo/script/floor", WriteFinishedDemo,
+                               scratchDir);
+  // Last, so that every case before runs in a process with one thread.
+  RegisterRowWriters("threads/", SharedShape(), false);
+}
+
+}  // namespace bench

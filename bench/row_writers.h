@@ -1,0 +1,178 @@
+#ifndef TABLELOG_BENCH_ROW_WRITERS_H_
+#define TABLELOG_BENCH_ROW_WRITERS_H_
+
+#include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/basic_file_sink.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "row_template.h"
+#include "tablelog/html_log.h"
+
+// Every way of writing a row that the benchmarks compare. All of them write
+// the same bytes for the same shape and row number (the benchmark checks
+// this before it measures), and each Write is one row.
+namespace bench {
+
+// The library under test. The log counts rows itself, so `row` is unused.
+template <bool threadSafe>
+class LogWriter {
+ public:
+  LogWriter(const RowShape& rowShape, const char* path) : shape(rowShape) {
+    if (!log.Open(path, threadSafe, tablelog::OpenMode::Overwrite) ||
+        !log.BeginTable(shape.columns, nullptr, 1, 100,
+                        tablelog::TableAlign::Center) ||
+        !log.SetColumnWidth(0, kFirstColumnWidthPercent, false)) {
+      throw std::runtime_error(std::string("cannot open a log on ") + path);
+    }
+    const std::vector<std::string> texts = shape.Texts();
+    for (int i = 0; i < shape.columns; ++i) {
+      log.SetColumnText(i, texts[std::size_t(i)].c_str());
+    }
+  }
+
+  void Write(int /*row*/) {
+    log.WriteRow(shape.font ? &kFont : nullptr, shape.kind);
+  }
+
+ private:
+  RowShape shape;
+  tablelog::HtmlLog log;
+};
+
+// Owns a stdio stream opened for writing in binary mode.
+class OutputFile {
+ public:
+  explicit OutputFile(const char* path) : stream(std::fopen(path, "wb")) {
+    if (stream == nullptr) {
+      throw std::runtime_error(std::string("cannot open ") + path);
+    }
+  }
+  ~OutputFile() { std::fclose(stream); }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  std::FILE* Get() const { return stream; }
+
+ private:
+  std::FILE* stream;
+};
+
+// (a) What a caller would write by hand: one fprintf per row, everything
+// constant in the format string, only the colours and the texts as arguments.
+class FprintfWriter {
+ public:
+  FprintfWriter(const RowShape& rowShape, const char* path)
+      : shape(rowShape),
+        file(path),
+        format(RowTemplate(shape).PrintfFormat()),
+        texts(shape.Texts()) {
+    for (const std::string& text : texts) textPointers.push_back(text.c_str());
+  }
+
+  void Write(int row);
+
+ private:
+  RowShape shape;
+  OutputFile file;
+  std::string format;
+  std::vector<std::string> texts;
+  std::vector<const char*> textPointers;
+};
+
+// (b) spdlog writing the row through a file sink with the pattern "%v". The
+// row is formatted by spdlog's own {fmt}; spdlog adds the row end.
+template <class Sink>
+class SpdlogWriter {
+ public:
+  SpdlogWriter(const RowShape& rowShape, const char* path)
+      : shape(rowShape),
+        logger("bench", std::make_shared<Sink>(path, true)),
+        format(RowTemplate(shape).FmtFormat()),
+        texts(shape.Texts()) {
+    logger.set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "%v", spdlog::pattern_time_type::local, RowTemplate(shape).End()));
+    for (const std::string& text : texts) textViews.push_back(text);
+  }
+
+  void Write(int row);
+
+ private:
+  RowShape shape;
+  spdlog::logger logger;
+  std::string format;
+  std::vector<std::string> texts;
+  std::vector<fmt::string_view> textViews;
+};
+
+using SpdlogSingleThreadWriter =
+    SpdlogWriter<spdlog::sinks::basic_file_sink_st>;
+using SpdlogMultiThreadWriter = SpdlogWriter<spdlog::sinks::basic_file_sink_mt>;
+
+// (c) The floor: one fwrite of the finished row.
+class FloorWriter {
+ public:
+  FloorWriter(const RowShape& shape, const char* path)
+      : file(path),
+        rows{RowTemplate(shape).Bytes(0), RowTemplate(shape).Bytes(1)} {}
+
+  void Write(int row) {
+    const std::string& bytes = rows[row & 1];
+    std::fwrite(bytes.data(), 1, bytes.size(), file.Get());
+  }
+
+ private:
+  OutputFile file;
+  std::string rows[2];
+};
+
+// The calls are written out for each number of cells the benchmarks use, as
+// a caller writing them by hand would.
+inline void FprintfWriter::Write(int row) {
+  const unsigned bg = shape.Background(row);
+  const char* const* t = textPointers.data();
+  std::FILE* f = file.Get();
+  switch (shape.Cells()) {
+    case 1:
+      std::fprintf(f, format.c_str(), bg, t[0]);
+      break;
+    case 3:
+      std::fprintf(f, format.c_str(), bg, t[0], bg, t[1], bg, t[2]);
+      break;
+    case 8:
+      std::fprintf(f, format.c_str(), bg, t[0], bg, t[1], bg, t[2], bg, t[3],
+                   bg, t[4], bg, t[5], bg, t[6], bg, t[7]);
+      break;
+    default:
+      throw std::logic_error("no hand-written row for this many cells");
+  }
+}
+
+template <class Sink>
+void SpdlogWriter<Sink>::Write(int row) {
+  const unsigned bg = shape.Background(row);
+  const fmt::string_view* t = textViews.data();
+  switch (shape.Cells()) {
+    case 1:
+      logger.info(fmt::runtime(format), bg, t[0]);
+      break;
+    case 3:
+      logger.info(fmt::runtime(format), bg, t[0], bg, t[1], bg, t[2]);
+      break;
+    case 8:
+      logger.info(fmt::runtime(format), bg, t[0], bg, t[1], bg, t[2], bg, t[3],
+                  bg, t[4], bg, t[5], bg, t[6], bg, t[7]);
+      break;
+    default:
+      throw std::logic_error("no spdlog row for this many cells");
+  }
+}
+
+}  // namespace bench
+
+#endif  // TABLELOG_BENCH_ROW_WRITERS_H_

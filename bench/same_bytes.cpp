@@ -1,0 +1,75 @@
+#include "same_bytes.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "benchmarks.h"
+#include "first_html_log.h"
+#include "row_writers.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int kRows = 4;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class Writer>
+std::string RowsOf(const RowShape& shape, const std::string& path) {
+  {
+    Writer writer(shape, path.c_str());
+    for (int row = 0; row < kRows; ++row) writer.Write(row);
+  }
+  return ReadFile(path);
+}
+
+// The log's file holds its header and table opening, then the rows, then
+// its trailer.
+std::string LogRowsOf(const RowShape& shape, const std::string& path) {
+  const std::string document = RowsOf<LogWriter<false>>(shape, path);
+  const std::string tableLine = "ALIGN=\"CENTER\">\n";
+  const std::string trailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
+  const std::size_t start = document.find(tableLine) + tableLine.size();
+  return document.substr(start, document.size() - start - trailer.size());
+}
+
+}  // namespace
+
+bool WritersWriteSameBytes(const std::string& scratchDir, std::ostream& out) {
+  const std::string path = scratchDir + "/rows.htm";
+  bool same = true;
+  for (const RowShape& shape : RowShapes()) {
+    const std::string expected = LogRowsOf(shape, path);
+    const std::pair<const char*, std::string> baselines[] = {
+        {"WriteRow_safe", LogRowsOf(shape, path)},
+        {"fprintf", RowsOf<FprintfWriter>(shape, path)},
+        {"spdlog_st", RowsOf<SpdlogSingleThreadWriter>(shape, path)},
+        {"spdlog_mt", RowsOf<SpdlogMultiThreadWriter>(shape, path)},
+        {"floor", RowsOf<FloorWriter>(shape, path)},
+    };
+    for (const auto& [writer, rows] : baselines) {
+      if (rows == expected) continue;
+      out << shape.Name() << "/" << writer << " writes other bytes:\n"
+          << rows.substr(0, 400) << "\nthe log writes:\n"
+          << expected.substr(0, 400) << "\n";
+      same = false;
+    }
+  }
+
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(scratchDir);
+  demo::WriteFirstHtmlLog(stdout);
+  std::filesystem::current_path(previous);
+  if (ReadFile(scratchDir + "/FirstHMLLog.htm") != DemoDocument()) {
+    out << "the demonstration writes another document\n";
+    same = false;
+  }
+  return same;
+}
+
+}  // namespace bench

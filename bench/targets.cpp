@@ -1,0 +1,62 @@
+#include "targets.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace bench {
+
+namespace {
+
+// One line: what is measured, its figure, the limit and whether it holds.
+// `atMost` false means the figure must be at least the limit.
+void Print(std::ostream& out, const std::string& what, double figure,
+           double limit, bool atMost = true) {
+  const char* verdict = std::isnan(figure) ? "not run"
+                        : (atMost ? figure <= limit : figure >= limit)
+                            ? "met"
+                            : "MISSED";
+  char line[256];
+  std::snprintf(line, sizeof line, "%-64s %8.3f %s %6.2f  %s\n", what.c_str(),
+                figure, atMost ? "<=" : ">=", limit, verdict);
+  out << line;
+}
+
+}  // namespace
+
+void PrintTargets(const RateTable& table, std::ostream& out) {
+  out << "\nTargets (medians of this run)\n";
+  for (const char* shape :
+       {"row/data/cols:3/font:no/text:10", "row/data/cols:3/font:yes/text:10",
+        "row/data/cols:8/font:no/text:10",
+        "row/data/cols:8/font:yes/text:10"}) {
+    const std::string log = std::string(shape) + "/WriteRow_unlocked";
+    Print(out, log + " x(a)", table.CostRatio(log, WithWriter(log, "fprintf")),
+          0.5);
+    Print(out, log + " x(c)", table.CostRatio(log, WithWriter(log, "floor")),
+          4.0);
+    Print(out, std::string(shape) + " safe/unlocked",
+          table.CostRatio(WithWriter(log, "WriteRow_safe"), log), 1.15);
+  }
+
+  const std::string shared = "threads/data/cols:3/font:no/text:10/";
+  const double four = table.Rate(shared + "WriteRow_safe", 4);
+  Print(out, "4 threads rows/s / 1 thread rows/s, one thread-safe log",
+        four / table.Rate(shared + "WriteRow_safe", 1), 0.7, false);
+  Print(out, "4 threads rows/s, log / spdlog basic_file_sink_mt",
+        four / table.Rate(shared + "spdlog_mt", 4), 1.0, false);
+
+  const double millionRate = table.Rate("scale/rows:1000000/WriteRow_unlocked");
+  const double tenMillionRate =
+      table.Rate("scale/rows:10000000/WriteRow_unlocked");
+  Print(out, "time for 10M rows / time for 1M rows",
+        10.0 * millionRate / tenMillionRate, 10.5);
+  const std::string text = "row/data/cols:3/font:no/text:";
+  Print(out, "row cost with 64 KB cells / with 1 KB cells",
+        table.CostRatio(text + "65536/WriteRow_unlocked",
+                        text + "1024/WriteRow_unlocked"),
+        64.0);
+  out << "Peak memory for 1M and 10M rows: run tablelog_peak_rss.\n";
+}
+
+}  // namespace bench
