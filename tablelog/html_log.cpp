@@ -110,11 +110,12 @@ bool HtmlLog::OpenFile(const char* name, const char* modeText) noexcept {
 
 void HtmlLog::Close() noexcept {
   if (!IsOpen()) return;
-  LockGuard guard(lock.get());
-  rowCounter = 0;
-  ReleaseTable();
-  if (file.IsOpen()) file.WriteLine(kTrailer);
-  guard.Release();
+  {
+    LockGuard guard(lock.get());
+    rowCounter = 0;
+    ReleaseTable();
+    if (file.IsOpen()) file.WriteLine(kTrailer);
+  }  // the guard is gone before the lock it holds is freed
   lock.reset();
 }
 

@@ -70,10 +70,11 @@ class Cursor {
     char* digit = at + digits;
     for (int i = 0; i < 3; ++i, value >>= 8) {
       digit -= 2;
-      std::memcpy(digit, kHexPairs + 2 * (value & 0xFF), 2);
+      std::memcpy(digit, kHexPairs + 2 * std::size_t(value & 0xFF), 2);
     }
-    if (digits == 7) *--digit = kHexPairs[2 * value + 1];
-    if (digits == 8) std::memcpy(digit - 2, kHexPairs + 2 * value, 2);
+    if (digits == 7) *--digit = kHexPairs[2 * std::size_t(value) + 1];
+    if (digits == 8)
+      std::memcpy(digit - 2, kHexPairs + 2 * std::size_t(value), 2);
     at += digits;
   }
   // "%d", INT_MIN included.
