@@ -30,6 +30,12 @@ constexpr char kHexPairs[] =
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
 
+// The most a cell adds to its width attribute, shared part and text: its
+// tag, fixed parts and a column span of up to 11 characters.
+constexpr std::size_t kCellBytes = sizeof kDataTag + sizeof kSpace +
+                                   sizeof kColumnSpan + 11 + sizeof kQuote +
+                                   sizeof kFontEnd;
+
 // Characters "%d" writes for `value`.
 std::size_t DecimalLength(int value) noexcept {
   std::uint32_t magnitude =
@@ -133,13 +139,12 @@ bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
   const std::size_t widthLength =
       widthAttribute ? std::strlen(widthAttribute) : 0;
   const auto textBytes = std::size_t(textLength);
-  const std::size_t size = textLength < 0
-                               ? 0
-                               : CellLength(widthAttribute != nullptr,
-                                            widthLength, columnSpan, textBytes);
-  // One byte more than the cell, as for a printf terminator: a cell moves to
-  // the heap exactly when a line of the same length would.
-  if (textLength < 0 || size >= std::size_t(INT_MAX) || !Reserve(size + 1)) {
+  // Most cells are far shorter than the buffer: a bound is enough for them,
+  // and leaves room to copy the shared part as a whole.
+  const bool roomy =
+      kCellBytes + widthLength + sizeof shared + textBytes <= capacity;
+  if (textLength < 0 || (!roomy && !Grow(widthAttribute != nullptr, widthLength,
+                                         columnSpan, textBytes))) {
     length = 0;
     return false;
   }
@@ -156,7 +161,7 @@ bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
     out.Decimal(columnSpan);
     out.Literal(kQuote);
   }
-  if (std::size_t(out.Position() - data) + sizeof shared <= capacity) {
+  if (roomy) {
     out.Prefix(shared, sharedLength);
   } else {
     out.Bytes(shared, sharedLength);
@@ -165,6 +170,15 @@ bool CellFormatter::Format(const char* widthAttribute, int columnSpan,
   if (withFont) out.Literal(kFontEnd);
   length = int(out.Position() - data);
   return true;
+}
+
+bool CellFormatter::Grow(bool withWidth, std::size_t widthLength,
+                         int columnSpan, std::size_t textBytes) noexcept {
+  // One byte more than the cell, as for a printf terminator: a cell moves to
+  // the heap exactly when a line of the same length would.
+  const std::size_t size =
+      CellLength(withWidth, widthLength, columnSpan, textBytes);
+  return size < std::size_t(INT_MAX) && Reserve(size + 1);
 }
 
 std::size_t CellFormatter::CellLength(bool withWidth, std::size_t widthLength,

@@ -69,6 +69,10 @@ class CellFormatter {
   int Length() const noexcept { return length; }
 
  private:
+  // Makes room for a long cell; false when it is too long for an int or
+  // memory runs out.
+  bool Grow(bool withWidth, std::size_t widthLength, int columnSpan,
+            std::size_t textBytes) noexcept;
   // The exact length of a cell.
   std::size_t CellLength(bool withWidth, std::size_t widthLength,
                          int columnSpan, std::size_t textBytes) const noexcept;
