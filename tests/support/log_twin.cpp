@@ -173,30 +173,47 @@ void LogTwin::UseStreams() {
 #endif
 }
 
-int LogTwin::CallLog(const LogCall& call) {
+namespace {
+
+// Makes one of the log's own operations on the real log or on its model,
+// which share them, so that both always receive the same arguments. -1 for
+// operations that return nothing; -2 for the twin's own calls.
+template <class Log>
+int CallOperation(Log& target, const LogCall& call, const std::string* names) {
   const char* text = call.text ? call.text->c_str() : nullptr;
   const CellFont* font = call.font ? &*call.font : nullptr;
-  tablelog::HtmlLog& real = *log;
   switch (call.op) {
     case LogCall::Op::Open:
-      return real.Open(call.file < 0 ? nullptr : names[call.file].c_str(),
-                       call.threadSafe, OpenMode(call.mode), text, call.color,
-                       call.textColor);
+      return target.Open(call.file < 0 ? nullptr : names[call.file].c_str(),
+                         call.threadSafe, OpenMode(call.mode), text, call.color,
+                         call.textColor);
     case LogCall::Op::Close:
-      real.Close();
+      target.Close();
       return -1;
     case LogCall::Op::BeginTable:
-      return real.BeginTable(call.count, text, call.border, call.width,
-                             TableAlign(call.align));
+      return target.BeginTable(call.count, text, call.border, call.width,
+                               TableAlign(call.align));
     case LogCall::Op::SetColumnText:
-      return real.SetColumnText(call.count, text);
+      return target.SetColumnText(call.count, text);
     case LogCall::Op::SetColumnWidth:
-      return real.SetColumnWidth(call.count, call.width, call.inPixels);
+      return target.SetColumnWidth(call.count, call.width, call.inPixels);
     case LogCall::Op::HighlightNextRow:
-      real.HighlightNextRow(call.color);
+      target.HighlightNextRow(call.color);
       return -1;
     case LogCall::Op::WriteRow:
-      return real.WriteRow(font, RowKind(call.kind));
+      return target.WriteRow(font, RowKind(call.kind));
+    case LogCall::Op::Recreate:
+    case LogCall::Op::SetWriteBudget:
+    case LogCall::Op::FailAllocation:
+      break;
+  }
+  return -2;
+}
+
+}  // namespace
+
+int LogTwin::CallLog(const LogCall& call) {
+  switch (call.op) {
     case LogCall::Op::Recreate:
       log.reset();
       log.emplace();
@@ -207,33 +224,13 @@ int LogTwin::CallLog(const LogCall& call) {
     case LogCall::Op::FailAllocation:
       allocation.FailAt(allocation.Requested() + call.amount);
       return -1;
+    default:
+      return CallOperation(*log, call, names);
   }
-  return -1;
 }
 
 int LogTwin::CallModel(const LogCall& call) {
-  const char* text = call.text ? call.text->c_str() : nullptr;
-  const CellFont* font = call.font ? &*call.font : nullptr;
   switch (call.op) {
-    case LogCall::Op::Open:
-      return model.Open(call.file < 0 ? nullptr : names[call.file].c_str(),
-                        call.threadSafe, OpenMode(call.mode), text, call.color,
-                        call.textColor);
-    case LogCall::Op::Close:
-      model.Close();
-      return -1;
-    case LogCall::Op::BeginTable:
-      return model.BeginTable(call.count, text, call.border, call.width,
-                              TableAlign(call.align));
-    case LogCall::Op::SetColumnText:
-      return model.SetColumnText(call.count, text);
-    case LogCall::Op::SetColumnWidth:
-      return model.SetColumnWidth(call.count, call.width, call.inPixels);
-    case LogCall::Op::HighlightNextRow:
-      model.HighlightNextRow(call.color);
-      return -1;
-    case LogCall::Op::WriteRow:
-      return model.WriteRow(font, RowKind(call.kind));
     case LogCall::Op::Recreate:
       model.Destroy();
       return -1;
@@ -243,8 +240,9 @@ int LogTwin::CallModel(const LogCall& call) {
     case LogCall::Op::FailAllocation:
       faults.failAllocation = faults.allocations + call.amount;
       return -1;
+    default:
+      return CallOperation(model, call, names);
   }
-  return -1;
 }
 
 std::string LogTwin::Apply(const LogCall& call) {
