@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
-#include "tablelog/critical_section_lock.h"
 #include "tablelog/detail/cell_formatter.h"
+#include "tablelog/detail/critical_section_lock.h"
 #include "tablelog/detail/line_buffer.h"
 
 namespace tablelog {

@@ -6,11 +6,11 @@
 
 #include "tablelog/cell_font.h"
 #include "tablelog/detail/cell_formatter.h"
-#include "tablelog/log_file.h"
-#include "tablelog/log_lock.h"
+#include "tablelog/detail/log_file.h"
+#include "tablelog/detail/log_lock.h"
+#include "tablelog/detail/table_column.h"
+#include "tablelog/detail/text_buffer.h"
 #include "tablelog/rgb_color.h"
-#include "tablelog/table_column.h"
-#include "tablelog/text_buffer.h"
 
 namespace tablelog {
 

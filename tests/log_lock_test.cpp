@@ -1,11 +1,11 @@
-#include "tablelog/log_lock.h"
+#include "tablelog/detail/log_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "tablelog/critical_section_lock.h"
+#include "tablelog/detail/critical_section_lock.h"
 
 using tablelog::CriticalSectionLock;
 using tablelog::LockGuard;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/failing_allocator.h"
-#include "tablelog/text_buffer.h"
+#include "tablelog/detail/text_buffer.h"
 
 using tablelog::TextBuffer;
 

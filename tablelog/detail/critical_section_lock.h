@@ -1,10 +1,10 @@
-#ifndef TABLELOG_CRITICAL_SECTION_LOCK_H_
-#define TABLELOG_CRITICAL_SECTION_LOCK_H_
+#ifndef TABLELOG_DETAIL_CRITICAL_SECTION_LOCK_H_
+#define TABLELOG_DETAIL_CRITICAL_SECTION_LOCK_H_
 
 #include <optional>
 
 #include "tablelog/detail/critical_section.h"
-#include "tablelog/log_lock.h"
+#include "tablelog/detail/log_lock.h"
 
 namespace tablelog {
 
@@ -31,4 +31,4 @@ class CriticalSectionLock final : public LogLock {
 
 }  // namespace tablelog
 
-#endif  // TABLELOG_CRITICAL_SECTION_LOCK_H_
+#endif  // TABLELOG_DETAIL_CRITICAL_SECTION_LOCK_H_

@@ -1,5 +1,5 @@
-#ifndef TABLELOG_LOG_LOCK_H_
-#define TABLELOG_LOG_LOCK_H_
+#ifndef TABLELOG_DETAIL_LOG_LOCK_H_
+#define TABLELOG_DETAIL_LOG_LOCK_H_
 
 namespace tablelog {
 
@@ -69,4 +69,4 @@ class LockGuard {
 
 }  // namespace tablelog
 
-#endif  // TABLELOG_LOG_LOCK_H_
+#endif  // TABLELOG_DETAIL_LOG_LOCK_H_

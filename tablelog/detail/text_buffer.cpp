@@ -1,4 +1,4 @@
-#include "tablelog/text_buffer.h"
+#include "tablelog/detail/text_buffer.h"
 
 #include <climits>
 #include <cstring>

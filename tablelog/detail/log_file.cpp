@@ -1,4 +1,4 @@
-#include "tablelog/log_file.h"
+#include "tablelog/detail/log_file.h"
 
 #include <cstring>
 

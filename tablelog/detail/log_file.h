@@ -1,5 +1,5 @@
-#ifndef TABLELOG_LOG_FILE_H_
-#define TABLELOG_LOG_FILE_H_
+#ifndef TABLELOG_DETAIL_LOG_FILE_H_
+#define TABLELOG_DETAIL_LOG_FILE_H_
 
 #include <cstdio>
 
@@ -61,4 +61,4 @@ class LogFile {
 
 }  // namespace tablelog
 
-#endif  // TABLELOG_LOG_FILE_H_
+#endif  // TABLELOG_DETAIL_LOG_FILE_H_

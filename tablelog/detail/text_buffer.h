@@ -1,5 +1,5 @@
-#ifndef TABLELOG_TEXT_BUFFER_H_
-#define TABLELOG_TEXT_BUFFER_H_
+#ifndef TABLELOG_DETAIL_TEXT_BUFFER_H_
+#define TABLELOG_DETAIL_TEXT_BUFFER_H_
 
 #include <memory>
 
@@ -43,4 +43,4 @@ class TextBuffer {
 
 }  // namespace tablelog
 
-#endif  // TABLELOG_TEXT_BUFFER_H_
+#endif  // TABLELOG_DETAIL_TEXT_BUFFER_H_

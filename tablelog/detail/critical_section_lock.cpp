@@ -1,4 +1,4 @@
-#include "tablelog/critical_section_lock.h"
+#include "tablelog/detail/critical_section_lock.h"
 
 namespace tablelog {
 

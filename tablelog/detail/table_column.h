@@ -1,7 +1,7 @@
-#ifndef TABLELOG_TABLE_COLUMN_H_
-#define TABLELOG_TABLE_COLUMN_H_
+#ifndef TABLELOG_DETAIL_TABLE_COLUMN_H_
+#define TABLELOG_DETAIL_TABLE_COLUMN_H_
 
-#include "tablelog/text_buffer.h"
+#include "tablelog/detail/text_buffer.h"
 
 namespace tablelog {
 
@@ -22,4 +22,4 @@ struct TableColumn {
 
 }  // namespace tablelog
 
-#endif  // TABLELOG_TABLE_COLUMN_H_
+#endif  // TABLELOG_DETAIL_TABLE_COLUMN_H_
