@@ -273,9 +273,9 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
                                TableAlign(call.align));
     case LogCall::Op::SetColumnText:
       if (call.byView) {
-        return target.SetColumnText(call.count, call.text
-                                                    ? std::string_view(*call.text)
-                                                    : std::string_view());
+        return target.SetColumnText(
+            call.count,
+            call.text ? std::string_view(*call.text) : std::string_view());
       }
       return target.SetColumnText(call.count, text);
     case LogCall::Op::SetColumnWidth:
