@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "first_html_log.h"
 #include "row_writers.h"
+#include "worker_writers.h"
 
 namespace bench {
 
@@ -34,6 +36,40 @@ void WriteRows(benchmark::State& state, RowShape shape) {
   if (state.thread_index() == 0) writer.reset();
 }
 
+// Worker threads writing rows of their own texts into one destination, made
+// by the first thread before they all start. Each makes its own part at its
+// first row, when the shared part surely exists.
+template <class Writer>
+void WriteOwnRows(benchmark::State& state, RowShape shape) {
+  static std::unique_ptr<typename Writer::Shared> shared;
+  if (state.thread_index() == 0) {
+    shared = std::make_unique<typename Writer::Shared>(shape, kNullDevice);
+  }
+  std::optional<typename Writer::Worker> worker;
+  int row = 0;
+  for (auto _ : state) {
+    if (!worker) worker.emplace(*shared, shape, state.thread_index());
+    worker->Write(row++ & 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+  worker.reset();
+  if (state.thread_index() == 0) shared.reset();
+}
+
+void RegisterWorkerWriters(const RowShape& shape) {
+  const std::string name = "workers/" + shape.Name() + "/";
+  auto add = [&](const char* writer, auto function) {
+    benchmark::RegisterBenchmark((name + writer).c_str(), function, shape)
+        ->ThreadRange(1, 8)
+        ->UseRealTime();
+  };
+  add("WriteRow_texts", WriteOwnRows<TextsWriter>);
+  add("columns_mutex", WriteOwnRows<ColumnsUnderMutexWriter>);
+  add("fprintf_mutex", WriteOwnRows<FprintfUnderMutexWriter>);
+  add("spdlog_mt", WriteOwnRows<SpdlogMtWriter>);
+  add("floor", WriteOwnRows<SharedFloorWriter>);
+}
+
 // One log writing `rows` rows from opening to destruction.
 void WriteManyRows(benchmark::State& state) {
   const auto rows = int(state.range(0));
@@ -46,10 +82,17 @@ void WriteManyRows(benchmark::State& state) {
 
 void BeginTables(benchmark::State& state) {
   tablelog::HtmlLog log;
-  log.Open(kNullDevice, false, tablelog::OpenMode::Overwrite);
+  if (!log.Open(kNullDevice, false, tablelog::OpenMode::Overwrite)) {
+    state.SkipWithError("cannot open a log on the null device");
+    return;
+  }
   const auto columns = int(state.range(0));
   for (auto _ : state) {
-    log.BeginTable(columns, kCaption, 1, 100, tablelog::TableAlign::Center);
+    if (!log.BeginTable(columns, kCaption, 1, 100,
+                        tablelog::TableAlign::Center)) {
+      state.SkipWithError("BeginTable failed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -142,6 +185,10 @@ void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
     cases.push_back(add("WriteRow_unlocked", WriteRows<LogWriter<false>>));
   }
   cases.push_back(add("WriteRow_safe", WriteRows<LogWriter<true>>));
+  if (withUnlockedLog) {
+    cases.push_back(add("WriteRow_texts", WriteRows<TextsLogWriter>));
+    cases.push_back(add("WriteRow_escaped", WriteRows<EscapingLogWriter>));
+  }
   cases.push_back(add("fprintf", WriteRows<FprintfWriter>));
   if (withUnlockedLog) {
     cases.push_back(add("spdlog_st", WriteRows<SpdlogSingleThreadWriter>));
@@ -201,8 +248,8 @@ void RegisterBenchmarks(const std::string& scratchDir) {
   benchmark::RegisterBenchmark("demo/script/fprintf", PrintDemo, scratchDir);
   benchmark::RegisterBenchmark("demo/script/floor", WriteFinishedDemo,
                                scratchDir);
-  // Last, so that every case before runs in a process with one thread.
   RegisterRowWriters("threads/", SharedShape(), false);
+  RegisterWorkerWriters(SharedShape());
 }
 
 }  // namespace bench

@@ -43,7 +43,7 @@ std::string RowShape::Name() const {
 std::vector<std::string> RowShape::Texts() const {
   std::vector<std::string> texts;
   for (int i = 0; i < columns; ++i) {
-    texts.emplace_back(std::size_t(textBytes), char('a' + i % 26));
+    texts.emplace_back(std::size_t(textBytes), char('a' + (i + owner) % 26));
   }
   return texts;
 }

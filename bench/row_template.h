@@ -16,6 +16,8 @@ struct RowShape {
   int columns;
   bool font;
   int textBytes;
+  // Whose texts: rows of different owners differ in their letters only.
+  int owner = 0;
 
   // "data/cols:3/font:no/text:10"
   std::string Name() const;

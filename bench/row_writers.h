@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "row_template.h"
@@ -44,6 +45,52 @@ class LogWriter {
   RowShape shape;
   tablelog::HtmlLog log;
 };
+
+// The library's row of texts given with the call, on a thread-safe log, and
+// the row of column texts on a log that escapes every text (the texts hold
+// nothing to escape, so the bytes are the same).
+template <bool escape>
+class OptionsLogWriter {
+ public:
+  OptionsLogWriter(const RowShape& rowShape, const char* path)
+      : shape(rowShape), texts(shape.Texts()) {
+    tablelog::OpenOptions options;
+    options.threadSafe = !escape;
+    options.escapeTexts = escape;
+    if (!log.Open(path, options) ||
+        !log.BeginTable(shape.columns, nullptr, 1, 100,
+                        tablelog::TableAlign::Center) ||
+        !log.SetColumnWidth(0, kFirstColumnWidthPercent, false)) {
+      throw std::runtime_error(std::string("cannot open a log on ") + path);
+    }
+    for (int i = 0; i < shape.columns; ++i) {
+      log.SetColumnText(i, texts[std::size_t(i)].c_str());
+    }
+    for (const std::string& text : texts) views.push_back(text);
+    style.font = shape.font ? &kFont : nullptr;
+    style.kind = shape.kind;
+  }
+
+  void Write(int /*row*/) {
+    if (escape) {
+      log.WriteRow(style.font, shape.kind);
+    } else {
+      const std::size_t count =
+          shape.kind == tablelog::RowKind::Span ? 1 : views.size();
+      log.WriteRow(views.data(), count, style);
+    }
+  }
+
+ private:
+  RowShape shape;
+  std::vector<std::string> texts;
+  std::vector<std::string_view> views;
+  tablelog::RowStyle style;
+  tablelog::HtmlLog log;
+};
+
+using TextsLogWriter = OptionsLogWriter<false>;
+using EscapingLogWriter = OptionsLogWriter<true>;
 
 // Owns a stdio stream opened for writing in binary mode.
 class OutputFile {

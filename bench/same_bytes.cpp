@@ -30,8 +30,9 @@ std::string RowsOf(const RowShape& shape, const std::string& path) {
 
 // The log's file holds its header and table opening, then the rows, then
 // its trailer.
+template <class Writer = LogWriter<false>>
 std::string LogRowsOf(const RowShape& shape, const std::string& path) {
-  const std::string document = RowsOf<LogWriter<false>>(shape, path);
+  const std::string document = RowsOf<Writer>(shape, path);
   const std::string tableLine = "ALIGN=\"CENTER\">\n";
   const std::string trailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
   const std::size_t start = document.find(tableLine) + tableLine.size();
@@ -47,6 +48,8 @@ bool WritersWriteSameBytes(const std::string& scratchDir, std::ostream& out) {
     const std::string expected = LogRowsOf(shape, path);
     const std::pair<const char*, std::string> baselines[] = {
         {"WriteRow_safe", LogRowsOf(shape, path)},
+        {"WriteRow_texts", LogRowsOf<TextsLogWriter>(shape, path)},
+        {"WriteRow_escaped", LogRowsOf<EscapingLogWriter>(shape, path)},
         {"fprintf", RowsOf<FprintfWriter>(shape, path)},
         {"spdlog_st", RowsOf<SpdlogSingleThreadWriter>(shape, path)},
         {"spdlog_mt", RowsOf<SpdlogMultiThreadWriter>(shape, path)},

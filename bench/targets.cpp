@@ -22,6 +22,13 @@ void Print(std::ostream& out, const std::string& what, double figure,
   out << line;
 }
 
+// A figure that has no limit, shown for what it tells.
+void PrintFigure(std::ostream& out, const std::string& what, double figure) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%-64s %8.3f\n", what.c_str(), figure);
+  out << line;
+}
+
 }  // namespace
 
 void PrintTargets(const RateTable& table, std::ostream& out) {
@@ -45,6 +52,32 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
         four / table.Rate(shared + "WriteRow_safe", 1), 0.7, false);
   Print(out, "4 threads rows/s, log / spdlog basic_file_sink_mt",
         four / table.Rate(shared + "spdlog_mt", 4), 1.0, false);
+
+  const std::string texts = "row/data/cols:3/font:no/text:10/WriteRow_texts";
+  Print(out, "one thread: row of texts x(a)",
+        table.CostRatio(texts, WithWriter(texts, "fprintf")), 0.4);
+  const std::string workers = "workers/data/cols:3/font:no/text:10/";
+  const double fourTexts = table.Rate(workers + "WriteRow_texts", 4);
+  Print(out, "4 workers rows/s, rows of texts / floor",
+        fourTexts / table.Rate(workers + "floor", 4), 1.0, false);
+  Print(out, "4 workers rows/s, rows of texts / spdlog basic_file_sink_mt",
+        fourTexts / table.Rate(workers + "spdlog_mt", 4), 2.5, false);
+  Print(out, "8 workers rows/s / 4 workers rows/s, rows of texts",
+        table.Rate(workers + "WriteRow_texts", 8) / fourTexts, 0.8, false);
+  for (int threads : {1, 2, 4, 8}) {
+    PrintFigure(out,
+                std::to_string(threads) +
+                    " workers rows/s, rows of texts / columns under a mutex",
+                table.Rate(workers + "WriteRow_texts", threads) /
+                    table.Rate(workers + "columns_mutex", threads));
+  }
+  for (const char* shape :
+       {"row/data/cols:3/font:no/text:10/", "row/data/cols:8/font:yes/text:10/",
+        "row/data/cols:3/font:no/text:1024/"}) {
+    PrintFigure(out, std::string(shape) + " escaped/unescaped cost",
+                table.CostRatio(std::string(shape) + "WriteRow_escaped",
+                                std::string(shape) + "WriteRow_unlocked"));
+  }
 
   const double millionRate = table.Rate("scale/rows:1000000/WriteRow_unlocked");
   const double tenMillionRate =

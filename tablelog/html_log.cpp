@@ -116,9 +116,28 @@ struct TableShape {
   bool HasWidths() const noexcept { return (word & kWidthsBit) != 0; }
 };
 
+// Whether a row of `count` texts fits the table; a spanning row takes one
+// text at most and needs a column to span.
+bool Fits(TableShape table, std::size_t count, bool span) noexcept {
+  return table.HasTable() && count <= std::size_t(table.ColumnCount()) &&
+         (!span || (table.ColumnCount() > 0 && count <= 1));
+}
+
+constexpr std::size_t kCacheLine = 64;
+
 }  // namespace
 
 struct HtmlLog::State {
+  // A row of texts composed before the lock was taken.
+  struct PendingRow {
+    detail::RowComposer& row;
+    detail::RowCells& cells;
+    const RowStyle& style;
+    std::size_t count;
+    std::uint64_t seenShape;  // the table it was composed for
+    bool composed;
+  };
+
   static bool Open(HtmlLog& log, FileName name,
                    const OpenOptions& options) noexcept;
   bool OpenFile(const HtmlLog& log, FileName name,
@@ -139,6 +158,16 @@ struct HtmlLog::State {
   // Hands a composed row to the file and counts it.
   bool WriteComposed(HtmlLog& log, const detail::RowComposer& row, bool span,
                      bool clearsHighlight) noexcept;
+  // Under the lock: one row of texts, composed again if it must be.
+  bool WriteTexts(HtmlLog& log, PendingRow& pending) noexcept;
+
+  // Read by every writer of a row before it takes the lock: apart from what
+  // the lock's holder writes for each row, so that reading them does not
+  // wait for a cache line that another core just wrote.
+  std::atomic<std::uint64_t> shape{TableShape::kNoTable};
+  // Set by Open, constant while the log is open.
+  bool escapeTexts = false;
+  char apart[2 * kCacheLine] = {};
 
   TextBuffer fileName;  // kept for reference only
   int columnCount = 0;
@@ -146,11 +175,9 @@ struct HtmlLog::State {
   const RgbColor evenRowColor = 0xFFFFFF;
   const RgbColor oddRowColor = 0xF0F0F0;
   const RgbColor spanRowColor = 0x80FF80;
-  bool escapeTexts = false;  // set by Open, constant while the log is open
   LogFile file;
   int rowCounter = 0;
   std::unique_ptr<LogLock> lock;
-  std::atomic<std::uint64_t> shape{TableShape::kNoTable};
   bool anyWidth = false;
   // The last cell font's opening, and the composer of rows of the column
   // texts, both used only under the lock.
@@ -378,10 +405,6 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
   if (!IsOpen() || (texts == nullptr && count != 0)) return false;
   State& self = *state;
   const bool span = style.kind == RowKind::Span;
-  const auto fits = [&](TableShape table) {
-    return table.HasTable() && count <= std::size_t(table.ColumnCount()) &&
-           (!span || (table.ColumnCount() > 0 && count <= 1));
-  };
 
   detail::RowCells cells;
   cells.header = style.kind == RowKind::Header;
@@ -401,23 +424,14 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
   const TableShape seen{self.shape.load(std::memory_order_acquire)};
   const bool needsWidths = (style.font || span) && seen.HasWidths();
   bool composed = false;
-  if (fits(seen) && !needsWidths) {
+  if (Fits(seen, count, span) && !needsWidths) {
     cells.columnCount = seen.ColumnCount();
     composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
     if (!composed) return false;
   }
-
+  State::PendingRow mine{row, cells, style, count, seen.word, composed};
   LockGuard guard(self.lock.get());
-  const TableShape current{self.shape.load(std::memory_order_relaxed)};
-  if (!self.file.IsOpen() || !fits(current)) return false;
-  const RgbColor background =
-      style.highlight.value_or(self.RowBackground(*this, style.kind));
-  if (!composed || current.word != seen.word || !row.Recolor(background)) {
-    cells.columnCount = self.columnCount;
-    cells.columns = self.columns.get();
-    if (!row.Compose(cells, background)) return false;
-  }
-  return self.WriteComposed(*this, row, span, !style.highlight);
+  return self.WriteTexts(*this, mine);
 }
 
 bool HtmlLog::Flush() noexcept {
@@ -466,14 +480,32 @@ RgbColor HtmlLog::State::RowBackground(const HtmlLog& log,
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
 
+bool HtmlLog::State::WriteTexts(HtmlLog& log, PendingRow& pending) noexcept {
+  const RowStyle& style = pending.style;
+  const bool span = style.kind == RowKind::Span;
+  const TableShape current{shape.load(std::memory_order_relaxed)};
+  if (!file.IsOpen() || !Fits(current, pending.count, span)) return false;
+  const RgbColor background =
+      style.highlight.value_or(RowBackground(log, style.kind));
+  if (!pending.composed || current.word != pending.seenShape ||
+      !pending.row.Recolor(background)) {
+    pending.cells.columnCount = columnCount;
+    pending.cells.columns = columns.get();
+    if (!pending.row.Compose(pending.cells, background)) return false;
+  }
+  return WriteComposed(log, pending.row, span, !style.highlight);
+}
+
 bool HtmlLog::State::WriteComposed(HtmlLog& log, const detail::RowComposer& row,
                                    bool span, bool clearsHighlight) noexcept {
   if (!file.Write(row.Data(), row.Size()) || !FlushRowIfAuto(log)) {
     return false;
   }
-  // A spanning row is not counted and keeps a pending highlight.
+  // A spanning row is not counted and keeps a pending highlight. The
+  // highlight is cleared only when set, so that rows leave the log's
+  // settings unwritten.
   if (span) return true;
-  if (clearsHighlight) log.highlightPending = false;
+  if (clearsHighlight && log.highlightPending) log.highlightPending = false;
   rowCounter = NextRowNumber(rowCounter);
   return true;
 }

@@ -1,24 +1,16 @@
 #ifndef TABLELOG_DETAIL_CRITICAL_SECTION_H_
 #define TABLELOG_DETAIL_CRITICAL_SECTION_H_
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
+#include <cstddef>
 
 namespace tablelog::detail {
 
 // Mutual exclusion between threads: the operating system's critical section
-// on Windows, a POSIX thread mutex elsewhere. Created ready to use and deleted
-// with the object; it cannot be copied or moved, since the operating system
-// keeps its address.
+// on Windows, a lock of our own over POSIX threads elsewhere. Created ready to
+// use and deleted with the object; it cannot be copied or moved, since the
+// operating system keeps its address. The build picks the platform's source
+// file; this header names no platform type, so no platform header reaches its
+// users.
 class CriticalSection {
  public:
   CriticalSection() noexcept;
@@ -28,19 +20,16 @@ class CriticalSection {
 
   // Returns once the calling thread holds the section.
   void Enter() noexcept;
+  // Takes the section if no thread holds it; never waits.
+  bool TryEnter() noexcept;
   void Leave() noexcept;
 
+  // Room for the platform's own lock object, which each platform's source
+  // file checks at compile time.
+  static constexpr std::size_t kStorageSize = 128;
+
  private:
-#ifdef _WIN32
-  CRITICAL_SECTION section;
-#elif defined(PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP)
-  // A log holds its lock for one short row at a time, so a waiter spins a
-  // little before it sleeps instead of paying two system calls for each
-  // row it waits for.
-  pthread_mutex_t mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
-#else
-  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-#endif
+  alignas(std::max_align_t) unsigned char storage[kStorageSize];
 };
 
 }  // namespace tablelog::detail

@@ -1,15 +1,49 @@
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <new>
+
 #include "tablelog/detail/critical_section.h"
 
 namespace tablelog::detail {
 
-CriticalSection::CriticalSection() noexcept {
-  InitializeCriticalSection(&section);
+namespace {
+
+static_assert(sizeof(CRITICAL_SECTION) <= CriticalSection::kStorageSize &&
+              alignof(CRITICAL_SECTION) <= alignof(std::max_align_t));
+
+CRITICAL_SECTION* Section(unsigned char* storage) noexcept {
+  return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage));
 }
 
-CriticalSection::~CriticalSection() { DeleteCriticalSection(&section); }
+}  // namespace
 
-void CriticalSection::Enter() noexcept { EnterCriticalSection(&section); }
+// A log holds its lock for one short row at a time: a waiter spins a while
+// before it sleeps, which costs less than sleeping and waking for each row.
+constexpr DWORD kSpinCount = 2000;
 
-void CriticalSection::Leave() noexcept { LeaveCriticalSection(&section); }
+CriticalSection::CriticalSection() noexcept {
+  InitializeCriticalSectionAndSpinCount(new (storage) CRITICAL_SECTION,
+                                        kSpinCount);
+}
+
+CriticalSection::~CriticalSection() { DeleteCriticalSection(Section(storage)); }
+
+void CriticalSection::Enter() noexcept {
+  EnterCriticalSection(Section(storage));
+}
+
+bool CriticalSection::TryEnter() noexcept {
+  return TryEnterCriticalSection(Section(storage)) != 0;
+}
+
+void CriticalSection::Leave() noexcept {
+  LeaveCriticalSection(Section(storage));
+}
 
 }  // namespace tablelog::detail
