@@ -10,6 +10,7 @@
 #include "first_html_log.h"
 #include "support/chromium.h"
 #include "support/dom_tree.h"
+#include "support/http_server.h"
 #include "support/temp_dir.h"
 #include "tablelog/escape_html.h"
 #include "tablelog/html_log.h"
@@ -60,8 +61,12 @@ class BrowserTest : public ::testing::Test {
 
   // The document `file` as the browser parsed it.
   DomNode Parsed(const std::string& file) {
+    return ParsedUrl("file://" + file);
+  }
+
+  DomNode ParsedUrl(const std::string& url) {
     std::string errors;
-    const std::optional<std::string> dom = chromium->DumpDom(file, errors);
+    const std::optional<std::string> dom = chromium->DumpDomOf(url, errors);
     if (!dom) {
       ADD_FAILURE() << errors;
       return {};
@@ -143,6 +148,122 @@ TEST_F(BrowserTest, EscapedTextArrivesAsTextAndMarkupAsElements) {
   const std::vector<const DomNode*> bold = cells[1]->FindAll("b");
   ASSERT_EQ(bold.size(), 1u);
   EXPECT_EQ(bold[0]->TextContent(), "bold");
+}
+
+// Opens `path` with `options`, a table with `caption` and one row of each
+// path from `texts`, the second row without its last text.
+void WriteDocument(const std::string& path, tablelog::OpenOptions options,
+                   const char* caption, const std::vector<std::string>& texts) {
+  tablelog::HtmlLog log;
+  ASSERT_TRUE(log.Open(path.c_str(), options));
+  ASSERT_TRUE(log.BeginTable(int(texts.size()), caption, 1, 100,
+                             tablelog::TableAlign::Left));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(log.SetColumnText(int(i), texts[i]));
+  }
+  ASSERT_TRUE(log.WriteRow());
+  std::vector<std::string_view> views(texts.begin(), texts.end() - 1);
+  ASSERT_TRUE(log.WriteRow(views.data(), views.size()));
+  ASSERT_TRUE(log.Close());
+}
+
+// Served as "text/html" with no character set, as many artifact servers do:
+// only the document can tell the browser that its bytes are UTF-8.
+TEST_F(BrowserTest, Utf8DeclarationHoldsOverAPlainHttpServer) {
+  const std::string text = "na\u00efve caf\u00e9 \u2713";
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  for (bool declared : {true, false}) {
+    SCOPED_TRACE(declared ? "declared" : "not declared");
+    tablelog::OpenOptions options;
+    options.declareUtf8 = declared;
+    options.title = text.c_str();
+    const std::string name = declared ? "utf8.htm" : "plain.htm";
+    WriteDocument(dir.File(name), options, nullptr, {text, "x"});
+    const DomNode document = ParsedUrl(server.Url(name));
+    const std::vector<const DomNode*> cells = document.FindAll("td");
+    ASSERT_EQ(cells.size(), 4u);
+    const std::vector<const DomNode*> titles = document.FindAll("title");
+    ASSERT_EQ(titles.size(), 1u);
+    if (declared) {
+      EXPECT_EQ(cells[0]->TextContent(), text);
+      EXPECT_EQ(cells[2]->TextContent(), text);
+      EXPECT_EQ(titles[0]->TextContent(), text);
+    } else {
+      // What this Chromium shows without the declaration: the bytes read
+      // as windows-1252. A change here is a change of browser behaviour.
+      const std::string misread =
+          "na\u00c3\u00afve caf\u00c3\u00a9 \u00e2\u0153\u201c";
+      EXPECT_EQ(cells[0]->TextContent(), misread);
+      EXPECT_EQ(titles[0]->TextContent(), misread);
+    }
+  }
+}
+
+// Texts that are markup, in the title, the caption and cells of both row
+// paths: with escapeTexts each arrives as text, the table keeps its shape,
+// and no script runs (each would change the title).
+TEST_F(BrowserTest, EscapedTextsStayText) {
+  const std::string script = "<script>document.title = \"owned\";</script>";
+  const std::string image = "<img src=x onerror=\"document.title = 'owned'\">";
+  const std::string table = "</TABLE></TD> & \"quotes\" 'single'";
+  const std::string title = "Log </TITLE>" + script;
+  tablelog::OpenOptions options;
+  options.escapeTexts = true;
+  options.title = title.c_str();
+  const std::string path = dir.File("escaped.htm");
+  WriteDocument(path, options, table.c_str(), {script, image, table});
+
+  const DomNode document = Parsed(path);
+  EXPECT_TRUE(document.FindAll("script").empty());
+  EXPECT_TRUE(document.FindAll("img").empty());
+  const std::vector<const DomNode*> titles = document.FindAll("title");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0]->TextContent(), title) << "no script ran";
+  const std::vector<const DomNode*> tables = document.FindAll("table");
+  ASSERT_EQ(tables.size(), 1u);
+  const std::vector<const DomNode*> captions = document.FindAll("caption");
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0]->TextContent(), table);
+  const Rows rows = DescribeRows(*tables[0]);
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) ASSERT_EQ(row.size(), 3u);
+  const std::vector<const DomNode*> cells = tables[0]->FindAll("td");
+  ASSERT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells[0]->TextContent(), script);
+  EXPECT_EQ(cells[1]->TextContent(), image);
+  EXPECT_EQ(Trimmed(cells[2]->TextContent()), table);
+  EXPECT_EQ(cells[3]->TextContent(), script);
+  EXPECT_EQ(cells[4]->TextContent(), image);
+  for (const DomNode* cell : cells) EXPECT_TRUE(cell->Elements().empty());
+}
+
+// The page's computed colours, read by a page of the same server that
+// frames the document and records them on its own body.
+TEST_F(BrowserTest, PageColorsShowInTheBrowser) {
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  testsupport::WriteFile(
+      dir.File("frame.htm"),
+      "<!DOCTYPE html><html><body><iframe src=\"colours.htm\" onload=\""
+      "const style = getComputedStyle(this.contentDocument.body);"
+      "document.body.dataset.background = style.backgroundColor;"
+      "document.body.dataset.text = style.color;\"></iframe></body></html>");
+  for (bool pageColors : {true, false}) {
+    SCOPED_TRACE(pageColors ? "page colours" : "positional form");
+    tablelog::OpenOptions options;
+    options.backColor = 0x202040;
+    options.textColor = 0xFFFF00;
+    options.pageColors = pageColors;
+    WriteDocument(dir.File("colours.htm"), options, nullptr, {"a", "b"});
+    const DomNode document = ParsedUrl(server.Url("frame.htm"));
+    const std::vector<const DomNode*> bodies = document.FindAll("body");
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]->Attribute("data-text"), "rgb(255, 255, 0)");
+    EXPECT_EQ(bodies[0]->Attribute("data-background"),
+              pageColors ? "rgb(32, 32, 64)" : "rgba(0, 0, 0, 0)")
+        << "BACKCOLOR is an attribute no browser knows";
+  }
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ std::optional<Chromium> Chromium::Find() {
 }
 
 std::optional<std::string> Chromium::Run(
-    const std::string& file, const std::vector<std::string>& extraArguments,
+    const std::string& url, const std::vector<std::string>& extraArguments,
     std::string& errors) const {
   TempDir work;  // a new, empty profile for every run
   std::vector<std::string> arguments = {
@@ -93,7 +93,7 @@ std::optional<std::string> Chromium::Run(
   if (geteuid() == 0) arguments.push_back("--no-sandbox");
   arguments.insert(arguments.end(), extraArguments.begin(),
                    extraArguments.end());
-  arguments.push_back("file://" + file);
+  arguments.push_back(url);
 
   const std::string output = work.File("stdout");
   const std::string messages = work.File("stderr");

@@ -16,16 +16,23 @@ class Chromium {
 
   const std::string& Binary() const { return binary; }
 
-  // Opens `file` (an absolute path) and returns what the browser printed on
-  // standard output, or nullopt when it could not be run or failed; `errors`
-  // then tells why. `extraArguments` come before the page's URL.
-  std::optional<std::string> Run(const std::string& file,
+  // Opens `url` and returns what the browser printed on standard output,
+  // or nullopt when it could not be run or failed; `errors` then tells why.
+  // `extraArguments` come before the URL.
+  std::optional<std::string> Run(const std::string& url,
                                  const std::vector<std::string>& extraArguments,
                                  std::string& errors) const;
 
+  // The document at `url` as the browser parsed it, once loaded and its
+  // scripts run, serialised.
+  std::optional<std::string> DumpDomOf(const std::string& url,
+                                       std::string& errors) const {
+    return Run(url, {"--dump-dom"}, errors);
+  }
+  // The same for a file, an absolute path.
   std::optional<std::string> DumpDom(const std::string& file,
                                      std::string& errors) const {
-    return Run(file, {"--dump-dom"}, errors);
+    return DumpDomOf("file://" + file, errors);
   }
 
  private:

@@ -1,0 +1,188 @@
+// Documents opened with OpenOptions: each setting alone and all together,
+// and the bytes of the positional Open when every new setting is off.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/log_test.h"
+
+using tablelog::CellFont;
+using tablelog::HtmlLog;
+using tablelog::OpenMode;
+using tablelog::OpenOptions;
+using tablelog::RowKind;
+using tablelog::RowStyle;
+using tablelog::TableAlign;
+using testsupport::ReadFile;
+
+namespace {
+
+const std::string kTitle = "Build <&> \"nightly\" 'x'";
+const std::string kCaption = "</TABLE> & <b>";
+
+// A document with a title, a caption and rows of both paths and every kind,
+// all holding text that is markup unless escaped.
+std::string Written(const OpenOptions& options, const std::string& path) {
+  {
+    HtmlLog log;
+    if (!log.Open(path.c_str(), options) ||
+        !log.BeginTable(2, kCaption.c_str(), 1, 100, TableAlign::Center)) {
+      return "not opened";
+    }
+    const CellFont font(0x000000, 2);
+    log.SetColumnWidth(0, 30, false);
+    log.SetColumnText(0, "<script>x()</script>");
+    log.SetColumnText(1, "a & b");
+    log.WriteRow(nullptr, RowKind::Header);
+    log.WriteRow(&font);
+    log.WriteRow(nullptr, RowKind::Span);
+    RowStyle style;
+    style.font = &font;
+    log.WriteRow({"<img src=x onerror=alert(1)>", "'\""}, style);
+  }
+  return ReadFile(path);
+}
+
+std::string Header(const std::string& meta, const std::string& title,
+                   const char* backAttribute) {
+  return "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
+         "<HTML>\n<HEAD>\n" +
+         meta + " <TITLE>" + title + "</TITLE>\n</HEAD>\n\n<BODY " +
+         backAttribute + "=\"#202040\" TEXT=\"#FFFF00\">\n";
+}
+
+std::string Body(bool escaped) {
+  const auto text = [escaped](const std::string& raw, const std::string& safe) {
+    return escaped ? safe : raw;
+  };
+  const std::string a =
+      text("<script>x()</script>", "&lt;script&gt;x()&lt;/script&gt;");
+  const std::string b = text("a & b", "a &amp; b");
+  const std::string font = "<FONT SIZE=\"2\" COLOR=\"#000000\">";
+  return "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n"
+         "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">" +
+         text(kCaption, "&lt;/TABLE&gt; &amp; &lt;b&gt;") +
+         "</FONT></CAPTION>\n"
+         "<TR ALIGN=\"CENTER\"><TH BGCOLOR=\"#FFFFFF\">" +
+         a + "<TH BGCOLOR=\"#FFFFFF\">" + b +
+         " \n"
+         "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" BGCOLOR=\"#F0F0F0\">" +
+         font + a + "</FONT><TD  BGCOLOR=\"#F0F0F0\">" + font + b +
+         "</FONT> \n"
+         "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" COLSPAN=\"2\" "
+         "BGCOLOR=\"#80FF80\">" +
+         a + "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" BGCOLOR=\"#FFFFFF\">" +
+         font +
+         text("<img src=x onerror=alert(1)>",
+              "&lt;img src=x onerror=alert(1)&gt;") +
+         "</FONT><TD  BGCOLOR=\"#FFFFFF\">" + font +
+         text("'\"", "&#39;&quot;") + "</FONT> \n" + testsupport::kTrailer;
+}
+
+class OptionsTest : public ::testing::TestWithParam<bool> {
+ protected:
+  OptionsTest() {
+    options.threadSafe = GetParam();
+    options.title = kTitle.c_str();
+    options.backColor = 0x202040;
+    options.textColor = 0xFFFF00;
+  }
+
+  testsupport::TempDir dir;
+  OpenOptions options;
+};
+INSTANTIATE_TEST_SUITE_P(Locking, OptionsTest, ::testing::Bool(),
+                         testsupport::LockingName);
+
+TEST_P(OptionsTest, EveryNewSettingOffWritesThePositionalOpensBytes) {
+  const std::string path = dir.File("positional.htm");
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), GetParam(), OpenMode::Overwrite,
+                         kTitle.c_str(), 0x202040, 0xFFFF00));
+  }
+  const std::string positional = ReadFile(path);
+  ASSERT_EQ(positional,
+            Header("", kTitle, "BACKCOLOR") + testsupport::kTrailer);
+  EXPECT_EQ(Written(options, dir.File("options.htm")),
+            Header("", kTitle, "BACKCOLOR") + Body(false));
+}
+
+TEST_P(OptionsTest, EachSettingAloneAndAllTogether) {
+  const std::string meta =
+      " <META HTTP-EQUIV=\"Content-Type\" "
+      "CONTENT=\"text/html; charset=UTF-8\">\n";
+  const std::string escapedTitle =
+      "Build &lt;&amp;&gt; &quot;nightly&quot; &#39;x&#39;";
+  struct Case {
+    const char* name;
+    bool utf8, escape, page;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"utf8", true, false, false,
+       Header(meta, kTitle, "BACKCOLOR") + Body(false)},
+      {"escape", false, true, false,
+       Header("", escapedTitle, "BACKCOLOR") + Body(true)},
+      {"page colours", false, false, true,
+       Header("", kTitle, "BGCOLOR") + Body(false)},
+      {"all", true, true, true,
+       Header(meta, escapedTitle, "BGCOLOR") + Body(true)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.declareUtf8 = c.utf8;
+    options.escapeTexts = c.escape;
+    options.pageColors = c.page;
+    EXPECT_EQ(Written(options, dir.File("options.htm")), c.expected);
+  }
+}
+
+// Auto-flush from the options: each row is in the file as WriteRow returns.
+TEST_P(OptionsTest, AutoFlushSetsTheLogsSetting) {
+  const std::string path = dir.File("flushed.htm");
+  options.autoFlush = true;
+  HtmlLog log;
+  ASSERT_TRUE(log.Open(path.c_str(), options));
+  ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log.WriteRow({"seen"}));
+  EXPECT_EQ(ReadFile(path), Header("", kTitle, "BACKCOLOR") +
+                                "<TABLE WIDTH=\"100%\" BORDER=1 "
+                                "CELLSPACING=\"0\" ALIGN=\"CENTER\">\n"
+                                "<TR ALIGN=\"CENTER\"><TD "
+                                "BGCOLOR=\"#FFFFFF\">seen \n");
+}
+
+// The settings belong to the document an Open starts: Append of an existing
+// file writes no header, and its texts follow the options of the Open that
+// continues it.
+TEST_P(OptionsTest, AppendFollowsTheOptionsOfTheOpenThatContinues) {
+  const std::string path = dir.File("continued.htm");
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), options));
+    ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow({"<i>"}));
+  }
+  options.mode = OpenMode::Append;
+  options.escapeTexts = true;
+  options.declareUtf8 = true;
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), options));
+    ASSERT_TRUE(log.BeginTable(1, "<i>", 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow({"<i>"}));
+  }
+  const std::string table =
+      "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
+  EXPECT_EQ(ReadFile(path),
+            Header("", kTitle, "BACKCOLOR") + table +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\"><i> \n" +
+                testsupport::kTrailer + table +
+                "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">&lt;i&gt;</FONT>"
+                "</CAPTION>\n"
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">&lt;i&gt; \n" +
+                testsupport::kTrailer);
+}
+
+}  // namespace
