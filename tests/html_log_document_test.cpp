@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "support/log_test.h"
@@ -139,6 +141,33 @@ TEST_P(DocumentTest, HeaderIsDecidedAtEveryOpen) {
   ASSERT_TRUE(Open(OpenMode::Overwrite)) << "a truncated file gets a header";
   EXPECT_EQ(Document(), kHeader + kTrailer);
   EXPECT_EQ(ReadFile(other), kHeader + kTrailer);
+}
+
+// A path of the platform's own kind opens any Unicode name as that file:
+// on Windows through the wide name, where the narrow form would read the
+// name in the ANSI code page. Append asks the file system about the same
+// wide name.
+TEST_P(DocumentTest, OpensUnicodeFileNamesGivenAsPaths) {
+  for (const char* name : {u8"\u0436\u0443\u0440\u043d\u0430\u043b.htm",
+                           u8"\u65e5\u5fd7.htm"}) {
+    SCOPED_TRACE(name);
+    const std::filesystem::path file = dir.Path() / std::filesystem::u8path(name);
+    {
+      HtmlLog first;
+      ASSERT_TRUE(first.Open(file, ThreadSafe(), OpenMode::Overwrite));
+      ASSERT_TRUE(BeginOneColumnTable(first));
+      ASSERT_TRUE(first.WriteRow({"row"}));
+    }
+    {
+      HtmlLog second;
+      ASSERT_TRUE(second.Open(file, ThreadSafe(), OpenMode::Append));
+    }
+    ASSERT_TRUE(std::filesystem::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string written(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(written, kHeader + kOneColumnTable + kRow + kTrailer + kTrailer)
+        << "the second Open continued the same file";
+  }
 }
 
 // A file left empty, say by a crash before the first flush, holds no
