@@ -10,6 +10,7 @@
 #include "tablelog/detail/log_lock.h"
 #include "tablelog/detail/table_column.h"
 #include "tablelog/detail/text_buffer.h"
+#include "tablelog/export.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog {
@@ -32,7 +33,7 @@ enum class RowKind : int { Data = 0, Header = 1, Span = 2 };
 // Opened thread-safe, one critical section serialises every operation, so
 // rows from different threads never mix. Open, Close and destruction must not
 // overlap any other call on the same log.
-class HtmlLog {
+class TABLELOG_API HtmlLog {
  public:
   HtmlLog() noexcept;
   virtual ~HtmlLog();
