@@ -1,67 +1,46 @@
 #include "tablelog/escape_html.h"
 
+#include <functional>
 #include <new>
 #include <stdexcept>
+
+#include "tablelog/detail/html_entities.h"
 
 namespace tablelog {
 
 namespace {
 
-// The entity for a byte that must be escaped, or an empty view.
-std::string_view Entity(char c) noexcept {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    case '\'':
-      return "&#39;";
-    default:
-      return {};
-  }
-}
-
-// Bytes the escaped text needs beyond `text` itself; no entity is longer
-// than six bytes, so the sum cannot overflow for any text that fits.
-std::size_t ExtraLength(std::string_view text) noexcept {
-  std::size_t extra = 0;
-  for (char c : text) {
-    const std::size_t entity = Entity(c).size();
-    if (entity != 0) extra += entity - 1;
-  }
-  return extra;
-}
-
-// Appends without allocating: `out` has room for everything.
-void AppendEntities(std::string_view text, std::string& out) noexcept {
-  for (char c : text) {
-    const std::string_view entity = Entity(c);
-    if (entity.empty()) {
-      out.push_back(c);
-    } else {
-      out.append(entity);
-    }
-  }
+// True when `text` lies inside `out`'s characters, which growing `out`
+// would move or free.
+bool Views(std::string_view text, const std::string& out) noexcept {
+  const std::less_equal<const char*> notAfter;
+  const char* begin = out.data();
+  return !text.empty() && notAfter(begin, text.data()) &&
+         notAfter(text.data() + text.size(), begin + out.size());
 }
 
 }  // namespace
 
 bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept {
   const std::size_t room = out.max_size() - out.size();
-  const std::size_t extra = ExtraLength(text);
+  const std::size_t extra = detail::EscapeExtraLength(text);
   if (text.size() > room || extra > room - text.size()) return false;
+  // Escaping a string in place: remember where the text starts, since
+  // making room may move it.
+  const bool inPlace = Views(text, out);
+  const std::size_t offset =
+      inPlace ? std::size_t(text.data() - out.data()) : 0;
+  const std::size_t start = out.size();
   try {
-    out.reserve(out.size() + text.size() + extra);
+    out.resize(start + text.size() + extra);
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
     return false;
   }
-  AppendEntities(text, out);
+  if (inPlace) text = std::string_view(out.data() + offset, text.size());
+  // The text lies before `start`, so writing after it reads it unchanged.
+  detail::WriteEscaped(text, out.data() + start);
   return true;
 }
 

@@ -1,12 +1,21 @@
 #include "tablelog/html_log.h"
 
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
-#include "tablelog/detail/cell_formatter.h"
 #include "tablelog/detail/critical_section_lock.h"
+#include "tablelog/detail/file_system.h"
+#include "tablelog/detail/html_entities.h"
 #include "tablelog/detail/line_buffer.h"
+#include "tablelog/detail/log_file.h"
+#include "tablelog/detail/log_lock.h"
+#include "tablelog/detail/row_composer.h"
+#include "tablelog/detail/table_column.h"
+#include "tablelog/detail/text_buffer.h"
 
 namespace tablelog {
 
@@ -14,8 +23,15 @@ namespace {
 
 constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
 constexpr char kHeadAndBody[] =
-    "<HTML>\n<HEAD>\n <TITLE>%s</TITLE>\n</HEAD>\n\n"
-    "<BODY BACKCOLOR=\"#%06X\" TEXT=\"#%06X\">";
+    "<HTML>\n<HEAD>\n%s <TITLE>%s</TITLE>\n</HEAD>\n\n"
+    "<BODY %s=\"#%06X\" TEXT=\"#%06X\">";
+constexpr char kUtf8Declaration[] =
+    " <META HTTP-EQUIV=\"Content-Type\" "
+    "CONTENT=\"text/html; charset=UTF-8\">\n";
+// The attribute browsers know, and the one of the first documents, kept so
+// that their bytes stay the same.
+constexpr char kPageBackground[] = "BGCOLOR";
+constexpr char kClassicBackground[] = "BACKCOLOR";
 constexpr char kDefaultTitle[] = "HTML Log";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
 
@@ -26,9 +42,6 @@ constexpr char kCaption[] =
     "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>";
 constexpr char kPixelWidth[] = "WIDTH=\"%d\"";
 constexpr char kPercentWidth[] = "WIDTH=\"%d%%\"";
-
-constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
-constexpr char kRowEnd[] = " ";
 
 const char* AlignWord(TableAlign align) noexcept {
   switch (align) {
@@ -53,47 +66,202 @@ std::unique_ptr<LogLock> CreateLock(bool threadSafe) noexcept {
 // wraps around instead of overflowing; odd is still followed by even.
 int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
 
+// A file name as Open was given it: the C library's narrow name, or a path.
+struct FileName {
+  const char* narrow = nullptr;
+  const std::filesystem::path* path = nullptr;
+};
+
+// The text of a title or caption line: the text itself, or its escaped form
+// in memory of its own when the document escapes its texts.
+class LineText {
+ public:
+  LineText() noexcept = default;
+  LineText(const LineText&) = delete;
+  LineText& operator=(const LineText&) = delete;
+
+  bool Make(const char* text, bool escape) noexcept {
+    view = text;
+    const std::string_view original(text);
+    const std::size_t extra = escape ? detail::EscapeExtraLength(text) : 0;
+    if (extra == 0) return true;
+    if (original.size() + extra >= std::size_t(INT_MAX)) return false;
+    escaped.reset(new (std::nothrow) char[original.size() + extra + 1]);
+    if (!escaped) return false;
+    *detail::WriteEscaped(original, escaped.get()) = '\0';
+    view = escaped.get();
+    return true;
+  }
+  const char* CStr() const noexcept { return view; }
+
+ private:
+  const char* view = "";
+  std::unique_ptr<char[]> escaped;
+};
+
+// What a row composed outside the lock needs to know of the table, in one
+// word so that one load sees all of it at once: the column count (bits 0 to
+// 31, all set without a table), whether any width attribute is set (bit 32)
+// and a count of changes (the rest), so that a row composed for an older
+// table is noticed under the lock and composed again.
+struct TableShape {
+  static constexpr std::uint64_t kNoTable = 0xFFFFFFFF;
+  static constexpr std::uint64_t kWidthsBit = std::uint64_t(1) << 32;
+  static constexpr std::uint64_t kChange = std::uint64_t(1) << 33;
+
+  std::uint64_t word;
+
+  bool HasTable() const noexcept { return (word & kNoTable) != kNoTable; }
+  int ColumnCount() const noexcept { return int(word & kNoTable); }
+  bool HasWidths() const noexcept { return (word & kWidthsBit) != 0; }
+};
+
 }  // namespace
+
+struct HtmlLog::State {
+  static bool Open(HtmlLog& log, FileName name,
+                   const OpenOptions& options) noexcept;
+  bool OpenFile(const HtmlLog& log, FileName name,
+                const char* modeText) noexcept;
+  bool WriteHeader(const OpenOptions& options) noexcept;
+
+  bool IsColumn(int column) const noexcept {
+    return columns != nullptr && column >= 0 && column < columnCount;
+  }
+  bool CreateTable(int count) noexcept;
+  void ReleaseTable() noexcept;
+  // Tells rows composed outside the lock that the table has changed.
+  void PublishShape(bool widthsChanged) noexcept;
+  RgbColor RowBackground(const HtmlLog& log, RowKind kind) const noexcept;
+  bool FlushRowIfAuto(const HtmlLog& log) noexcept {
+    return !log.autoFlush || file.Flush();
+  }
+  // Hands a composed row to the file and counts it.
+  bool WriteComposed(HtmlLog& log, const detail::RowComposer& row, bool span,
+                     bool clearsHighlight) noexcept;
+
+  TextBuffer fileName;  // kept for reference only
+  int columnCount = 0;
+  std::unique_ptr<TableColumn[]> columns;
+  const RgbColor evenRowColor = 0xFFFFFF;
+  const RgbColor oddRowColor = 0xF0F0F0;
+  const RgbColor spanRowColor = 0x80FF80;
+  bool escapeTexts = false;  // set by Open, constant while the log is open
+  LogFile file;
+  int rowCounter = 0;
+  std::unique_ptr<LogLock> lock;
+  std::atomic<std::uint64_t> shape{TableShape::kNoTable};
+  bool anyWidth = false;
+  // The last cell font's opening, and the composer of rows of the column
+  // texts, both used only under the lock.
+  detail::FontOpening fontOpening;
+  detail::RowComposer composer;
+};
 
 HtmlLog::HtmlLog() noexcept = default;
 
-HtmlLog::~HtmlLog() {
-  Close();
-  file.Close();
-  fileName.Release();
-}
+HtmlLog::~HtmlLog() { Close(); }
 
 bool HtmlLog::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                    const char* title, RgbColor backColor,
                    RgbColor textColor) noexcept {
-  if (fileName == nullptr) return false;
-  Close();
-  lock = CreateLock(threadSafe);
-  if (!lock) return false;
-  LockGuard guard(lock.get());
+  OpenOptions options;
+  options.threadSafe = threadSafe;
+  options.mode = openMode;
+  options.title = title;
+  options.backColor = backColor;
+  options.textColor = textColor;
+  return Open(fileName, options);
+}
 
-  this->fileName.Assign(fileName);  // kept for reference only
+bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
+                   OpenMode openMode, const char* title, RgbColor backColor,
+                   RgbColor textColor) noexcept {
+  OpenOptions options;
+  options.threadSafe = threadSafe;
+  options.mode = openMode;
+  options.title = title;
+  options.backColor = backColor;
+  options.textColor = textColor;
+  return Open(fileName, options);
+}
+
+bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
+  if (fileName == nullptr) return false;
+  FileName name;
+  name.narrow = fileName;
+  return State::Open(*this, name, options);
+}
+
+bool HtmlLog::Open(const std::filesystem::path& fileName,
+                   const OpenOptions& options) noexcept {
+  FileName name;
+  name.path = &fileName;
+  return State::Open(*this, name, options);
+}
+
+bool HtmlLog::State::Open(HtmlLog& log, FileName name,
+                          const OpenOptions& options) noexcept {
+  log.Close();
+  if (!log.state) {
+    log.state.reset(new (std::nothrow) State);
+    if (!log.state) return false;
+  }
+  State& self = *log.state;
+  self.lock = CreateLock(options.threadSafe);
+  if (!self.lock) return false;
+  LockGuard guard(self.lock.get());
+  if (options.autoFlush) log.autoFlush = true;
+  self.escapeTexts = options.escapeTexts;
+
+  // A failure to keep the name is ignored: it is kept for reference only.
+  if (name.narrow != nullptr) {
+    self.fileName.Assign(name.narrow);
+  } else {
+    detail::NarrowName(*name.path, self.fileName);
+  }
   const char* modeText = nullptr;
-  switch (openMode) {
+  bool writeHeader = true;
+  switch (options.mode) {
     case OpenMode::Append:
       modeText = "ab";
-      writeHeader = !LogFile::Exists(fileName);
+      writeHeader = name.narrow != nullptr ? !detail::HoldsBytes(name.narrow)
+                                           : !detail::HoldsBytes(*name.path);
       break;
     case OpenMode::Overwrite:
       modeText = "w+b";
-      writeHeader = true;
       break;
   }
   if (modeText == nullptr) {
-    file.Close();  // as if the file could not be opened
+    self.file.Close();  // as if the file could not be opened
     return false;
   }
-  if (!OpenFile(fileName, modeText)) return false;
-  if (!writeHeader) return true;
+  if (!self.OpenFile(log, name, modeText)) return false;
+  return !writeHeader || self.WriteHeader(options);
+}
 
+bool HtmlLog::State::OpenFile(const HtmlLog& log, FileName name,
+                              const char* modeText) noexcept {
+  if (log.streamOpener != nullptr) {
+    file.Close();  // before the opener, which may open the same file again
+    const char* text = name.narrow != nullptr ? name.narrow : fileName.CStr();
+    return file.Adopt(
+        log.streamOpener(text, modeText, log.streamOpenerContext));
+  }
+  return name.narrow != nullptr ? file.Open(name.narrow, modeText)
+                                : file.Open(*name.path, modeText);
+}
+
+bool HtmlLog::State::WriteHeader(const OpenOptions& options) noexcept {
+  LineText title;
   detail::LineBuffer line;
-  return line.Format(kHeadAndBody, title ? title : kDefaultTitle,
-                     unsigned(backColor.value), unsigned(textColor.value)) &&
+  return title.Make(options.title ? options.title : kDefaultTitle,
+                    options.escapeTexts) &&
+         line.Format(kHeadAndBody, options.declareUtf8 ? kUtf8Declaration : "",
+                     title.CStr(),
+                     options.pageColors ? kPageBackground : kClassicBackground,
+                     unsigned(options.backColor.value),
+                     unsigned(options.textColor.value)) &&
          file.WriteLine(kDoctype) && file.WriteLine(line.Data(), line.Length());
 }
 
@@ -102,21 +270,23 @@ void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
   streamOpenerContext = context;
 }
 
-bool HtmlLog::OpenFile(const char* name, const char* modeText) noexcept {
-  if (streamOpener == nullptr) return file.Open(name, modeText);
-  file.Close();  // before the opener, which may open the same file again
-  return file.Adopt(streamOpener(name, modeText, streamOpenerContext));
-}
+bool HtmlLog::IsOpen() const noexcept { return state && state->lock; }
 
-void HtmlLog::Close() noexcept {
-  if (!IsOpen()) return;
+bool HtmlLog::Close() noexcept {
+  if (!IsOpen()) return false;
+  State& self = *state;
+  bool written = false;
   {
-    LockGuard guard(lock.get());
-    rowCounter = 0;
-    ReleaseTable();
-    if (file.IsOpen()) file.WriteLine(kTrailer);
+    LockGuard guard(self.lock.get());
+    self.rowCounter = 0;
+    self.ReleaseTable();
+    // After a failed write the trailer would follow a cut row: the file
+    // keeps the document up to the failure instead.
+    written = self.file.IsOpen() && self.file.WriteLine(kTrailer) &&
+              self.file.Flush();
   }  // the guard is gone before the lock it holds is freed
-  lock.reset();
+  self.lock.reset();
+  return written;
 }
 
 bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
@@ -124,131 +294,186 @@ bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
   if (!IsOpen()) return false;
   const char* alignWord = AlignWord(align);
   if (alignWord == nullptr) return false;
-  LockGuard guard(lock.get());
-  rowCounter = 0;
-  if (!file.IsOpen()) return false;
-  if (HasTable()) {
-    ReleaseTable();
-    if (!file.WriteLine(kTableSeparator)) return false;
+  State& self = *state;
+  LockGuard guard(self.lock.get());
+  self.rowCounter = 0;
+  if (!self.file.IsOpen()) return false;
+  if (self.columns) {
+    self.ReleaseTable();
+    if (!self.file.WriteLine(kTableSeparator)) return false;
   }
-  if (!CreateTable(columnCount)) return false;
+  if (!self.CreateTable(columnCount)) return false;
 
   detail::LineBuffer line;
   if (!line.Format(kTableOpening, widthPercent, border, alignWord) ||
-      !file.WriteLine(line.Data(), line.Length())) {
+      !self.file.WriteLine(line.Data(), line.Length())) {
     return false;
   }
-  return caption == nullptr || (line.Format(kCaption, caption) &&
-                                file.WriteLine(line.Data(), line.Length()));
+  if (caption == nullptr) return true;
+  LineText text;
+  return text.Make(caption, self.escapeTexts) &&
+         line.Format(kCaption, text.CStr()) &&
+         self.file.WriteLine(line.Data(), line.Length());
 }
 
 bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
   if (!IsOpen() || text == nullptr) return false;
-  LockGuard guard(lock.get());
-  return IsColumn(column) && columns[column].text.Assign(text);
+  LockGuard guard(state->lock.get());
+  return state->IsColumn(column) && state->columns[column].text.Assign(text);
+}
+
+bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
+  if (!IsOpen() || text.size() >= std::size_t(INT_MAX)) return false;
+  LockGuard guard(state->lock.get());
+  // An empty view may have no characters at all.
+  const char* bytes = text.data() != nullptr ? text.data() : "";
+  return state->IsColumn(column) &&
+         state->columns[column].text.Assign(bytes, int(text.size()));
 }
 
 bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
   if (!IsOpen()) return false;
-  LockGuard guard(lock.get());
-  if (!IsColumn(column)) return false;
+  State& self = *state;
+  LockGuard guard(self.lock.get());
+  if (!self.IsColumn(column)) return false;
   if (!inPixels && (width < 0 || width > 100)) return false;
-  char* attribute = columns[column].widthAttribute;
+  char* attribute = self.columns[column].widthAttribute;
   std::snprintf(attribute, TableColumn::kWidthAttributeSize,
                 inPixels ? kPixelWidth : kPercentWidth, width);
+  self.PublishShape(true);
   return true;
 }
 
 void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
-  LockGuard guard(lock.get());
+  LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
   highlightColor = color;
   highlightPending = true;
 }
 
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   if (!IsOpen()) return false;
-  LockGuard guard(lock.get());
-  if (!file.IsOpen()) return false;
-  if (kind == RowKind::Span && columnCount == 0) return false;
-  LogFile::Batch batch(file);  // one stream lock for the whole row
+  State& self = *state;
+  LockGuard guard(self.lock.get());
+  if (!self.file.IsOpen()) return false;
+  if (kind == RowKind::Span && self.columnCount == 0) return false;
 
-  const int openingLength = int(sizeof kRowOpening) - 1;
-  if (file.Write(kRowOpening, openingLength) != openingLength) return false;
-  const RgbColor background = RowBackground(kind);
-  if (kind == RowKind::Span) {
-    return WriteSpanCell(font, background) && FlushRowIfAuto();
+  detail::RowCells cells;
+  cells.header = kind == RowKind::Header;
+  cells.span = kind == RowKind::Span;
+  cells.font = font ? &self.fontOpening.For(*font) : nullptr;
+  cells.columnCount = self.columnCount;
+  cells.columns = self.columns.get();
+  cells.escape = self.escapeTexts;
+  return self.composer.Compose(cells, self.RowBackground(*this, kind)) &&
+         self.WriteComposed(*this, self.composer, cells.span, true);
+}
+
+bool HtmlLog::WriteRow(std::initializer_list<std::string_view> texts,
+                       const RowStyle& style) noexcept {
+  return WriteRow(texts.begin(), texts.size(), style);
+}
+
+bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
+                       const RowStyle& style) noexcept {
+  if (!IsOpen() || (texts == nullptr && count != 0)) return false;
+  State& self = *state;
+  const bool span = style.kind == RowKind::Span;
+  const auto fits = [&](TableShape table) {
+    return table.HasTable() && count <= std::size_t(table.ColumnCount()) &&
+           (!span || (table.ColumnCount() > 0 && count <= 1));
+  };
+
+  detail::RowCells cells;
+  cells.header = style.kind == RowKind::Header;
+  cells.span = span;
+  detail::FontOpening font;
+  if (style.font) cells.font = &font.For(*style.font);
+  cells.texts = texts;
+  cells.textCount = count;
+  cells.escape = self.escapeTexts;
+  detail::RowComposer row;
+
+  // The row is composed before the lock is taken, in a colour of as many
+  // digits as most rows have; only the colour is filled in under the lock.
+  // A row that needs the table's widths, or that finds the table changed
+  // once it holds the lock, is composed again there.
+  const TableShape seen{self.shape.load(std::memory_order_acquire)};
+  const bool needsWidths = (style.font || span) && seen.HasWidths();
+  bool composed = false;
+  if (fits(seen) && !needsWidths) {
+    cells.columnCount = seen.ColumnCount();
+    composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
+    if (!composed) return false;
   }
 
-  if (!WriteCells(font, kind, background) ||
-      !file.WriteLine(kRowEnd, int(sizeof kRowEnd) - 1)) {
-    return false;
+  LockGuard guard(self.lock.get());
+  const TableShape current{self.shape.load(std::memory_order_relaxed)};
+  if (!self.file.IsOpen() || !fits(current)) return false;
+  const RgbColor background =
+      style.highlight.value_or(self.RowBackground(*this, style.kind));
+  if (!composed || current.word != seen.word || !row.Recolor(background)) {
+    cells.columnCount = self.columnCount;
+    cells.columns = self.columns.get();
+    if (!row.Compose(cells, background)) return false;
   }
-  if (!FlushRowIfAuto()) return false;
-  highlightPending = false;
-  rowCounter = NextRowNumber(rowCounter);
-  return true;
+  return self.WriteComposed(*this, row, span, !style.highlight);
 }
 
 bool HtmlLog::Flush() noexcept {
   if (!IsOpen()) return false;
-  LockGuard guard(lock.get());
-  return file.Flush();
+  LockGuard guard(state->lock.get());
+  return state->file.Flush();
 }
 
 void HtmlLog::SetAutoFlush(bool on) noexcept {
-  LockGuard guard(lock.get());
+  LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
   autoFlush = on;
 }
 
-bool HtmlLog::IsColumn(int column) const noexcept {
-  return HasTable() && column >= 0 && column < columnCount;
-}
-
-bool HtmlLog::CreateTable(int count) noexcept {
+bool HtmlLog::State::CreateTable(int count) noexcept {
   if (count < 0) return false;
   columns.reset(new (std::nothrow) TableColumn[std::size_t(count)]);
   if (!columns) return false;
   columnCount = count;
+  anyWidth = false;
+  PublishShape(false);
   return true;
 }
 
-void HtmlLog::ReleaseTable() noexcept {
+void HtmlLog::State::ReleaseTable() noexcept {
   columns.reset();
   columnCount = 0;
+  anyWidth = false;
+  PublishShape(false);
 }
 
-RgbColor HtmlLog::RowBackground(RowKind kind) const noexcept {
-  if (highlightPending) return highlightColor;
+void HtmlLog::State::PublishShape(bool widthsChanged) noexcept {
+  anyWidth = anyWidth || widthsChanged;
+  std::uint64_t word = columns ? std::uint64_t(std::uint32_t(columnCount))
+                               : TableShape::kNoTable;
+  if (anyWidth) word |= TableShape::kWidthsBit;
+  const std::uint64_t changes =
+      (shape.load(std::memory_order_relaxed) & ~(TableShape::kChange - 1)) +
+      TableShape::kChange;
+  shape.store(changes | word, std::memory_order_release);
+}
+
+RgbColor HtmlLog::State::RowBackground(const HtmlLog& log,
+                                       RowKind kind) const noexcept {
+  if (log.highlightPending) return log.highlightColor;
   if (kind == RowKind::Span) return spanRowColor;
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
 
-const detail::FontOpening* HtmlLog::Opening(const CellFont* font) noexcept {
-  return font ? &fontOpening.For(*font) : nullptr;
-}
-
-bool HtmlLog::WriteSpanCell(const CellFont* font,
-                            RgbColor background) noexcept {
-  TableColumn& column = columns[0];
-  detail::CellFormatter cell(false, background, Opening(font));
-  return cell.Format(column.widthAttribute, columnCount, column.text.CStr(),
-                     column.text.Length()) &&
-         file.Write(cell.Data(), cell.Length()) == cell.Length();
-}
-
-bool HtmlLog::WriteCells(const CellFont* font, RowKind kind,
-                         RgbColor background) noexcept {
-  detail::CellFormatter cell(kind == RowKind::Header, background,
-                             Opening(font));
-  for (int i = 0; i < columnCount; ++i) {
-    TableColumn& column = columns[i];
-    // Only cells drawn with a font show the width attribute.
-    const char* width = font ? column.widthAttribute : nullptr;
-    if (!cell.Format(width, 0, column.text.CStr(), column.text.Length()) ||
-        file.Write(cell.Data(), cell.Length()) != cell.Length()) {
-      return false;
-    }
+bool HtmlLog::State::WriteComposed(HtmlLog& log, const detail::RowComposer& row,
+                                   bool span, bool clearsHighlight) noexcept {
+  if (!file.Write(row.Data(), row.Size()) || !FlushRowIfAuto(log)) {
+    return false;
   }
+  // A spanning row is not counted and keeps a pending highlight.
+  if (span) return true;
+  if (clearsHighlight) log.highlightPending = false;
+  rowCounter = NextRowNumber(rowCounter);
   return true;
 }
 

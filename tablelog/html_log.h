@@ -1,15 +1,15 @@
 #ifndef TABLELOG_HTML_LOG_H_
 #define TABLELOG_HTML_LOG_H_
 
+#include <cstddef>
 #include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "tablelog/cell_font.h"
-#include "tablelog/detail/cell_formatter.h"
-#include "tablelog/detail/log_file.h"
-#include "tablelog/detail/log_lock.h"
-#include "tablelog/detail/table_column.h"
-#include "tablelog/detail/text_buffer.h"
 #include "tablelog/export.h"
 #include "tablelog/rgb_color.h"
 
@@ -25,51 +25,104 @@ enum class TableAlign : int { Left = 0, Right = 1, Center = 2 };
 // A kind outside these three is written like Data.
 enum class RowKind : int { Data = 0, Header = 1, Span = 2 };
 
+// How one row of WriteRow(texts) is drawn.
+struct RowStyle {
+  const CellFont* font = nullptr;  // as WriteRow's font
+  RowKind kind = RowKind::Data;    // as WriteRow's kind
+  // This row only: drawn in this colour, leaving HighlightNextRow's pending
+  // highlight for the next row.
+  std::optional<RgbColor> highlight;
+};
+
+// How Open starts a document. The defaults write what the positional Open
+// writes; each flag makes the document fit today's browsers a little better.
+struct OpenOptions {
+  bool threadSafe = false;
+  OpenMode mode = OpenMode::Overwrite;
+  const char* title = nullptr;  // null: "HTML Log"
+  RgbColor backColor = 0xFFFFFF;
+  RgbColor textColor = 0x000000;
+  // The head declares the UTF-8 character set, so that a browser shows
+  // UTF-8 texts right however the file is served. Texts stay as given.
+  bool declareUtf8 = false;
+  // The title, every caption and every cell text are escaped as EscapeHtml
+  // does, so that no text can become markup.
+  bool escapeTexts = false;
+  // The page background is backColor in a browser (BGCOLOR, where the
+  // positional Open writes the BACKCOLOR attribute that browsers ignore).
+  bool pageColors = false;
+  // As SetAutoFlush(true); false leaves the setting as it is.
+  bool autoFlush = false;
+};
+
 // Writes a log as an HTML 3.2 document of captioned tables, one table row per
 // WriteRow call, with alternating row colours, a one-row highlight and
 // full-width spanning rows.
 //
 // Every operation that can fail returns false; nothing throws or prints.
 // Opened thread-safe, one critical section serialises every operation, so
-// rows from different threads never mix. Open, Close and destruction must not
-// overlap any other call on the same log.
-class TABLELOG_API HtmlLog {
+// the bytes of different calls never mix. Open, Close and destruction must
+// not overlap any other call on the same log.
+class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
-  virtual ~HtmlLog();
+  ~HtmlLog();
   HtmlLog(const HtmlLog&) = delete;
   HtmlLog& operator=(const HtmlLog&) = delete;
 
   // Starts a document in `fileName` (closing the previous one first). The
-  // header is written when the file is new or truncated; an existing file
-  // opened with Append is continued as it is. A null `title` gives
-  // "HTML Log". False when the lock, the file or the header fails.
-  bool Open(const char* fileName, bool threadSafe, OpenMode openMode,
-            const char* title = nullptr, RgbColor backColor = 0xFFFFFF,
-            RgbColor textColor = 0x000000) noexcept;
+  // header is written unless Append continues a file that holds bytes
+  // already. A null `title` gives "HTML Log". False when the lock, the file
+  // or the header fails.
+  [[nodiscard]] bool Open(const char* fileName, bool threadSafe,
+                          OpenMode openMode, const char* title = nullptr,
+                          RgbColor backColor = 0xFFFFFF,
+                          RgbColor textColor = 0x000000) noexcept;
+  // The same for a path of the platform's own kind: on Windows a wide name,
+  // so that any Unicode file name can be opened.
+  [[nodiscard]] bool Open(const std::filesystem::path& fileName,
+                          bool threadSafe, OpenMode openMode,
+                          const char* title = nullptr,
+                          RgbColor backColor = 0xFFFFFF,
+                          RgbColor textColor = 0x000000) noexcept;
+
+  // The same with every setting in one place. The escaping of texts and the
+  // other settings belong to this document: an Append that continues an
+  // existing file writes no header, and its texts follow these options.
+  [[nodiscard]] bool Open(const char* fileName,
+                          const OpenOptions& options) noexcept;
+  [[nodiscard]] bool Open(const std::filesystem::path& fileName,
+                          const OpenOptions& options) noexcept;
 
   // Where every later Open gets its stream: `opener(fileName, modeText,
   // context)` with the mode text "ab" (Append) or "w+b" (Overwrite) returns a
   // stream ready for writing, or null when it cannot, which Open reports like
   // a file that cannot be opened. The log owns the stream it is given and
   // closes it with fclose. A null `opener`, the default, means std::fopen.
-  // Append still asks the file system whether `fileName` exists to decide on
-  // the header. For streams of the caller's making: a pipe, a memory stream,
+  // Append still asks the file system about `fileName` to decide on the
+  // header. For streams of the caller's making: a pipe, a memory stream,
   // one that counts or refuses its writes. Like Open, it must not overlap any
   // other call on the same log.
   using StreamOpener = std::FILE* (*)(const char* fileName,
                                       const char* modeText, void* context);
   void SetStreamOpener(StreamOpener opener, void* context = nullptr) noexcept;
 
-  // Ends the document and releases the table and the lock. The file stays
-  // open until destruction or the next Open.
-  void Close() noexcept;
+  // Ends the document, flushes it and releases the table and the lock. True
+  // only when every byte of the document reached the file; false on a
+  // closed log. The stream stays open until destruction or the next Open.
+  bool Close() noexcept;
+  // Open, and until Close: a failed Open of the file still leaves the log
+  // open without a file.
+  bool IsOpen() const noexcept;
 
   // Ends the current table, if any, and opens one of `columnCount` columns
   // with empty texts. A null caption writes no caption line.
-  bool BeginTable(int columnCount, const char* caption, int border,
-                  int widthPercent, TableAlign align) noexcept;
+  [[nodiscard]] bool BeginTable(int columnCount, const char* caption,
+                                int border, int widthPercent,
+                                TableAlign align) noexcept;
   bool SetColumnText(int column, const char* text) noexcept;
+  // `text` is copied with its length; it may hold zero bytes.
+  bool SetColumnText(int column, std::string_view text) noexcept;
   // `width` in pixels (any value) or in percent (0 to 100). The attribute is
   // written by rows drawn with a font and by spanning rows.
   bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
@@ -77,15 +130,24 @@ class TABLELOG_API HtmlLog {
   // The next header or data row is drawn in `color`; a spanning row uses the
   // colour too but leaves the highlight for the row after it.
   void HighlightNextRow(RgbColor color) noexcept;
-  // Writes one row from the current column texts. A spanning row is one cell
-  // across the table and has no line end of its own.
+  // Writes one row from the column texts that SetColumnText set. A spanning
+  // row is one cell across the table and has no line end of its own.
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
+  bool WriteRow(RowKind kind) noexcept { return WriteRow(nullptr, kind); }
+  // Writes one row whose cells are `texts`, as one indivisible call: the
+  // same bytes as SetColumnText for each column and then WriteRow, but the
+  // column texts are neither read nor changed. At most the table's column
+  // count of texts (a spanning row: one); missing cells are empty.
+  bool WriteRow(std::initializer_list<std::string_view> texts,
+                const RowStyle& style = {}) noexcept;
+  bool WriteRow(const std::string_view* texts, std::size_t count,
+                const RowStyle& style = {}) noexcept;
 
   // Pushes what the log has written so far to the file, so that a reader
   // sees it and a crash cannot lose it. False on a closed log, a log without
-  // a file, or when the flush fails.
-  bool Flush() noexcept;
+  // a file, or once any write or flush of the document has failed.
+  [[nodiscard]] bool Flush() noexcept;
   // With auto-flush on, every complete row is flushed before WriteRow returns
   // true; a failed flush makes WriteRow return false and leaves the row
   // uncounted, as a short write does. Off by default, so rows are buffered.
@@ -93,37 +155,17 @@ class TABLELOG_API HtmlLog {
   void SetAutoFlush(bool on) noexcept;
 
  private:
-  bool IsOpen() const noexcept { return lock != nullptr; }
-  bool HasTable() const noexcept { return columns != nullptr; }
-  bool IsColumn(int column) const noexcept;
-  bool OpenFile(const char* name, const char* modeText) noexcept;
-  bool CreateTable(int count) noexcept;
-  void ReleaseTable() noexcept;
-  RgbColor RowBackground(RowKind kind) const noexcept;
-  const detail::FontOpening* Opening(const CellFont* font) noexcept;
-  bool WriteSpanCell(const CellFont* font, RgbColor background) noexcept;
-  bool WriteCells(const CellFont* font, RowKind kind,
-                  RgbColor background) noexcept;
-  bool FlushRowIfAuto() noexcept { return !autoFlush || file.Flush(); }
+  struct State;
 
-  TextBuffer fileName;
-  int columnCount = 0;
-  std::unique_ptr<TableColumn[]> columns;
-  RgbColor evenRowColor = 0xFFFFFF;
-  RgbColor oddRowColor = 0xF0F0F0;
+  // Everything of an opened log; made by the first Open and kept until
+  // destruction, since the file outlives Close.
+  std::unique_ptr<State> state;
+  // Settings that hold on a closed log too.
   RgbColor highlightColor = 0xFF0000;
-  RgbColor spanRowColor = 0x80FF80;
   bool highlightPending = false;
-  bool writeHeader = true;
-  LogFile file;
-  int rowCounter = 0;
-  std::unique_ptr<LogLock> lock;
   bool autoFlush = false;
   StreamOpener streamOpener = nullptr;
   void* streamOpenerContext = nullptr;
-  // The last cell font's opening tag, kept so that rows sharing a font
-  // do not compose it again.
-  detail::FontOpening fontOpening;
 };
 
 }  // namespace tablelog

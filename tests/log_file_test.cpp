@@ -18,8 +18,8 @@ TEST(LogFile, WritesBytesAndLinesInBinaryMode) {
     LogFile file;
     ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.Write("abc", 3), 3);
-    EXPECT_EQ(file.Write("ignored", 0), 0);
+    EXPECT_TRUE(file.Write("abc", 3));
+    EXPECT_TRUE(file.Write("ignored", 0));
     EXPECT_TRUE(file.WriteLine("line"));
     EXPECT_TRUE(file.WriteLine("part-not-this", 4));
     EXPECT_TRUE(file.WriteLine(""));
@@ -41,14 +41,6 @@ TEST(LogFile, OpenReplacesTheStreamAndCloseIsIdempotent) {
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Open(dir.File("missing/x").c_str(), "wb"));
   EXPECT_FALSE(file.IsOpen());
-}
-
-TEST(LogFile, ExistsOnlyForReadableFiles) {
-  testsupport::TempDir dir;
-  const std::string path = dir.File("present.txt");
-  EXPECT_FALSE(LogFile::Exists(path.c_str()));
-  testsupport::WriteFile(path, "");
-  EXPECT_TRUE(LogFile::Exists(path.c_str()));
 }
 
 TEST(LogFile, FlushHandsBufferedBytesToTheFile) {
@@ -90,9 +82,8 @@ TEST(LogFile, AdoptingNoStreamLeavesTheFileClosed) {
   EXPECT_EQ(ReadFile(path), "kept\n");
 }
 
-// Within a batch, writes that fit the stream's buffer and writes that do
-// not take different paths; pieces of every size around the buffer's, in
-// and out of batches, must still arrive whole and in order.
+// Pieces of every size around the stream's buffer arrive whole and in
+// order.
 TEST(LogFile, PiecesOfEverySizeArriveInOrder) {
   testsupport::TempDir dir;
   const std::string path = dir.File("pieces.txt");
@@ -100,20 +91,16 @@ TEST(LogFile, PiecesOfEverySizeArriveInOrder) {
   {
     LogFile file;
     ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
-    std::optional<LogFile::Batch> batch;
     std::vector<int> sizes = {1,    2,    3,    4095,  4096, 4097, 1,
                               8191, 8192, 8193, 65536, 5,    0,    300};
     for (int i = 0; i < 500; ++i) sizes.push_back(i * 37 % 5000);
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-      if (i % 100 == 0) batch.reset();  // a stretch without a batch
-      if (i % 100 == 10) batch.emplace(file);
       const std::string piece(std::size_t(sizes[i]), char('a' + i % 26));
       if (i % 5 == 4) {
         ASSERT_TRUE(file.WriteLine(piece.c_str(), int(piece.size())));
         expected += piece + "\n";
       } else {
-        ASSERT_EQ(file.Write(piece.data(), int(piece.size())),
-                  int(piece.size()));
+        ASSERT_TRUE(file.Write(piece.data(), piece.size()));
         expected += piece;
       }
     }
@@ -121,16 +108,26 @@ TEST(LogFile, PiecesOfEverySizeArriveInOrder) {
   EXPECT_EQ(ReadFile(path), expected);
 }
 
-TEST(LogFile, WriteReportsWhatAFullDeviceRefuses) {
+// A full device refuses the write that needs the buffer flushed; from then
+// on the file knows that bytes are lost and says so for every write and
+// flush, until it gets another stream.
+TEST(LogFile, FailureOfAFullDeviceSticks) {
   LogFile file;
   if (!file.Open("/dev/full", "wb")) GTEST_SKIP() << "no /dev/full here";
-  LogFile::Batch batch(file);
   const std::string piece(100, 'x');
-  int written = 100;
-  for (int i = 0; i < 100000 && written == 100; ++i) {
-    written = file.Write(piece.data(), int(piece.size()));
+  int accepted = 0;
+  while (accepted < 100000 && file.Write(piece.data(), piece.size())) {
+    ++accepted;
   }
-  // Bytes wait in the stream's buffer, so only the write that needs the
-  // buffer flushed learns that the device is full.
-  EXPECT_LT(written, 100) << "the full device must refuse a write at last";
+  ASSERT_LT(accepted, 100000) << "the full device must refuse a write at last";
+  EXPECT_TRUE(file.Failed());
+  EXPECT_FALSE(file.Write("x", 1));
+  EXPECT_FALSE(file.Flush()) << "the stream's buffer was dropped, not written";
+  EXPECT_FALSE(file.WriteLine("x"));
+
+  testsupport::TempDir dir;
+  ASSERT_TRUE(file.Open(dir.File("fresh.txt").c_str(), "wb"));
+  EXPECT_FALSE(file.Failed());
+  EXPECT_TRUE(file.WriteLine("fresh"));
+  EXPECT_TRUE(file.Flush());
 }

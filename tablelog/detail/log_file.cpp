@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "tablelog/detail/unlocked_stdio.h"
+#include "tablelog/detail/file_system.h"
 
 namespace tablelog {
 
@@ -11,59 +11,51 @@ bool LogFile::Open(const char* name, const char* modeText) noexcept {
   return Adopt(std::fopen(name, modeText));
 }
 
+bool LogFile::Open(const std::filesystem::path& name,
+                   const char* modeText) noexcept {
+  Close();
+  return Adopt(detail::OpenStream(name, modeText));
+}
+
 bool LogFile::Adopt(std::FILE* newStream) noexcept {
   Close();
   stream = newStream;
+  failed = false;
   return stream != nullptr;
 }
 
-bool LogFile::Exists(const char* name) noexcept {
-  std::FILE* probe = std::fopen(name, "r");
-  if (probe == nullptr) return false;
-  std::fclose(probe);
-  return true;
-}
-
-LogFile::Batch::Batch(LogFile& logFile) noexcept : file(logFile) {
-  if (file.stream == nullptr || file.batched) return;
-  detail::LockStream(file.stream);
-  file.batched = true;
-  holds = true;
-}
-
-LogFile::Batch::~Batch() {
-  if (!holds) return;
-  file.batched = false;
-  detail::UnlockStream(file.stream);
-}
-
-int LogFile::Write(const void* bytes, int length) noexcept {
-  if (length <= 0) return 0;
-  return static_cast<int>(WriteBytes(bytes, std::size_t(length)));
+bool LogFile::Write(const void* bytes, std::size_t count) noexcept {
+  if (stream == nullptr || failed) return false;
+  if (count == 0) return true;
+  const std::size_t written = std::fwrite(bytes, 1, count, stream);
+  // A buffered stream can take every byte and still have failed to pass an
+  // earlier part of its buffer on: only its error state tells.
+  return Check(written == count && std::ferror(stream) == 0);
 }
 
 bool LogFile::WriteLine(const char* text, int length) noexcept {
   const std::size_t count =
       length == -1 ? std::strlen(text) : std::size_t(length < 0 ? 0 : length);
-  if (WriteBytes(text, count) < count) return false;
   // A write, not fputc: some C runtimes (seen under Wine) flush a fully
   // buffered stream at every fputc of a line feed.
-  return WriteBytes("\n", 1) == 1;
+  return Write(text, count) && Write("\n", 1);
 }
 
 bool LogFile::Flush() noexcept {
-  return stream != nullptr && std::fflush(stream) == 0;
+  if (stream == nullptr || failed) return false;
+  return Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
 }
 
-std::size_t LogFile::WriteBytes(const void* bytes, std::size_t count) noexcept {
-  return batched ? detail::WriteUnlocked(bytes, count, stream)
-                 : std::fwrite(bytes, 1, count, stream);
+bool LogFile::Check(bool done) noexcept {
+  if (!done) failed = true;
+  return done;
 }
 
 void LogFile::Close() noexcept {
   if (stream == nullptr) return;
   std::fclose(stream);
   stream = nullptr;
+  failed = false;
 }
 
 }  // namespace tablelog

@@ -2,6 +2,7 @@
 #define TABLELOG_DETAIL_TEXT_BUFFER_H_
 
 #include <memory>
+#include <string_view>
 
 namespace tablelog {
 
@@ -29,6 +30,12 @@ class TextBuffer {
   // Terminates the content and returns it; an empty string when there is no
   // array. Valid until the next Assign, Reserve or Release.
   const char* CStr() noexcept;
+
+  // The content, unterminated; valid as CStr's result is.
+  std::string_view View() const noexcept {
+    return data ? std::string_view(data.get(), std::size_t(length))
+                : std::string_view();
+  }
 
   void Release() noexcept;
 

@@ -1,0 +1,31 @@
+#ifndef TABLELOG_DETAIL_FILE_SYSTEM_H_
+#define TABLELOG_DETAIL_FILE_SYSTEM_H_
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tablelog/detail/text_buffer.h"
+
+// What the log asks of the platform's file system. Each platform has its own
+// source file; the build picks one.
+namespace tablelog::detail {
+
+// True when `name` names an existing file that holds at least one byte. It
+// asks the file system about the name and opens nothing, so it neither
+// blocks on a FIFO nor needs a descriptor or read permission. A name that
+// is missing, empty, or not a regular file (a FIFO, a terminal) is false.
+bool HoldsBytes(const char* name) noexcept;
+bool HoldsBytes(const std::filesystem::path& name) noexcept;
+
+// fopen for a path of the platform's own kind: on Windows the wide name,
+// so that any Unicode name can be opened.
+std::FILE* OpenStream(const std::filesystem::path& name,
+                      const char* modeText) noexcept;
+
+// The narrow text of `name` that stream openers are given: the path's own
+// bytes, or on Windows its UTF-8 form. False when it cannot be had.
+bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept;
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_FILE_SYSTEM_H_

@@ -1,0 +1,107 @@
+#ifndef TABLELOG_DETAIL_ROW_COMPOSER_H_
+#define TABLELOG_DETAIL_ROW_COMPOSER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "tablelog/cell_font.h"
+#include "tablelog/detail/table_column.h"
+#include "tablelog/rgb_color.h"
+
+namespace tablelog::detail {
+
+// The font opening of a row's cells, "<FONT SIZE=\"%d\" COLOR=\"#%06X\">".
+// A log keeps one between rows: most rows of a log share a font, so the text
+// is composed again only when the font's size or colour changes.
+class FontOpening {
+ public:
+  FontOpening() noexcept = default;
+  explicit FontOpening(const CellFont& font) noexcept { For(font); }
+  FontOpening(const FontOpening&) = delete;
+  FontOpening& operator=(const FontOpening&) = delete;
+
+  // Makes the opening that of `font`; returns this.
+  const FontOpening& For(const CellFont& font) noexcept;
+
+  std::string_view Text() const noexcept { return {text, length}; }
+
+ private:
+  bool composed = false;
+  int size = 0;
+  std::uint32_t color = 0;
+  char text[48] = {};  // at most 12 + 11 + 10 + 8 + 2 = 43 bytes
+  std::size_t length = 0;
+};
+
+// What a row is made of. Its cells show either the texts of the columns
+// (`texts` null) or `texts`, `textCount` of them, the rest empty. Without
+// `columns` every width attribute is empty.
+struct RowCells {
+  bool header = false;  // TH cells instead of TD
+  bool span = false;    // one cell across the table, no line end
+  const FontOpening* font = nullptr;
+  int columnCount = 0;
+  const TableColumn* columns = nullptr;  // widths, and texts without `texts`
+  const std::string_view* texts = nullptr;
+  std::size_t textCount = 0;
+  bool escape = false;  // texts are written escaped, as EscapeHtml does
+};
+
+// Composes the bytes of one whole row, the hot path of the log, so that the
+// row reaches the stream in one write. The bytes are those of
+//   "<TR ALIGN=\"CENTER\">" then for each cell
+//   "<%s BGCOLOR=\"#%06X\">%s"                      without a width
+//   "<%s %s BGCOLOR=\"#%06X\">%s"                   with one (font rows)
+//   "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">%s"    spanning
+// with "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>" in place of the text
+// when a font is given, and " \n" after the cells of a row that does not
+// span. Every cell of a row has the same background, so a row composed in
+// one colour can be given another of as many digits without composing it
+// again: a thread-safe log composes outside its lock and picks the colour
+// under it.
+//
+// A row of up to kInlineBytes bytes and kInlineCells cells is composed in
+// the composer itself; a longer row gets a heap block for its bytes, one
+// of more cells a block for their colour places. Blocks are kept for the
+// next rows of the same composer.
+class RowComposer {
+ public:
+  static constexpr std::size_t kInlineBytes = 1024;
+  static constexpr std::size_t kInlineCells = 32;
+
+  RowComposer() noexcept = default;
+  RowComposer(const RowComposer&) = delete;
+  RowComposer& operator=(const RowComposer&) = delete;
+
+  // Composes the row drawn in `background`. False when its memory cannot be
+  // had; the composer then holds no row.
+  bool Compose(const RowCells& cells, RgbColor background) noexcept;
+  // Draws the composed row in `background` instead; false, changing
+  // nothing, when the colour has another number of digits.
+  bool Recolor(RgbColor background) noexcept;
+
+  const char* Data() const noexcept { return data; }
+  std::size_t Size() const noexcept { return size; }
+
+ private:
+  // Room for `bytes` bytes and `cells` colour places.
+  bool Reserve(std::size_t bytes, std::size_t cells) noexcept;
+
+  char inlineBytes[kInlineBytes];
+  std::size_t inlineSlots[kInlineCells];
+  std::unique_ptr<char[]> heapBytes;
+  std::unique_ptr<std::size_t[]> heapSlots;
+  std::size_t heapBytesSize = 0;
+  std::size_t heapSlotsSize = 0;
+  char* data = inlineBytes;
+  std::size_t* slots = inlineSlots;  // where each cell's colour begins
+  std::size_t size = 0;
+  std::size_t cellCount = 0;
+  int colorDigits = 0;
+};
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_ROW_COMPOSER_H_
