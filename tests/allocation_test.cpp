@@ -127,8 +127,9 @@ TEST_P(AllocationTest, Text) {
 // row broken and its state as it was.
 TEST_P(AllocationTest, LongLines) {
   const std::string title(400, 't');
-  // Open allocates the lock, then room for the file name, then the line.
-  EXPECT_TRUE(Failing(2, [&] {
+  // The first Open allocates the log's state, then the lock, room for the
+  // file name and the line.
+  EXPECT_TRUE(Failing(3, [&] {
     EXPECT_FALSE(log->Open(path.c_str(), ThreadSafe(), OpenMode::Overwrite,
                            title.c_str()));
   }));
@@ -139,19 +140,20 @@ TEST_P(AllocationTest, LongLines) {
     EXPECT_FALSE(
         log->BeginTable(2, caption.c_str(), 1, 100, TableAlign::Center));
   }));
-  const std::string text(400, 'x');
+  // A row too long for the log's own room is composed whole in memory of
+  // its own before any of it is written: without that memory nothing is.
+  const std::string text(1100, 'x');
   ASSERT_TRUE(log->SetColumnText(0, "a")) << "the table is current";
   ASSERT_TRUE(log->SetColumnText(1, text.c_str()));
-  ASSERT_TRUE(log->WriteRow());
   log->HighlightNextRow(0x123456);
   EXPECT_TRUE(Failing(0, [&] { EXPECT_FALSE(log->WriteRow()); }));
   EXPECT_TRUE(log->WriteRow());
-  EXPECT_TRUE(log->WriteRow());
-  EXPECT_EQ(Document(),
-            kTable + kSeparator + kTable + kOpening + Cell("a") + Cell(text) +
-                " \n" + kOpening + Cell("a", "#123456") + kOpening +
-                Cell("a", "#123456") + Cell(text, "#123456") + " \n" +
-                kOpening + Cell("a") + Cell(text) + " \n" + kTrailer);
+  EXPECT_FALSE(Failing(0, [&] { EXPECT_TRUE(log->WriteRow()); }))
+      << "the memory is kept for the next long rows";
+  EXPECT_EQ(Document(), kTable + kSeparator + kTable + kOpening +
+                            Cell("a", "#123456") + Cell(text, "#123456") +
+                            " \n" + kOpening + Cell("a", "#F0F0F0") +
+                            Cell(text, "#F0F0F0") + " \n" + kTrailer);
 }
 
 // The session the walk breaks, one allocation at a time.

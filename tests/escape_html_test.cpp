@@ -37,4 +37,20 @@ TEST(EscapeHtml, ReplacesTheFiveSpecialCharactersOnly) {
   }
 }
 
+// Escaping a string into itself: the text views the string that grows, so
+// the escape is of the text as it was, whether or not the string moves.
+TEST(EscapeHtml, TextMayViewTheStringItIsAppendedTo) {
+  for (const std::string& start :
+       {"<&>"s, std::string(40, '<'), "a<b" + std::string(1000, '"')}) {
+    SCOPED_TRACE(start.substr(0, 20));
+    std::string out = start;
+    const std::string expected = start + EscapeHtml(start);
+    EXPECT_TRUE(AppendEscapedHtml(out, out));
+    EXPECT_EQ(out, expected);
+    out = start;
+    EXPECT_TRUE(AppendEscapedHtml(std::string_view(out).substr(1, 2), out));
+    EXPECT_EQ(out, start + EscapeHtml(start.substr(1, 2)));
+  }
+}
+
 }  // namespace

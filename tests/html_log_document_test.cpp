@@ -87,8 +87,12 @@ TEST_P(DocumentTest, OpenOnAnOpenLogEndsThePreviousDocument) {
 TEST_P(DocumentTest, CloseEndsTheDocumentOnceAndClosesTheLog) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(BeginOneColumnTable(*log));
-  log->Close();
-  log->Close();
+  EXPECT_TRUE(log->IsOpen());
+  EXPECT_TRUE(log->Close()) << "the whole document reached the file";
+  EXPECT_FALSE(log->IsOpen());
+  EXPECT_EQ(ReadFile(path), kHeader + kOneColumnTable + kTrailer)
+      << "on disk already, while the log still holds the stream";
+  EXPECT_FALSE(log->Close()) << "nothing was open";
   EXPECT_FALSE(BeginOneColumnTable(*log));
   EXPECT_FALSE(log->SetColumnText(0, "x"));
   EXPECT_FALSE(log->SetColumnWidth(0, 1, true));
@@ -135,6 +139,14 @@ TEST_P(DocumentTest, HeaderIsDecidedAtEveryOpen) {
   ASSERT_TRUE(Open(OpenMode::Overwrite)) << "a truncated file gets a header";
   EXPECT_EQ(Document(), kHeader + kTrailer);
   EXPECT_EQ(ReadFile(other), kHeader + kTrailer);
+}
+
+// A file left empty, say by a crash before the first flush, holds no
+// document to continue: it gets the header like a new one.
+TEST_P(DocumentTest, AppendOfAnEmptyFileStartsADocument) {
+  WriteFile(path, "");
+  ASSERT_TRUE(Open(OpenMode::Append));
+  EXPECT_EQ(Document(), kHeader + kTrailer);
 }
 
 TEST_P(DocumentTest, UnknownOpenModeIsRefusedLikeAnUnopenableFile) {

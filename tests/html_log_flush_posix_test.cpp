@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"AutoFlush", true, 0, 5, kHeader + kTable + Rows(5)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// /dev/full takes buffered bytes and refuses them when they are flushed.
+// /dev/full takes buffered bytes and refuses them when they are flushed;
+// from then on the log reports every flush and row as failed.
 TEST(FlushFailure, IsReportedByFlushAndByAutoFlushedRows) {
   ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
   for (bool threadSafe : {false, true}) {
@@ -109,9 +110,11 @@ TEST(FlushFailure, IsReportedByFlushAndByAutoFlushedRows) {
     ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
     EXPECT_TRUE(log.WriteRow()) << "buffered, not yet refused";
     EXPECT_FALSE(log.Flush());
+    EXPECT_FALSE(log.Flush()) << "the lost bytes stay lost";
     log.SetAutoFlush(true);
     EXPECT_FALSE(log.WriteRow());
     EXPECT_FALSE(log.WriteRow(nullptr, RowKind::Span));
+    EXPECT_FALSE(log.Close());
   }
 }
 

@@ -1,10 +1,15 @@
-// Every write the log makes, made to come up short for real: the log writes
-// through an unbuffered stream whose writes stop being accepted after a
-// chosen number of bytes, and the tests check what the log reports and in
-// what state it is left.
+// Every write the log makes, made to fail for real: the file behind the
+// log's stream stops accepting bytes after a chosen number, and the tests
+// check what the log reports and what the file holds. Once bytes are lost,
+// nothing more is written or reported written until the next Open, even
+// when the file takes bytes again.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/failing_stream.h"
@@ -56,11 +61,14 @@ class ShortWriteTest : public testsupport::LogTest {
   void SetUp() override {
     log->SetStreamOpener(&testsupport::OpenBudgetedStream, &budget);
   }
+  void Renew() {
+    log.emplace();
+    SetUp();
+  }
 
-  // The stream accepts `bytes` more bytes, then refuses every write.
+  // The file accepts `bytes` more bytes, then refuses every write.
   void Allow(long bytes) { budget.remaining = bytes; }
   void AllowAll() { budget.remaining = -1; }
-  // The stream is unbuffered, so the file shows every accepted byte at once.
   std::string Written() const { return ReadFile(path); }
 
   // Opens the log with a table of three columns a, b, c and its caption.
@@ -72,206 +80,163 @@ class ShortWriteTest : public testsupport::LogTest {
     }
   }
 
+  // After a loss, with the file taking bytes again: every call that writes
+  // fails and writes nothing, Close included; the column texts still work.
+  void ExpectNothingMoreIsWritten() {
+    AllowAll();
+    const std::string before = Written();
+    EXPECT_FALSE(log->WriteRow());
+    EXPECT_FALSE(log->WriteRow({"x"}));
+    EXPECT_FALSE(log->Flush());
+    EXPECT_FALSE(log->BeginTable(1, "late", 1, 100, TableAlign::Center));
+    EXPECT_FALSE(log->Close());
+    EXPECT_EQ(Written(), before);
+  }
+
   testsupport::WriteBudget budget;
 };
 TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(ShortWriteTest);
 
-// The header: Open reports false and the log stays open with what was
-// written, so tables and rows follow it once the stream accepts them again.
-TEST_P(ShortWriteTest, DoctypeLine) {
-  for (std::size_t allowed :
-       {std::size_t(0), std::size_t(20), kDoctype.size() - 1}) {
-    SCOPED_TRACE(allowed);
-    Allow(long(allowed));
-    EXPECT_FALSE(Open());
-    EXPECT_EQ(Written(), kDoctype.substr(0, allowed));
-    AllowAll();
-    EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center))
-        << "the log is open";
-    log->Close();
-    EXPECT_EQ(Written(), kDoctype.substr(0, allowed) + kTable + kTrailer);
-  }
-}
-
-TEST_P(ShortWriteTest, SecondHeaderLine) {
-  for (std::size_t allowed :
-       {std::size_t(0), std::size_t(30), kSecondLine.size() - 1}) {
-    SCOPED_TRACE(allowed);
-    Allow(long(kDoctype.size() + allowed));
-    EXPECT_FALSE(Open());
-    EXPECT_EQ(Written(), kDoctype + kSecondLine.substr(0, allowed));
-    AllowAll();
-    EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
-    log->Close();
-    EXPECT_EQ(Written(),
-              kDoctype + kSecondLine.substr(0, allowed) + kTable + kTrailer);
-  }
-}
-
-// A failed separator leaves no table: columns are gone, rows are bare, and
-// the next table follows without another separator.
-TEST_P(ShortWriteTest, Separator) {
-  for (std::size_t allowed : {std::size_t(0), kSeparator.size() - 1}) {
-    SCOPED_TRACE(allowed);
-    BeginTable();
-    Allow(long(allowed));
-    EXPECT_FALSE(log->BeginTable(3, "caption", 1, 100, TableAlign::Center));
-    AllowAll();
-    EXPECT_FALSE(log->SetColumnText(0, "a")) << "there is no table";
-    EXPECT_FALSE(log->WriteRow(nullptr, RowKind::Span));
-    EXPECT_TRUE(log->WriteRow());
-    EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
-    EXPECT_EQ(Document(), kHeader + kTable + kCaption +
-                              kSeparator.substr(0, allowed) + kOpening + " \n" +
-                              kTable + kTrailer);
-    log.emplace();
-    SetUp();
-  }
-}
-
-// A failed table line or caption leaves the new table current.
-TEST_P(ShortWriteTest, TableLineAndCaption) {
+// Lines of the frame and of tables, broken at their first, a middle and
+// their last byte: the call reports false, the file holds the document up to
+// the byte that broke, and the next Open starts afresh.
+TEST_P(ShortWriteTest, FrameAndTableLines) {
   struct Case {
-    bool afterTable;      // a separator comes first
-    std::size_t allowed;  // of the separator, table line and caption
+    const char* name;
+    int setup;           // 0 nothing, 1 Open, 2 Open and a table
+    std::string prefix;  // what the call writes whole before the line
+    std::string line;
+    std::function<bool(HtmlLog&)> call;
   };
-  const std::size_t line = kTable.size();
-  const std::size_t separator = kSeparator.size();
-  for (const Case& c :
-       {Case{false, 0}, Case{false, line - 1}, Case{false, line},
-        Case{false, line + 10}, Case{false, line + kCaption.size() - 1},
-        Case{true, separator}, Case{true, separator + line}}) {
-    SCOPED_TRACE(testing::Message() << c.afterTable << " " << c.allowed);
-    ASSERT_TRUE(Open());
-    if (c.afterTable) {
-      ASSERT_TRUE(log->BeginTable(0, nullptr, 1, 100, TableAlign::Center));
+  const auto open = [this](HtmlLog&) { return Open(); };
+  const auto table = [](HtmlLog& log) {
+    return log.BeginTable(3, "caption", 1, 100, TableAlign::Center);
+  };
+  const auto close = [](HtmlLog& log) { return log.Close(); };
+  const Case cases[] = {
+      {"doctype", 0, "", kDoctype, open},
+      {"second header line", 0, kDoctype, kSecondLine, open},
+      {"table line", 1, "", kTable, table},
+      {"caption", 1, kTable, kCaption, table},
+      {"separator", 2, "", kSeparator, table},
+      {"trailer", 2, "", kTrailer, close},
+  };
+  const std::string setupBytes[] = {"", kHeader, kHeader + kTable + kCaption};
+  for (const Case& c : cases) {
+    for (std::size_t allowed :
+         {std::size_t(0), c.line.size() / 2, c.line.size() - 1}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << allowed);
+      if (c.setup >= 1) {
+        ASSERT_TRUE(Open());
+      }
+      if (c.setup == 2) {
+        ASSERT_TRUE(table(*log));
+      }
+      Allow(long(c.prefix.size() + allowed));
+      EXPECT_FALSE(c.call(*log));
+      ExpectNothingMoreIsWritten();
+      EXPECT_EQ(Written(),
+                setupBytes[c.setup] + c.prefix + c.line.substr(0, allowed));
+      ASSERT_TRUE(Open()) << "a new document starts afresh";
+      EXPECT_EQ(Document(), kHeader + kTrailer);
+      Renew();
     }
-    Allow(long(c.allowed));
-    EXPECT_FALSE(log->BeginTable(3, "caption", 1, 100, TableAlign::Center));
-    AllowAll();
-    for (int i = 0; i < 3; ++i) {
-      EXPECT_TRUE(log->SetColumnText(i, std::string(1, char('a' + i)).c_str()))
-          << "the table is current";
-    }
-    EXPECT_TRUE(log->WriteRow());
-    EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
-    const std::string before = c.afterTable ? kTable + kSeparator : "";
-    EXPECT_EQ(Document(),
-              kHeader + before +
-                  (kTable + kCaption)
-                      .substr(0, c.allowed - (c.afterTable ? separator : 0)) +
-                  Row(kEven) + kSeparator + kTable + kTrailer);
-    log.emplace();
-    SetUp();
   }
 }
 
-// A row that breaks anywhere keeps the bytes it wrote, the row count and a
-// pending highlight: the retry writes the whole row after the broken one in
-// the colour the broken one had, and the row after it alternates.
-TEST_P(ShortWriteTest, EveryPointOfARow) {
-  const std::string second = Row(kOdd);
-  std::vector<std::size_t> points;
-  for (std::size_t at = 0; at < second.size(); ++at) points.push_back(at);
-  for (bool highlighted : {false, true}) {
-    for (std::size_t allowed : points) {
-      SCOPED_TRACE(testing::Message() << highlighted << " " << allowed);
+// The rows of every kind and path, broken at every byte: the row reports
+// false and leaves the row count and a pending highlight alone, so the
+// first row of the next document still takes the highlight.
+TEST_P(ShortWriteTest, EveryPointOfEveryRow) {
+  const CellFont font(0x000000, 3);
+  struct Case {
+    const char* name;
+    std::string row;
+    std::function<bool(HtmlLog&)> write;
+  };
+  const std::string highlight = "#123456";
+  const Case cases[] = {
+      {"data", Row(highlight), [](HtmlLog& log) { return log.WriteRow(); }},
+      {"font",
+       kOpening + FontCell(highlight, "a") + FontCell(highlight, "b") +
+           FontCell(highlight, "c") + " \n",
+       [&font](HtmlLog& log) { return log.WriteRow(&font); }},
+      {"span", kOpening + "<TD  COLSPAN=\"3\" BGCOLOR=\"" + highlight + "\">a",
+       [](HtmlLog& log) { return log.WriteRow(nullptr, RowKind::Span); }},
+      {"texts", Row(highlight),
+       [](HtmlLog& log) {
+         return log.WriteRow({"a", "b", "c"});
+       }},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t allowed = 0; allowed < c.row.size(); ++allowed) {
+      SCOPED_TRACE(testing::Message() << c.name << ", " << allowed);
+      BeginTable();
+      log->HighlightNextRow(0x123456);
+      Allow(long(allowed));
+      EXPECT_FALSE(c.write(*log));
+      ExpectNothingMoreIsWritten();
+      EXPECT_EQ(Written(),
+                kHeader + kTable + kCaption + c.row.substr(0, allowed));
       BeginTable();
       ASSERT_TRUE(log->WriteRow());
-      if (highlighted) log->HighlightNextRow(0x123456);
-      Allow(long(allowed));
-      EXPECT_FALSE(log->WriteRow());
-      AllowAll();
-      EXPECT_TRUE(log->WriteRow());
-      EXPECT_TRUE(log->WriteRow());
-      const std::string broken = highlighted ? Row("#123456") : second;
-      EXPECT_EQ(Document(), kHeader + kTable + kCaption + Row(kEven) +
-                                broken.substr(0, allowed) + broken +
-                                Row(kEven) + kTrailer);
-      log.emplace();
-      SetUp();
+      EXPECT_EQ(Document(),
+                kHeader + kTable + kCaption + Row(highlight) + kTrailer);
+      Renew();
     }
   }
 }
 
-TEST_P(ShortWriteTest, EveryPointOfAFontRow) {
-  const CellFont font(0x000000, 3);
-  const std::string row = kOpening + FontCell(kEven, "a") +
-                          FontCell(kEven, "b") + FontCell(kEven, "c") + " \n";
-  for (std::size_t allowed = 0; allowed < row.size(); ++allowed) {
-    SCOPED_TRACE(allowed);
-    BeginTable();
-    Allow(long(allowed));
-    EXPECT_FALSE(log->WriteRow(&font));
-    AllowAll();
-    EXPECT_TRUE(log->WriteRow(&font));
-    EXPECT_EQ(Document(), kHeader + kTable + kCaption + row.substr(0, allowed) +
-                              row + kTrailer);
-    log.emplace();
-    SetUp();
-  }
-}
-
-// A spanning row has no line end; its cell is its last write. It keeps the
-// highlight whether it breaks or not.
-TEST_P(ShortWriteTest, EveryPointOfASpanningRow) {
-  const std::string span =
-      kOpening + "<TD  COLSPAN=\"3\" BGCOLOR=\"#ABCDEF\">a";
-  for (std::size_t allowed = 0; allowed < span.size(); ++allowed) {
-    SCOPED_TRACE(allowed);
-    BeginTable();
-    log->HighlightNextRow(0xABCDEF);
-    Allow(long(allowed));
-    EXPECT_FALSE(log->WriteRow(nullptr, RowKind::Span));
-    AllowAll();
-    EXPECT_TRUE(log->WriteRow(nullptr, RowKind::Span));
-    EXPECT_TRUE(log->WriteRow());
-    EXPECT_EQ(Document(), kHeader + kTable + kCaption +
-                              span.substr(0, allowed) + span + Row("#ABCDEF") +
-                              kTrailer);
-    log.emplace();
-    SetUp();
-  }
-}
-
-// The trailer's failure is ignored: the log is closed all the same, and the
-// next document starts afresh.
-TEST_P(ShortWriteTest, Trailer) {
-  for (std::size_t allowed :
-       {std::size_t(0), std::size_t(1), kTrailer.size() - 1}) {
-    SCOPED_TRACE(allowed);
-    BeginTable();
-    Allow(long(allowed));
-    log->Close();
-    AllowAll();
-    EXPECT_FALSE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center))
-        << "the log is closed";
-    EXPECT_EQ(Written(),
-              kHeader + kTable + kCaption + kTrailer.substr(0, allowed));
-    ASSERT_TRUE(Open());
-    EXPECT_EQ(Document(), kHeader + kTrailer);
-    log.emplace();
-    SetUp();
-  }
-}
-
-// A device that refuses every byte: each operation that writes reports false
-// and nothing breaks.
+// A device that refuses every byte: every operation that writes reports
+// false, Close too, and nothing breaks.
 TEST_P(ShortWriteTest, FullDevice) {
   log->SetStreamOpener(&testsupport::OpenFullDevice);
   EXPECT_FALSE(Open());
   EXPECT_FALSE(log->BeginTable(2, "caption", 1, 100, TableAlign::Center));
-  EXPECT_TRUE(log->SetColumnText(1, "the table is current"));
   EXPECT_FALSE(log->WriteRow());
-  EXPECT_FALSE(log->WriteRow(nullptr, RowKind::Span));
-  EXPECT_FALSE(log->BeginTable(2, "caption", 1, 100, TableAlign::Center));
-  log->Close();
+  EXPECT_FALSE(log->WriteRow({"a"}));
+  EXPECT_FALSE(log->Flush());
+  EXPECT_FALSE(log->Close());
   EXPECT_FALSE(log->WriteRow());
   log.reset();
 }
 
+// A buffered stream learns that the file is full only when it flushes: rows
+// are taken until then, the flush reports the loss, and from then on
+// nothing is reported written. An auto-flushed row whose flush fails is not
+// counted and leaves the highlight pending.
+TEST_P(ShortWriteTest, BufferedStreamFailsAtItsFlush) {
+  budget.buffering = _IOFBF;
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log->Flush());
+  Allow(10);
+  EXPECT_TRUE(log->WriteRow({"a", "b", "c"})) << "buffered, not yet refused";
+  EXPECT_EQ(Written(), kHeader + kTable);
+  EXPECT_FALSE(log->Flush());
+  EXPECT_EQ(Written(), kHeader + kTable + Row(kEven).substr(0, 10));
+  ExpectNothingMoreIsWritten();
+  Renew();
+
+  budget.buffering = _IOFBF;
+  log->SetAutoFlush(true);
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log->Flush());
+  log->HighlightNextRow(0xABCDEF);
+  Allow(10);
+  EXPECT_FALSE(log->WriteRow({"a", "b", "c"})) << "its flush failed";
+  ExpectNothingMoreIsWritten();
+  EXPECT_EQ(Written(), kHeader + kTable + Row("#ABCDEF").substr(0, 10));
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+  EXPECT_TRUE(log->WriteRow({"a", "b", "c"}));
+  EXPECT_EQ(Document(), kHeader + kTable + Row("#ABCDEF") + kTrailer);
+}
+
 // The session the walks below break: two tables, captions, long texts,
-// fonts, widths, every kind of row, a highlight, a reopen with Append.
+// fonts, widths, every kind of row on both paths, a highlight, flushes, a
+// reopen with Append, and the same again with auto-flush.
 std::vector<LogCall> Session(bool threadSafe) {
   const std::string longText(700, 'x');
   const CellFont font(0x00FF00, 2);
@@ -282,69 +247,113 @@ std::vector<LogCall> Session(bool threadSafe) {
       LogCall::SetColumnText(1, longText),
       LogCall::WriteRow(RowKind::Header),
       LogCall::WriteRow(),
+      LogCall::WriteTexts({"own", longText}, RowKind::Data, font),
       LogCall::HighlightNextRow(0xFF0000),
       LogCall::SetColumnWidth(0, 40, false),
       LogCall::WriteRow(RowKind::Span, font),
+      LogCall::Flush(),
       LogCall::WriteRow(RowKind::Data, font),
       LogCall::BeginTable(3, std::string(400, 'c'), 0, 50, TableAlign::Left),
       LogCall::SetColumnText(2, "three"),
       LogCall::WriteRow(RowKind::Span),
+      LogCall::WriteTexts({"span"}, RowKind::Span, std::nullopt, 0xABCDEF),
       LogCall::WriteRow(),
       LogCall::Open(0, threadSafe, OpenMode::Append),
+      LogCall::SetAutoFlush(true),
       LogCall::BeginTable(1, std::nullopt),
       LogCall::WriteRow(),
+      LogCall::WriteTexts({"auto"}),
+      LogCall::SetAutoFlush(false),
+      LogCall::WriteTexts({"last"}, RowKind::Header),
       LogCall::Close(),
   };
 }
 
-long SessionBytes(const testsupport::TempDir& dir, bool threadSafe) {
-  testsupport::LogTwin twin(dir.Path().string());
-  for (const LogCall& call : Session(threadSafe)) twin.Apply(call);
-  twin.Finish();
-  return long(ReadFile(twin.FileName(0)).size());
+// The walks run with each way the stream can buffer.
+struct Walk {
+  testsupport::Buffering buffering;
+  bool threadSafe;
+};
+
+class WalkTest : public ::testing::TestWithParam<Walk> {
+ protected:
+  testsupport::LogTwin& StartTwin(testsupport::TempDir& run) {
+    twin.emplace(run.Path().string());
+    EXPECT_EQ(twin->Apply(LogCall::SetBuffering(GetParam().buffering)), "");
+    return *twin;
+  }
+  std::vector<LogCall> Calls() const { return Session(GetParam().threadSafe); }
+  long SessionBytes() {
+    testsupport::TempDir run;
+    testsupport::LogTwin& whole = StartTwin(run);
+    for (const LogCall& call : Calls()) whole.Apply(call);
+    whole.Finish();
+    return long(ReadFile(whole.FileName(0)).size());
+  }
+
+  std::optional<testsupport::LogTwin> twin;
+};
+
+void PrintTo(const Walk& walk, std::ostream* out) {
+  *out << "buffering " << int(walk.buffering) << ", threadSafe "
+       << walk.threadSafe;
 }
 
-// Walks the end of the stream over every byte of the session: whatever write
-// it hits, each result and the file agree with the model of the log.
-TEST_P(ShortWriteTest, WalkOverEveryByte) {
-  const long total = SessionBytes(dir, ThreadSafe());
-  ASSERT_GT(total, 2000);
+std::string WalkName(const ::testing::TestParamInfo<Walk>& info) {
+  const char* modes[] = {"Unbuffered", "LineBuffered", "FullyBuffered"};
+  return std::string(modes[int(info.param.buffering)]) +
+         (info.param.threadSafe ? "ThreadSafe" : "Unlocked");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffering, WalkTest,
+    ::testing::Values(Walk{testsupport::Buffering::None, false},
+                      Walk{testsupport::Buffering::None, true},
+                      Walk{testsupport::Buffering::Line, false},
+                      Walk{testsupport::Buffering::Line, true},
+                      Walk{testsupport::Buffering::Full, false},
+                      Walk{testsupport::Buffering::Full, true}),
+    WalkName);
+
+// Walks the end of the file over every byte of the session: whatever write
+// or flush it hits, each result and the file agree with the model of the
+// log.
+TEST_P(WalkTest, EveryByte) {
+  const long total = SessionBytes();
+  ASSERT_GT(total, 3000);
   for (long allowed = 0; allowed <= total; ++allowed) {
     SCOPED_TRACE(allowed);
     testsupport::TempDir run;
-    testsupport::LogTwin twin(run.Path().string());
-    ASSERT_EQ(twin.Apply(LogCall::SetWriteBudget(allowed)), "");
-    for (const LogCall& call : Session(ThreadSafe())) {
-      ASSERT_EQ(twin.Apply(call), "");
-    }
-    ASSERT_EQ(twin.Finish(), "");
+    testsupport::LogTwin& walk = StartTwin(run);
+    ASSERT_EQ(walk.Apply(LogCall::SetWriteBudget(allowed)), "");
+    for (const LogCall& call : Calls()) ASSERT_EQ(walk.Apply(call), "");
+    ASSERT_EQ(walk.Finish(), "");
   }
 }
 
-// The same walk, but the stream takes bytes again after the call that broke,
-// and that call is made once more.
-TEST_P(ShortWriteTest, WalkOverEveryByteAndRetry) {
-  const long total = SessionBytes(dir, ThreadSafe());
-  int retried = 0;
+// The same walk, but the file takes bytes again after the first call that
+// failed, as a disk does when space is freed, and that call is made once
+// more. Every loss is reported by some call, and the file never holds bytes
+// written after it.
+TEST_P(WalkTest, EveryByteThenRoomAgain) {
+  const long total = SessionBytes();
   for (long allowed = 0; allowed < total; ++allowed) {
     SCOPED_TRACE(allowed);
     testsupport::TempDir run;
-    testsupport::LogTwin twin(run.Path().string());
-    ASSERT_EQ(twin.Apply(LogCall::SetWriteBudget(allowed)), "");
-    for (const LogCall& call : Session(ThreadSafe())) {
-      ASSERT_EQ(twin.Apply(call), "");
-      if (twin.LastResult() == 0 && twin.WriteBudgetLeft() == 0) {
-        ASSERT_EQ(twin.Apply(LogCall::SetWriteBudget(-1)), "");
-        ASSERT_EQ(twin.Apply(call), "");
-        ++retried;
+    testsupport::LogTwin& walk = StartTwin(run);
+    ASSERT_EQ(walk.Apply(LogCall::SetWriteBudget(allowed)), "");
+    bool reported = false;
+    for (const LogCall& call : Calls()) {
+      ASSERT_EQ(walk.Apply(call), "");
+      if (walk.LastResult() == 0 && !reported) {
+        reported = true;
+        ASSERT_EQ(walk.Apply(LogCall::SetWriteBudget(-1)), "");
+        ASSERT_EQ(walk.Apply(call), "");
       }
     }
-    ASSERT_EQ(twin.Finish(), "");
+    EXPECT_TRUE(reported) << "a loss nobody was told of";
+    ASSERT_EQ(walk.Finish(), "");
   }
-  // Every byte but those of the last trailer, whose failure nobody is told
-  // of, breaks a call that reports it: the call itself, or the next call
-  // that writes, after a trailer.
-  EXPECT_EQ(retried, total - long(kTrailer.size()));
 }
 
 }  // namespace

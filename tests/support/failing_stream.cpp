@@ -18,6 +18,7 @@ namespace {
 struct Cookie {
   int fd;
   WriteBudget* budget;
+  char* buffer;  // the stream's, when it buffers
 };
 
 ssize_t WriteCookie(void* cookie, const char* bytes, std::size_t size) {
@@ -41,7 +42,10 @@ ssize_t WriteCookie(void* cookie, const char* bytes, std::size_t size) {
 int CloseCookie(void* cookie) {
   auto* stream = static_cast<Cookie*>(cookie);
   const int status = ::close(stream->fd);
-  std::free(stream);  // not operator new: tests count those
+  // Not operator new: tests count those. The stream no longer uses its
+  // buffer once it closes its cookie.
+  std::free(stream->buffer);
+  std::free(stream);
   return status;
 }
 
@@ -64,7 +68,16 @@ std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
     ::close(fd);
     return nullptr;
   }
-  *cookie = Cookie{fd, static_cast<WriteBudget*>(budget)};
+  auto* limits = static_cast<WriteBudget*>(budget);
+  *cookie = Cookie{fd, limits, nullptr};
+  if (limits->buffering != _IONBF) {
+    cookie->buffer =
+        static_cast<char*>(std::malloc(WriteBudget::kStreamBufferSize));
+    if (cookie->buffer == nullptr) {
+      CloseCookie(cookie);
+      return nullptr;
+    }
+  }
   cookie_io_functions_t functions{};
   functions.write = &WriteCookie;
   functions.close = &CloseCookie;
@@ -73,7 +86,12 @@ std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
     CloseCookie(cookie);
     return nullptr;
   }
-  std::setvbuf(stream, nullptr, _IONBF, 0);
+  if (limits->buffering == _IONBF) {
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+  } else {
+    std::setvbuf(stream, cookie->buffer, limits->buffering,
+                 WriteBudget::kStreamBufferSize);
+  }
   return stream;
 }
 

@@ -3,21 +3,30 @@
 
 // Streams whose writes really fail, for HtmlLog::SetStreamOpener. The
 // openers are built only where the C library has fopencookie (glibc).
+#include <cstddef>
 #include <cstdio>
 
 namespace testsupport {
 
-// How many more bytes the streams it is given to accept, all together,
-// before they refuse every write; -1 for no limit.
+// How many more bytes the files behind the streams accept, all together,
+// before they refuse every write; -1 for no limit. And how the streams
+// opened from then on buffer: _IONBF, _IOLBF or _IOFBF, the buffered ones
+// with a buffer of kStreamBufferSize bytes, more than any test writes, so
+// that bytes leave the stream only when it is flushed (line-buffered: also
+// at each line feed). That is where a buffered stream learns that the file
+// is full, as one over a real file does.
 struct WriteBudget {
+  static constexpr std::size_t kStreamBufferSize = std::size_t(16) << 20;
+
   long remaining = -1;
+  int buffering = _IONBF;
 };
 
 // A stream opener (context: a WriteBudget) that opens the named file for
-// real, "ab" appending and "w+b" truncating, and returns an unbuffered
-// fopencookie stream over it, so that each write of the log reaches the file
-// at once. A write that exceeds the budget writes what fits and reports the
-// short count; glibc's stdio then reports the failure to the log.
+// real, "ab" appending and "w+b" truncating, and returns an fopencookie
+// stream over it. A write to the file that exceeds the budget writes what
+// fits and reports the short count; glibc's stdio then drops what it
+// buffered and reports the failure to the log.
 std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
                               void* budget);
 

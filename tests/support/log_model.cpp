@@ -12,8 +12,10 @@ namespace {
 
 using tablelog::CellFont;
 using tablelog::OpenMode;
+using tablelog::OpenOptions;
 using tablelog::RgbColor;
 using tablelog::RowKind;
+using tablelog::RowStyle;
 using tablelog::TableAlign;
 
 // The pieces of the document, as the log writes them.
@@ -21,10 +23,12 @@ constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
 constexpr char kSeparator[] = "</TABLE><br>";
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
-constexpr char kRowEnd[] = " ";
 // Every line is composed in a 300-byte buffer that grows for longer ones.
 constexpr int kLineCapacity = 300;
 constexpr int kColumnReservation = 100;
+// A row is composed in 1024 bytes with room for 32 cells.
+constexpr std::size_t kRowBytes = 1024;
+constexpr std::size_t kRowCells = 32;
 
 std::string Printf(const char* format, ...) {
   std::va_list args;
@@ -51,6 +55,36 @@ const char* AlignWord(TableAlign align) {
   return nullptr;
 }
 
+std::string Escaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+int HexDigits(unsigned value) {
+  return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
+}
+
 }  // namespace
 
 bool ModelFiles::CanOpen(const std::string& name) const {
@@ -62,8 +96,9 @@ bool LogModel::Allocate() {
   return faults.allocations++ != faults.failAllocation;
 }
 
-bool LogModel::AssignText(std::string& text, int& capacity, const char* value) {
-  const int length = int(std::strlen(value));
+bool LogModel::AssignText(std::string& text, int& capacity,
+                          std::string_view value) {
+  const int length = int(value.size());
   if (length >= capacity) {
     text.clear();
     capacity = 0;
@@ -85,73 +120,152 @@ bool LogModel::Compose(int& capacity, const std::string& line) {
   return true;
 }
 
-int LogModel::Write(const std::string& bytes) {
-  std::size_t count = bytes.size();
+bool LogModel::LineText(const std::string& text, std::string& out) {
+  out = escape ? Escaped(text) : text;
+  return out == text || Allocate();
+}
+
+bool LogModel::Reserve(Composer& row, std::size_t bytes, std::size_t cells) {
+  if (bytes > kRowBytes && bytes > row.bytes) {
+    row.bytes = 0;
+    if (!Allocate()) return false;
+    row.bytes = bytes;
+  }
+  if (cells > kRowCells && cells > row.cells) {
+    row.cells = 0;
+    if (!Allocate()) return false;
+    row.cells = cells;
+  }
+  return true;
+}
+
+// The stream takes what the file has room for when it passes bytes on; a
+// stream that fails drops the rest of what it held.
+bool LogModel::FlushStream() {
+  std::size_t count = buffered.size();
   if (faults.writeBudget >= 0) {
     count = std::min<std::size_t>(count, std::size_t(faults.writeBudget));
     faults.writeBudget -= long(count);
   }
-  files.content[stream].append(bytes, 0, count);
-  return int(count);
+  files.content[stream].append(buffered, 0, count);
+  if (count < buffered.size()) failed = true;
+  buffered.clear();
+  return !failed;
+}
+
+bool LogModel::Write(const std::string& bytes) {
+  if (failed) return false;
+  switch (buffering) {
+    case Buffering::None:
+      buffered = bytes;
+      return FlushStream();
+    case Buffering::Line: {
+      // Up to the last line feed of a write, the stream passes it on.
+      const std::size_t end = bytes.rfind('\n');
+      if (end == std::string::npos) break;
+      buffered.append(bytes, 0, end + 1);
+      if (!FlushStream()) return false;
+      buffered.append(bytes, end + 1, std::string::npos);
+      return true;
+    }
+    case Buffering::Full:
+      break;
+  }
+  buffered += bytes;
+  return true;
 }
 
 bool LogModel::WriteLine(const std::string& text) {
-  return Write(text) == int(text.size()) && Write("\n") == 1;
+  return Write(text) && Write("\n");
 }
 
-bool LogModel::Open(const char* fileName, bool /*threadSafe*/,
-                    OpenMode openMode, const char* title, RgbColor backColor,
-                    RgbColor textColor) {
+void LogModel::CloseStream() {
+  if (streamOpen && !failed) FlushStream();
+  streamOpen = false;
+  buffered.clear();
+  failed = false;
+}
+
+bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
+                    const char* title, RgbColor backColor, RgbColor textColor) {
+  OpenOptions options;
+  options.threadSafe = threadSafe;
+  options.mode = openMode;
+  options.title = title;
+  options.backColor = backColor;
+  options.textColor = textColor;
+  return Open(fileName, options);
+}
+
+bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (fileName == nullptr) return false;
   Close();
+  if (!hasState && !Allocate()) return false;  // the log's state
+  hasState = true;
   if (!Allocate()) return false;  // the lock
   open = true;
+  if (options.autoFlush) autoFlush = true;
+  escape = options.escapeTexts;
   std::string ignoredName;
   AssignText(ignoredName, fileNameCapacity, fileName);
 
   const std::string name = fileName;
   bool writeHeader = true;
-  if (openMode == OpenMode::Append) {
-    writeHeader = files.content.count(name) == 0;
-  } else if (openMode != OpenMode::Overwrite) {
-    streamOpen = false;
+  if (options.mode == OpenMode::Append) {
+    const auto existing = files.content.find(name);
+    writeHeader = existing == files.content.end() || existing->second.empty();
+  } else if (options.mode != OpenMode::Overwrite) {
+    CloseStream();
     return false;
   }
-  streamOpen = false;
+  CloseStream();
   if (!files.CanOpen(name)) return false;
   streamOpen = true;
   stream = name;
-  if (openMode == OpenMode::Overwrite) {
+  buffering = faults.buffering;
+  if (options.mode == OpenMode::Overwrite) {
     files.content[name].clear();
   } else {
     files.content[name];
   }
   if (!writeHeader) return true;
 
+  std::string titleText;
+  if (!LineText(options.title ? options.title : "HTML Log", titleText)) {
+    return false;
+  }
   const std::string second = Printf(
-      "<HTML>\n<HEAD>\n <TITLE>%s</TITLE>\n</HEAD>\n\n"
-      "<BODY BACKCOLOR=\"#%06X\" TEXT=\"#%06X\">",
-      title ? title : "HTML Log", unsigned(backColor.value),
-      unsigned(textColor.value));
+      "<HTML>\n<HEAD>\n%s <TITLE>%s</TITLE>\n</HEAD>\n\n"
+      "<BODY %s=\"#%06X\" TEXT=\"#%06X\">",
+      options.declareUtf8 ? " <META HTTP-EQUIV=\"Content-Type\" "
+                            "CONTENT=\"text/html; charset=UTF-8\">\n"
+                          : "",
+      titleText.c_str(), options.pageColors ? "BGCOLOR" : "BACKCOLOR",
+      unsigned(options.backColor.value), unsigned(options.textColor.value));
   int capacity = kLineCapacity;
   return Compose(capacity, second) && WriteLine(kDoctype) && WriteLine(second);
 }
 
-void LogModel::Close() {
-  if (!open) return;
+bool LogModel::Close() {
+  if (!open) return false;
   rowCounter = 0;
   hasTable = false;
+  anyWidth = false;
   columns.clear();
-  if (streamOpen) WriteLine(kTrailer);
+  const bool written = streamOpen && WriteLine(kTrailer) && Flush();
   open = false;
+  return written;
 }
 
 void LogModel::Destroy() {
   Close();
-  streamOpen = false;
+  CloseStream();
+  hasState = false;
   fileNameCapacity = 0;
+  composer = Composer();
   highlightPending = false;  // as a newly constructed log has it
   highlightColor = 0xFF0000;
+  autoFlush = false;
 }
 
 bool LogModel::BeginTable(int columnCount, const char* caption, int border,
@@ -163,11 +277,13 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (!streamOpen) return false;
   if (hasTable) {
     hasTable = false;
+    anyWidth = false;
     columns.clear();
     if (!WriteLine(kSeparator)) return false;
   }
   if (columnCount < 0 || !Allocate()) return false;
   hasTable = true;
+  anyWidth = false;
   columns.assign(std::size_t(columnCount), Column());
   for (Column& column : columns) {
     if (Allocate()) column.capacity = kColumnReservation;
@@ -179,13 +295,21 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
              widthPercent, border, alignWord);
   if (!Compose(capacity, opening) || !WriteLine(opening)) return false;
   if (caption == nullptr) return true;
-  const std::string line = Printf(
-      "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>", caption);
+  std::string text;
+  if (!LineText(caption, text)) return false;
+  const std::string line =
+      Printf("<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>",
+             text.c_str());
   return Compose(capacity, line) && WriteLine(line);
 }
 
 bool LogModel::SetColumnText(int column, const char* text) {
-  if (!open || text == nullptr) return false;
+  if (text == nullptr) return false;
+  return SetColumnText(column, std::string_view(text));
+}
+
+bool LogModel::SetColumnText(int column, std::string_view text) {
+  if (!open) return false;
   if (column < 0 || column >= int(columns.size())) return false;
   Column& target = columns[std::size_t(column)];
   return AssignText(target.text, target.capacity, text);
@@ -197,6 +321,7 @@ bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
   if (!inPixels && (width < 0 || width > 100)) return false;
   columns[std::size_t(column)].width =
       Printf(inPixels ? "WIDTH=\"%d\"" : "WIDTH=\"%d%%\"", width);
+  anyWidth = true;
   return true;
 }
 
@@ -205,56 +330,105 @@ void LogModel::HighlightNextRow(RgbColor color) {
   highlightPending = true;
 }
 
-bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
-  if (!open || !streamOpen) return false;
-  if (kind == RowKind::Span && columns.empty()) return false;
-  if (Write(kRowOpening) != int(std::strlen(kRowOpening))) return false;
-
+unsigned LogModel::Background(RowKind kind) const {
   unsigned background = rowCounter % 2 != 0 ? 0xF0F0F0 : 0xFFFFFF;
   if (kind == RowKind::Span) background = 0x80FF80;
   if (highlightPending) background = highlightColor;
+  return background;
+}
 
-  if (kind == RowKind::Span) {
-    const Column& column = columns[0];
-    const int count = int(columns.size());
-    const std::string cell =
-        font ? Printf(
-                   "<TD %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">"
-                   "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>",
-                   column.width.c_str(), count, background, font->size,
-                   unsigned(font->color.value), column.text.c_str())
-             : Printf("<TD %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">%s",
-                      column.width.c_str(), count, background,
-                      column.text.c_str());
-    int capacity = kLineCapacity;
-    return Compose(capacity, cell) && Write(cell) == int(cell.size());
+// `texts` null: the columns' own texts. Without widths, every width
+// attribute is empty.
+std::string LogModel::Row(const CellFont* font, RowKind kind,
+                          unsigned background, const std::string_view* texts,
+                          std::size_t count, bool withWidths) const {
+  const bool span = kind == RowKind::Span;
+  const char* tag = kind == RowKind::Header ? "TH" : "TD";
+  const std::string fontOpening =
+      font ? Printf("<FONT SIZE=\"%d\" COLOR=\"#%06X\">", font->size,
+                    unsigned(font->color.value))
+           : "";
+  std::string row = kRowOpening;
+  const std::size_t cells = span ? 1 : columns.size();
+  for (std::size_t i = 0; i < cells; ++i) {
+    std::string text;
+    if (texts == nullptr) {
+      text = columns[i].text;
+    } else if (i < count) {
+      text = std::string(texts[i]);
+    }
+    if (escape) text = Escaped(text);
+    const std::string width = withWidths ? columns[i].width : "";
+    if (span) {
+      row += Printf("<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">", tag,
+                    width.c_str(), int(columns.size()), background);
+    } else if (font) {
+      row +=
+          Printf("<%s %s BGCOLOR=\"#%06X\">", tag, width.c_str(), background);
+    } else {
+      row += Printf("<%s BGCOLOR=\"#%06X\">", tag, background);
+    }
+    row += fontOpening + text + (font ? "</FONT>" : "");
   }
-  if (!WriteCells(font, kind, background) || !WriteLine(kRowEnd)) {
-    return false;
-  }
-  highlightPending = false;
+  if (!span) row += " \n";
+  return row;
+}
+
+bool LogModel::WriteComposed(const std::string& row, bool span,
+                             bool clearsHighlight) {
+  if (!Write(row) || (autoFlush && !Flush())) return false;
+  if (span) return true;
+  if (clearsHighlight) highlightPending = false;
   rowCounter = rowCounter == INT_MAX ? 0 : rowCounter + 1;
   return true;
 }
 
-bool LogModel::WriteCells(const CellFont* font, RowKind kind,
-                          unsigned background) {
-  const char* tag = kind == RowKind::Header ? "TH" : "TD";
-  int capacity = kLineCapacity;
-  for (const Column& column : columns) {
-    const std::string cell =
-        font ? Printf(
-                   "<%s %s BGCOLOR=\"#%06X\">"
-                   "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>",
-                   tag, column.width.c_str(), background, font->size,
-                   unsigned(font->color.value), column.text.c_str())
-             : Printf("<%s BGCOLOR=\"#%06X\">%s", tag, background,
-                      column.text.c_str());
-    if (!Compose(capacity, cell) || Write(cell) != int(cell.size())) {
-      return false;
-    }
-  }
-  return true;
+bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
+  if (!open || !streamOpen) return false;
+  const bool span = kind == RowKind::Span;
+  if (span && columns.empty()) return false;
+  const std::string row =
+      Row(font, kind, Background(kind), nullptr, 0, /*withWidths=*/true);
+  return Reserve(composer, row.size(), span ? 1 : columns.size()) &&
+         WriteComposed(row, span, true);
 }
+
+bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
+                        const RowStyle& style) {
+  if (!open || (texts == nullptr && count != 0)) return false;
+  const bool span = style.kind == RowKind::Span;
+  const bool fits = hasTable && count <= columns.size() &&
+                    (!span || (!columns.empty() && count <= 1));
+  const std::size_t cells = span ? 1 : columns.size();
+  // Composed once before the lock, in white or the row's own highlight,
+  // unless the row needs the widths; again under it when the colour has
+  // another number of digits.
+  Composer call;
+  const bool early = fits && !((style.font || span) && anyWidth);
+  const unsigned guess = style.highlight ? style.highlight->value : 0xFFFFFF;
+  if (early &&
+      !Reserve(call,
+               Row(style.font, style.kind, guess, texts, count, false).size(),
+               cells)) {
+    return false;
+  }
+  if (!streamOpen || !fits) return false;
+  const unsigned background =
+      style.highlight ? style.highlight->value : Background(style.kind);
+  const std::string row =
+      Row(style.font, style.kind, background, texts, count, true);
+  if ((!early || HexDigits(background) != HexDigits(guess)) &&
+      !Reserve(call, row.size(), cells)) {
+    return false;
+  }
+  return WriteComposed(row, span, !style.highlight);
+}
+
+bool LogModel::Flush() {
+  if (!open || !streamOpen || failed) return false;
+  return FlushStream();
+}
+
+void LogModel::SetAutoFlush(bool on) { autoFlush = on; }
 
 }  // namespace testsupport

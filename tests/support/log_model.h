@@ -2,7 +2,9 @@
 #define TABLELOG_TESTS_SUPPORT_LOG_MODEL_H_
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tablelog/html_log.h"
@@ -17,22 +19,31 @@ struct ModelFiles {
   bool CanOpen(const std::string& name) const;
 };
 
+// How the streams the log is given buffer their bytes. The buffered ones
+// have a buffer larger than any document the tests write, so that their
+// bytes leave only when the log flushes (and, line-buffered, at each line
+// feed), which is where a failure of the file shows.
+enum class Buffering { None, Line, Full };
+
 // The faults a LogModel plays along with.
 struct ModelFaults {
   // The allocation, counted from 0 over every operation, that fails; -1 for
   // none. `allocations` counts the ones made so far.
   long failAllocation = -1;
   long allocations = 0;
-  // Bytes the stream still accepts before it refuses every write; -1 for no
+  // Bytes the file still takes before it refuses every write; -1 for no
   // limit. A write that does not fit writes what does.
   long writeBudget = -1;
+  // Of the streams opened from now on.
+  Buffering buffering = Buffering::None;
 };
 
 // What an HtmlLog does, written down a second time, plainly, with strings:
-// its results, the bytes it writes, piece by piece as the log hands them to
-// its stream, and the allocations it makes, one by one, so that a test can
-// make the same write or allocation fail on both and compare. It has the
-// interface of HtmlLog, so the same calls drive either.
+// its results, the bytes it writes, as the log hands them to its stream and
+// as the stream passes them on to the file, and the allocations it makes,
+// one by one, so that a test can make the same write or allocation fail on
+// both and compare. It has the interface of HtmlLog, so the same calls
+// drive either.
 class LogModel {
  public:
   LogModel(ModelFiles& files, ModelFaults& faults)
@@ -44,14 +55,20 @@ class LogModel {
             const char* title = nullptr,
             tablelog::RgbColor backColor = 0xFFFFFF,
             tablelog::RgbColor textColor = 0x000000);
-  void Close();
+  bool Open(const char* fileName, const tablelog::OpenOptions& options);
+  bool Close();
   bool BeginTable(int columnCount, const char* caption, int border,
                   int widthPercent, tablelog::TableAlign align);
   bool SetColumnText(int column, const char* text);
+  bool SetColumnText(int column, std::string_view text);
   bool SetColumnWidth(int column, int width, bool inPixels);
   void HighlightNextRow(tablelog::RgbColor color);
   bool WriteRow(const tablelog::CellFont* font = nullptr,
                 tablelog::RowKind kind = tablelog::RowKind::Data);
+  bool WriteRow(const std::string_view* texts, std::size_t count,
+                const tablelog::RowStyle& style);
+  bool Flush();
+  void SetAutoFlush(bool on);
   // What destroying the log does; the model then stands for a new log.
   void Destroy();
 
@@ -64,28 +81,53 @@ class LogModel {
     int capacity = 0;  // of the text's array; never shrinks
     std::string width;
   };
+  // The heap blocks of a row composer, which it keeps for later rows.
+  struct Composer {
+    std::size_t bytes = 0;
+    std::size_t cells = 0;
+  };
 
   bool Allocate();
-  bool AssignText(std::string& text, int& capacity, const char* value);
+  bool AssignText(std::string& text, int& capacity, std::string_view value);
   // A line composed in a buffer of `capacity` bytes that grows on demand.
   bool Compose(int& capacity, const std::string& line);
-  int Write(const std::string& bytes);
+  // The escaped form of a title or caption, which takes memory of its own
+  // only when there is something to escape.
+  bool LineText(const std::string& text, std::string& out);
+  // Room for a row of `bytes` bytes and `cells` cells in `composer`.
+  bool Reserve(Composer& composer, std::size_t bytes, std::size_t cells);
+  std::string Row(const tablelog::CellFont* font, tablelog::RowKind kind,
+                  unsigned background, const std::string_view* texts,
+                  std::size_t count, bool withWidths) const;
+  unsigned Background(tablelog::RowKind kind) const;
+  bool Write(const std::string& bytes);
   bool WriteLine(const std::string& text);
-  bool WriteCells(const tablelog::CellFont* font, tablelog::RowKind kind,
-                  unsigned background);
+  // Passes the stream's buffered bytes on to the file.
+  bool FlushStream();
+  // Writes a row composed for the log and counts it.
+  bool WriteComposed(const std::string& row, bool span, bool clearsHighlight);
+  void CloseStream();
 
   ModelFiles& files;
   ModelFaults& faults;
 
+  bool hasState = false;    // the first Open made the log's state
   bool open = false;        // the lock exists
   bool streamOpen = false;  // the file exists; `stream` names it
   std::string stream;
+  Buffering buffering = Buffering::None;
+  std::string buffered;  // bytes the stream holds
+  bool failed = false;   // the stream lost bytes
+  bool escape = false;
   int fileNameCapacity = 0;
   bool hasTable = false;
+  bool anyWidth = false;
   std::vector<Column> columns;
   int rowCounter = 0;
   bool highlightPending = false;
   unsigned highlightColor = 0xFF0000;
+  bool autoFlush = false;
+  Composer composer;
 };
 
 }  // namespace testsupport

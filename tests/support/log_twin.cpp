@@ -1,7 +1,12 @@
 #include "log_twin.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -69,6 +74,31 @@ LogCall LogCall::WriteRow(RowKind kind, std::optional<CellFont> font) {
   return call;
 }
 
+LogCall LogCall::WriteTexts(std::vector<std::string> texts, RowKind kind,
+                            std::optional<CellFont> font,
+                            std::optional<std::uint32_t> highlight) {
+  LogCall call;
+  call.op = Op::WriteTexts;
+  call.texts = std::move(texts);
+  call.kind = int(kind);
+  call.font = font;
+  call.highlight = highlight;
+  return call;
+}
+
+LogCall LogCall::Flush() {
+  LogCall call;
+  call.op = Op::Flush;
+  return call;
+}
+
+LogCall LogCall::SetAutoFlush(bool on) {
+  LogCall call;
+  call.op = Op::SetAutoFlush;
+  call.on = on;
+  return call;
+}
+
 LogCall LogCall::Recreate() {
   LogCall call;
   call.op = Op::Recreate;
@@ -86,6 +116,13 @@ LogCall LogCall::FailAllocation(long ahead) {
   LogCall call;
   call.op = Op::FailAllocation;
   call.amount = ahead;
+  return call;
+}
+
+LogCall LogCall::SetBuffering(Buffering buffering) {
+  LogCall call;
+  call.op = Op::SetBuffering;
+  call.amount = long(buffering);
   return call;
 }
 
@@ -107,7 +144,13 @@ std::string LogCall::Describe() const {
   switch (op) {
     case Op::Open:
       out << "Open(file " << file << ", threadSafe " << threadSafe << ", mode "
-          << mode << ", title " << Quoted(text) << ")";
+          << mode << ", title " << Quoted(text) << ", colours " << std::hex
+          << color << "/" << textColor << std::dec;
+      if (withOptions) {
+        out << ", options utf8 " << declareUtf8 << " escape " << escapeTexts
+            << " page " << pageColors << " autoFlush " << autoFlush;
+      }
+      out << ")";
       break;
     case Op::Close:
       out << "Close()";
@@ -117,7 +160,8 @@ std::string LogCall::Describe() const {
           << ", " << width << ", align " << align << ")";
       break;
     case Op::SetColumnText:
-      out << "SetColumnText(" << count << ", " << Quoted(text) << ")";
+      out << "SetColumnText(" << count << ", " << Quoted(text)
+          << (byView ? " as a view" : "") << ")";
       break;
     case Op::SetColumnWidth:
       out << "SetColumnWidth(" << count << ", " << width << ", " << inPixels
@@ -136,6 +180,24 @@ std::string LogCall::Describe() const {
       }
       out << ", kind " << kind << ")";
       break;
+    case Op::WriteTexts:
+      out << "WriteTexts({";
+      for (const std::string& t : texts) out << Quoted(t) << ", ";
+      out << "}, kind " << kind;
+      if (font) {
+        out << ", font " << std::hex << font->color.value << std::dec << "/"
+            << font->size;
+      }
+      if (highlight)
+        out << ", highlight " << std::hex << *highlight << std::dec;
+      out << ")";
+      break;
+    case Op::Flush:
+      out << "Flush()";
+      break;
+    case Op::SetAutoFlush:
+      out << "SetAutoFlush(" << on << ")";
+      break;
     case Op::Recreate:
       out << "Recreate()";
       break;
@@ -144,6 +206,9 @@ std::string LogCall::Describe() const {
       break;
     case Op::FailAllocation:
       out << "FailAllocation(" << amount << ")";
+      break;
+    case Op::SetBuffering:
+      out << "SetBuffering(" << amount << ")";
       break;
   }
   return out.str();
@@ -183,17 +248,34 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
   const char* text = call.text ? call.text->c_str() : nullptr;
   const CellFont* font = call.font ? &*call.font : nullptr;
   switch (call.op) {
-    case LogCall::Op::Open:
-      return target.Open(call.file < 0 ? nullptr : names[call.file].c_str(),
-                         call.threadSafe, OpenMode(call.mode), text, call.color,
-                         call.textColor);
+    case LogCall::Op::Open: {
+      const char* name = call.file < 0 ? nullptr : names[call.file].c_str();
+      if (!call.withOptions) {
+        return target.Open(name, call.threadSafe, OpenMode(call.mode), text,
+                           call.color, call.textColor);
+      }
+      tablelog::OpenOptions options;
+      options.threadSafe = call.threadSafe;
+      options.mode = OpenMode(call.mode);
+      options.title = text;
+      options.backColor = call.color;
+      options.textColor = call.textColor;
+      options.declareUtf8 = call.declareUtf8;
+      options.escapeTexts = call.escapeTexts;
+      options.pageColors = call.pageColors;
+      options.autoFlush = call.autoFlush;
+      return target.Open(name, options);
+    }
     case LogCall::Op::Close:
-      target.Close();
-      return -1;
+      return target.Close();
     case LogCall::Op::BeginTable:
       return target.BeginTable(call.count, text, call.border, call.width,
                                TableAlign(call.align));
     case LogCall::Op::SetColumnText:
+      if (call.byView) {
+        return target.SetColumnText(
+            call.count, std::string_view(call.text.value_or(std::string())));
+      }
       return target.SetColumnText(call.count, text);
     case LogCall::Op::SetColumnWidth:
       return target.SetColumnWidth(call.count, call.width, call.inPixels);
@@ -202,9 +284,26 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
       return -1;
     case LogCall::Op::WriteRow:
       return target.WriteRow(font, RowKind(call.kind));
+    case LogCall::Op::WriteTexts: {
+      // On the stack: an allocation here would count as the log's.
+      std::string_view views[LogCall::kMostTexts];
+      const std::size_t count = std::min(call.texts.size(), std::size(views));
+      for (std::size_t i = 0; i < count; ++i) views[i] = call.texts[i];
+      tablelog::RowStyle style;
+      style.font = font;
+      style.kind = RowKind(call.kind);
+      if (call.highlight) style.highlight = *call.highlight;
+      return target.WriteRow(views, count, style);
+    }
+    case LogCall::Op::Flush:
+      return target.Flush();
+    case LogCall::Op::SetAutoFlush:
+      target.SetAutoFlush(call.on);
+      return -1;
     case LogCall::Op::Recreate:
     case LogCall::Op::SetWriteBudget:
     case LogCall::Op::FailAllocation:
+    case LogCall::Op::SetBuffering:
       break;
   }
   return -2;
@@ -224,6 +323,11 @@ int LogTwin::CallLog(const LogCall& call) {
     case LogCall::Op::FailAllocation:
       allocation.FailAt(allocation.Requested() + call.amount);
       return -1;
+    case LogCall::Op::SetBuffering: {
+      const int modes[] = {_IONBF, _IOLBF, _IOFBF};
+      if (HasWriteBudgets()) budget.buffering = modes[call.amount % 3];
+      return -1;
+    }
     default:
       return CallOperation(*log, call, names);
   }
@@ -239,6 +343,9 @@ int LogTwin::CallModel(const LogCall& call) {
       return -1;
     case LogCall::Op::FailAllocation:
       faults.failAllocation = faults.allocations + call.amount;
+      return -1;
+    case LogCall::Op::SetBuffering:
+      if (HasWriteBudgets()) faults.buffering = Buffering(call.amount % 3);
       return -1;
     default:
       return CallOperation(model, call, names);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "failing_allocator.h"
 #include "failing_stream.h"
@@ -15,6 +16,8 @@ namespace testsupport {
 // One call on a log with its arguments held by value, or one change to the
 // faults the next calls meet.
 struct LogCall {
+  static constexpr std::size_t kMostTexts = 16;
+
   enum class Op {
     Open,
     Close,
@@ -23,19 +26,34 @@ struct LogCall {
     SetColumnWidth,
     HighlightNextRow,
     WriteRow,
+    WriteTexts,  // the row of texts given with the call
+    Flush,
+    SetAutoFlush,
     Recreate,  // destroys the log and constructs a new one
     // From now on the streams accept `amount` more bytes (-1: any number).
     SetWriteBudget,
     // The allocation `amount` places ahead (0: the next one) fails.
     FailAllocation,
+    // Streams opened from now on buffer as `amount`, a Buffering, says.
+    SetBuffering,
   };
 
   Op op = Op::Close;
   int file = 0;  // LogTwin::kFiles names; -1 passes a null name
   bool threadSafe = false;
   int mode = 1;
+  // Open with OpenOptions, and the options the positional Open lacks.
+  bool withOptions = false;
+  bool declareUtf8 = false;
+  bool escapeTexts = false;
+  bool pageColors = false;
+  bool autoFlush = false;
   std::optional<std::string> text;  // title, caption or column text
-  std::uint32_t color = 0xFFFFFF;   // back colour, highlight
+  bool byView = false;              // SetColumnText's std::string_view form
+  std::vector<std::string> texts;   // WriteTexts: up to kMostTexts
+  std::optional<std::uint32_t> highlight;
+  bool on = false;                 // SetAutoFlush
+  std::uint32_t color = 0xFFFFFF;  // back colour, highlight
   std::uint32_t textColor = 0x000000;
   int count = 0;  // column count, or the column of a column operation
   int border = 1;
@@ -58,9 +76,16 @@ struct LogCall {
   static LogCall HighlightNextRow(std::uint32_t color);
   static LogCall WriteRow(tablelog::RowKind kind = tablelog::RowKind::Data,
                           std::optional<tablelog::CellFont> font = {});
+  static LogCall WriteTexts(std::vector<std::string> texts,
+                            tablelog::RowKind kind = tablelog::RowKind::Data,
+                            std::optional<tablelog::CellFont> font = {},
+                            std::optional<std::uint32_t> highlight = {});
+  static LogCall Flush();
+  static LogCall SetAutoFlush(bool on);
   static LogCall Recreate();
   static LogCall SetWriteBudget(long bytes);
   static LogCall FailAllocation(long ahead);
+  static LogCall SetBuffering(Buffering buffering);
 
   std::string Describe() const;
 };
@@ -68,9 +93,10 @@ struct LogCall {
 // Drives a real HtmlLog, writing files in a directory, and a LogModel with
 // the same calls, and tells the first difference: in a result, in the
 // number of allocations a call makes, or in the files at the end. Write
-// budgets reach the real log through streams that refuse their writes;
-// where those cannot be had, budgets are ignored on both sides. Allocation
-// failures reach it through the replaced allocation functions.
+// budgets and buffering reach the real log through streams over files that
+// refuse their writes; where those cannot be had, both are ignored on both
+// sides. Allocation failures reach it through the replaced allocation
+// functions.
 class LogTwin {
  public:
   static constexpr int kFiles = 3;  // the last lies in a missing directory
