@@ -155,7 +155,7 @@ class TABLELOG_API HtmlLog final {
   void SetAutoFlush(bool on) noexcept;
 
  private:
-  struct State;
+  struct TABLELOG_LOCAL State;
 
   // Everything of an opened log; made by the first Open and kept until
   // destruction, since the file outlives Close.
