@@ -104,7 +104,7 @@ class Input {
 // compiler decodes an input the same way.
 LogCall Decode(Input& in) {
   LogCall call;
-  switch (in.Byte() % 16) {
+  switch (in.Byte() % 20) {
     case 0: {
       const int file = int(in.Byte() % (testsupport::LogTwin::kFiles + 1)) - 1;
       const bool threadSafe = in.Byte() & 1;
@@ -115,6 +115,12 @@ LogCall Decode(Input& in) {
       call.mode = m < 250 ? modes[m % 8] : in.Int();
       call.color = in.Color();
       call.textColor = in.Color();
+      const std::uint8_t options = in.Byte();
+      call.withOptions = options & 1;
+      call.declareUtf8 = options & 2;
+      call.escapeTexts = options & 4;
+      call.pageColors = options & 8;
+      call.autoFlush = options & 16;
       return call;
     }
     case 1:
@@ -134,6 +140,7 @@ LogCall Decode(Input& in) {
       call.op = LogCall::Op::SetColumnText;
       call.count = in.Column();
       call.text = in.Text();
+      call.byView = in.Byte() & 1;  // then zero bytes are kept
       return call;
     case 7:
       call.op = LogCall::Op::SetColumnWidth;
@@ -160,8 +167,29 @@ LogCall Decode(Input& in) {
       return LogCall::SetWriteBudget(long(in.Byte()) * 4);
     case 14:
       return LogCall::FailAllocation(in.Byte() % 16);
-    default:
-      return LogCall::Close();
+    case 15:
+      return LogCall::Flush();
+    case 16:
+      return LogCall::SetAutoFlush(in.Byte() & 1);
+    case 17:
+      return LogCall::SetBuffering(testsupport::Buffering(in.Byte() % 3));
+    default: {
+      call.op = LogCall::Op::WriteTexts;
+      const std::uint8_t n = in.Byte();
+      const std::size_t count =
+          n < 240 ? n % 6 : std::size_t(n % LogCall::kMostTexts);
+      for (std::size_t i = 0; i < count; ++i) {
+        call.texts.push_back(in.Text().value_or(std::string()));
+      }
+      call.kind = int(in.Byte() % 5) - 1;  // -1 to 3
+      const std::uint8_t style = in.Byte();
+      if (style & 1) {
+        const std::uint32_t color = in.Color();
+        call.font.emplace(color, in.Int());
+      }
+      if (style & 2) call.highlight = in.Color();
+      return call;
+    }
   }
 }
 

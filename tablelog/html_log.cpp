@@ -388,6 +388,7 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
   cells.span = span;
   detail::FontOpening font;
   if (style.font) cells.font = &font.For(*style.font);
+  cells.givenTexts = true;
   cells.texts = texts;
   cells.textCount = count;
   cells.escape = self.escapeTexts;

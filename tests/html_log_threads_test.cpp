@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -74,6 +78,110 @@ TEST(HtmlLogThreads, SharedLogWritesWholeRowsInAlternatingColours) {
   }
   EXPECT_EQ(rows, kThreads * kRowsPerThread);
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(rowsOf[t], kRowsPerThread) << t;
+  EXPECT_EQ(line, "") << "the trailer follows the last row";
+}
+
+// What one call of a thread writes: texts that name the thread and the row,
+// some rows with a font, some as headers, some with a highlight of their own
+// (now and then one of more than six digits).
+struct ThreadRow {
+  int thread;
+  int row;
+
+  bool Header() const { return row % 13 == 0; }
+  bool WithFont() const { return row % 5 == 0; }
+  std::optional<std::uint32_t> Highlight() const {
+    if (row % 11 == 0) return 0x1000000 + std::uint32_t(thread);
+    if (row % 7 == 0) return 0x100000 * std::uint32_t(thread + 1) + 0x77;
+    return std::nullopt;
+  }
+  std::vector<std::string> Texts() const {
+    const std::string t = "t" + std::to_string(thread);
+    const std::string r = "r" + std::to_string(row);
+    return {t, r, t + r};
+  }
+  std::string Line(const std::string& background) const {
+    const char* tag = Header() ? "<TH " : "<TD ";
+    std::string line = "<TR ALIGN=\"CENTER\">";
+    for (const std::string& text : Texts()) {
+      line += tag;
+      if (WithFont()) line += " ";
+      line += "BGCOLOR=\"" + background + "\">";
+      line += WithFont() ? "<FONT SIZE=\"" + std::to_string(thread) +
+                               "\" COLOR=\"#000000\">" + text + "</FONT>"
+                         : text;
+    }
+    return line + " ";
+  }
+};
+
+// Reads the thread and row from a line's first cell, "...>tT" and "...>rR".
+bool Parse(const std::string& line, ThreadRow& row) {
+  const std::size_t t = line.find(">t");
+  const std::size_t r = line.find(">r");
+  if (t == std::string::npos || r == std::string::npos) return false;
+  row.thread = std::atoi(line.c_str() + t + 2);
+  row.row = std::atoi(line.c_str() + r + 2);
+  return true;
+}
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%06X", unsigned(value));
+  return text;
+}
+
+// Many threads write rows of their own texts into one log at once: every
+// row holds one call's texts and style, no row is lost or doubled, each
+// thread's rows come in its own order, highlights land exactly on the rows
+// that asked for them and the colours of the others alternate in file
+// order.
+TEST(HtmlLogThreads, RowsOfTextsAreIndivisible) {
+  constexpr int kRows = 3000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("texts.htm");
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&log, t] {
+        const CellFont font(0x000000, t);
+        for (int i = 0; i < kRows; ++i) {
+          const ThreadRow row{t, i};
+          const std::vector<std::string> texts = row.Texts();
+          const std::string_view views[] = {texts[0], texts[1], texts[2]};
+          tablelog::RowStyle style;
+          if (row.WithFont()) style.font = &font;
+          if (row.Header()) style.kind = RowKind::Header;
+          if (row.Highlight()) style.highlight = *row.Highlight();
+          if (!log.WriteRow(views, 3, style)) std::abort();
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+
+  std::istringstream document(testsupport::ReadFile(path));
+  std::string line;
+  for (int i = 0; i < 8; ++i) std::getline(document, line);  // header, table
+  std::vector<int> next(kThreads, 0);
+  int rows = 0;
+  while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
+    ThreadRow row{};
+    ASSERT_TRUE(Parse(line, row)) << line;
+    ASSERT_TRUE(row.thread >= 0 && row.thread < kThreads) << line;
+    ASSERT_EQ(row.row, next[row.thread]) << "thread " << row.thread;
+    ++next[row.thread];
+    const std::string background = row.Highlight() ? Hex(*row.Highlight())
+                                   : rows % 2 == 0 ? "#FFFFFF"
+                                                   : "#F0F0F0";
+    ASSERT_EQ(line, row.Line(background)) << "row " << rows;
+    ++rows;
+  }
+  EXPECT_EQ(rows, kThreads * kRows);
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kRows) << t;
   EXPECT_EQ(line, "") << "the trailer follows the last row";
 }
 

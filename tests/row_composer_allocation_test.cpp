@@ -18,6 +18,7 @@ TEST(RowComposer, LongRowWithoutMemoryFailsAndShortOnesNeedNone) {
   const std::string_view longText = text;
   RowCells cells;
   cells.columnCount = 1;
+  cells.givenTexts = true;
   cells.texts = &longText;
   cells.textCount = 1;
   RowComposer composer;

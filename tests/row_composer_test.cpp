@@ -236,6 +236,7 @@ TEST(RowComposer, TextsGivenByViewMatchTheColumnTexts) {
   cells.columns = columns.get();
   RowComposer fromColumns;
   ASSERT_TRUE(fromColumns.Compose(cells, row.background));
+  cells.givenTexts = true;
   cells.texts = views;
   cells.textCount = 2;
   RowComposer fromViews;

@@ -119,7 +119,7 @@ class CellSource {
     return row.span ? 1 : std::size_t(row.columnCount);
   }
   std::string_view Text(std::size_t i) const noexcept {
-    if (row.texts == nullptr) return row.columns[i].text.View();
+    if (!row.givenTexts) return row.columns[i].text.View();
     return i < row.textCount ? row.texts[i] : std::string_view();
   }
   // The width attribute, or null where the cell has none: only cells drawn

@@ -35,8 +35,8 @@ class FontOpening {
   std::size_t length = 0;
 };
 
-// What a row is made of. Its cells show either the texts of the columns
-// (`texts` null) or `texts`, `textCount` of them, the rest empty. Without
+// What a row is made of. Its cells show either the texts of the columns or,
+// with `givenTexts`, `texts`, `textCount` of them, the rest empty. Without
 // `columns` every width attribute is empty.
 struct RowCells {
   bool header = false;  // TH cells instead of TD
@@ -44,7 +44,8 @@ struct RowCells {
   const FontOpening* font = nullptr;
   int columnCount = 0;
   const TableColumn* columns = nullptr;  // widths, and texts without `texts`
-  const std::string_view* texts = nullptr;
+  bool givenTexts = false;
+  const std::string_view* texts = nullptr;  // may be null for no texts
   std::size_t textCount = 0;
   bool escape = false;  // texts are written escaped, as EscapeHtml does
 };

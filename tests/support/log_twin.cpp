@@ -274,7 +274,8 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
     case LogCall::Op::SetColumnText:
       if (call.byView) {
         return target.SetColumnText(
-            call.count, std::string_view(call.text.value_or(std::string())));
+            call.count,
+            call.text ? std::string_view(*call.text) : std::string_view());
       }
       return target.SetColumnText(call.count, text);
     case LogCall::Op::SetColumnWidth:
