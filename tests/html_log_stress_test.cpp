@@ -152,7 +152,8 @@ TEST(HtmlLogStress, EveryRowWholeAndInItsColour) {
       for (; tablesBegun < kMaxTables && writersLeft > 0; ++tablesBegun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const std::string caption = "table " + std::to_string(tablesBegun);
-        log.BeginTable(2, caption.c_str(), 1, 100, TableAlign::Center);
+        EXPECT_TRUE(
+            log.BeginTable(2, caption.c_str(), 1, 100, TableAlign::Center));
       }
     });
     for (std::thread& thread : threads) thread.join();
