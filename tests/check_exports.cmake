@@ -1,6 +1,7 @@
 # Checks that the shared library LIBRARY exports exactly the API listed in
-# EXPECTED: each exported symbol, demangled with CXXFILT, is named there
-# without its parameters, and each name there is exported. The symbols come
+# EXPECTED: each exported function, demangled with CXXFILT, is named there
+# without its parameters, once per overload, and each name there is
+# exported. The symbols come
 # from `nm -D --defined-only` (FORMAT elf) or from the export table that
 # `objdump -p` prints (FORMAT pe); DUMP is that tool. A change of the public
 # API changes EXPECTED with it; anything else exported is a leak of the
@@ -46,25 +47,35 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${CXXFILT} failed")
 endif()
 string(REPLACE "\n" ";" demangled "${demangled}")
+# One entry per function: the constructor and destructor variants demangle
+# alike.
+list(REMOVE_DUPLICATES demangled)
 set(exported "")
 foreach(name IN LISTS demangled)
-  # Parameter lists differ between platforms (FILE is _IO_FILE or _iobuf);
-  # the names do not.
+  # Parameter lists differ between platforms (FILE is _IO_FILE or _iobuf,
+  # std::size_t unsigned long or unsigned long long); the names do not, and
+  # an overload repeats its name.
   string(REGEX REPLACE "(\\[abi:[^]]*\\])?\\(.*$" "" name "${name}")
   if(name)
     list(APPEND exported "${name}")
   endif()
 endforeach()
-list(REMOVE_DUPLICATES exported)
 list(SORT exported)
 
 file(STRINGS "${EXPECTED}" expected REGEX "^[^#]")
-list(SORT expected)
-if(NOT exported STREQUAL expected)
-  set(extra ${exported})
-  list(REMOVE_ITEM extra ${expected})
-  set(missing ${expected})
-  list(REMOVE_ITEM missing ${exported})
+# Each exported name takes one line of EXPECTED; what is left on either side
+# differs.
+set(missing ${expected})
+set(extra "")
+foreach(name IN LISTS exported)
+  list(FIND missing "${name}" at)
+  if(at EQUAL -1)
+    list(APPEND extra "${name}")
+  else()
+    list(REMOVE_AT missing ${at})
+  endif()
+endforeach()
+if(extra OR missing)
   list(JOIN extra "\n  " extra)
   list(JOIN missing "\n  " missing)
   message(FATAL_ERROR "${LIBRARY} exports more or less than its API.\n"
