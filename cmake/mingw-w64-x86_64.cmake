@@ -20,8 +20,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static executables carry libstdc++, libgcc and winpthread inside, so Wine
 # (or a Windows machine) needs no DLL search path to start them. It also keeps
 # a replaced operator new in force for the whole program: a DLL's calls would
-# not reach it.
+# not reach it. A tablelog DLL carries its own copies the same way, so the
+# only DLL a program needs beside it is tablelog's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 
 # Wine with its own prefix inside the build directory: a fresh machine (or
 # root in CI) gets one without touching the home directory.

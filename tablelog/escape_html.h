@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "tablelog/export.h"
+
 namespace tablelog {
 
 // The log writes every text byte for byte, so callers may put markup in a
@@ -13,12 +15,13 @@ namespace tablelog {
 
 // Appends the escaped `text` to `out`. False, with `out` unchanged, when
 // memory runs out; never throws.
-bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept;
+TABLELOG_API bool AppendEscapedHtml(std::string_view text,
+                                    std::string& out) noexcept;
 
 // Returns the escaped `text`. Like any std::string operation, throws
 // std::bad_alloc when memory runs out; use AppendEscapedHtml where nothing
 // may throw.
-std::string EscapeHtml(std::string_view text);
+TABLELOG_API std::string EscapeHtml(std::string_view text);
 
 }  // namespace tablelog
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tablelog/cell_font.h"
+#include "tablelog/export.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog {
@@ -62,7 +63,7 @@ struct OpenOptions {
 // Opened thread-safe, one critical section serialises every operation, so
 // the bytes of different calls never mix. Open, Close and destruction must
 // not overlap any other call on the same log.
-class HtmlLog final {
+class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
   ~HtmlLog();
@@ -154,7 +155,7 @@ class HtmlLog final {
   void SetAutoFlush(bool on) noexcept;
 
  private:
-  struct State;
+  struct TABLELOG_LOCAL State;
 
   // Everything of an opened log; made by the first Open and kept until
   // destruction, since the file outlives Close.

@@ -1,6 +1,7 @@
 # Checks that the library LIBRARY allocates only with the non-throwing
 # operator new, the functions the allocation tests replace: it may refer to
-# no C allocation function and to no throwing operator new.
+# no C allocation function and to no throwing operator new. LIBRARY is the
+# static archive or the shared library.
 execute_process(COMMAND "${NM}" -u "${LIBRARY}"
   RESULT_VARIABLE status OUTPUT_VARIABLE symbols)
 if(NOT status EQUAL 0)
@@ -10,7 +11,8 @@ string(REPLACE "\n" ";" lines "${symbols}")
 set(found "")
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
-  if(line MATCHES "^U (malloc|calloc|realloc|reallocarray|strdup|strndup|posix_memalign|aligned_alloc|_Znwm|_Znam|_Znwj|_Znaj)$")
+  # A shared library names each symbol with its version: U malloc@GLIBC_2.2.5.
+  if(line MATCHES "^U (malloc|calloc|realloc|reallocarray|strdup|strndup|posix_memalign|aligned_alloc|_Znwm|_Znam|_Znwj|_Znaj)(@.*)?$")
     list(APPEND found "${CMAKE_MATCH_1}")
   endif()
 endforeach()

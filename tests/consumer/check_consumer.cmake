@@ -1,4 +1,4 @@
-# Builds and runs the consumer program in one of four modes and compares the
+# Builds and runs the consumer program in one of its modes and compares the
 # document it writes with the expected bytes.
 #   install:      installs the tablelog build TABLELOG_BINARY_DIR into PREFIX
 #   package:      the consumer finds the installed package with find_package
@@ -6,6 +6,19 @@
 #   pkg-config:   the consumer is compiled by hand with pkg-config's flags;
 #                 skipped without pkg-config unless
 #                 TABLELOG_REQUIRE_PKG_CONFIG=1
+#   run:          runs PROGRAM, the consumer as a cross build made it, with
+#                 EMULATOR
+# The package and subdirectory modes also check which headers a program
+# reaches through tablelog::tablelog: the public ones, and none of the
+# library's detail/, the tests' or the demonstration's.
+
+set(public_header tablelog/html_log.h)
+set(private_headers
+  tablelog/detail/log_file.h
+  tests/support/temp_dir.h
+  demo/first_html_log.h
+)
+set(strict_flags -Wall -Wextra -Wpedantic -Werror)
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status
@@ -16,11 +29,15 @@ function(run)
   endif()
 endfunction()
 
+# Runs the consumer, with the environment settings in ARGN, in an empty
+# directory and compares the document it writes.
 function(check_document program)
   set(run_dir "${WORK_DIR}/${MODE}-run")
   file(REMOVE_RECURSE "${run_dir}")
   file(MAKE_DIRECTORY "${run_dir}")
-  execute_process(COMMAND "${program}" WORKING_DIRECTORY "${run_dir}"
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${ARGN}
+      ${EMULATOR} "${program}"
+    WORKING_DIRECTORY "${run_dir}"
     RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the consumer exited with ${status}")
@@ -32,11 +49,36 @@ function(check_document program)
   endif()
 endfunction()
 
+# Builds probe_<n> of the configured consumer for each header: the public
+# one must compile, every private one must fail for want of the header.
+function(check_probes)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build "${build_dir}"
+      --target probe_0
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${public_header} does not compile:\n${output}")
+  endif()
+  set(n 1)
+  foreach(header IN LISTS private_headers)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build "${build_dir}"
+        --target probe_${n}
+      RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(FIND "${output}" "${header}" named)
+    if(status EQUAL 0)
+      message(FATAL_ERROR "a program can include ${header}")
+    elseif(named EQUAL -1 OR NOT output MATCHES "No such file|not found")
+      message(FATAL_ERROR "probe of ${header} failed otherwise:\n${output}")
+    endif()
+    math(EXPR n "${n} + 1")
+  endforeach()
+endfunction()
+
 set(build_dir "${WORK_DIR}/${MODE}-build")
 file(REMOVE_RECURSE "${build_dir}")
+list(JOIN private_headers "," probes)
 set(configure ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build_dir}"
   -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
-  -DCMAKE_BUILD_TYPE=${BUILD_TYPE})
+  -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DPROBE_HEADERS=${public_header},${probes})
 
 if(MODE STREQUAL "install")
   file(REMOVE_RECURSE "${PREFIX}")
@@ -46,10 +88,12 @@ elseif(MODE STREQUAL "package")
   run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX})
   run(${CMAKE_COMMAND} --build "${build_dir}")
   check_document("${build_dir}/consumer")
+  check_probes()
 elseif(MODE STREQUAL "subdirectory")
   run(${configure} -DTABLELOG_SOURCE_DIR=${TABLELOG_SOURCE_DIR})
   run(${CMAKE_COMMAND} --build "${build_dir}")
   check_document("${build_dir}/consumer")
+  check_probes()
 elseif(MODE STREQUAL "pkg-config")
   if(NOT PKG_CONFIG)
     if("$ENV{TABLELOG_REQUIRE_PKG_CONFIG}" STREQUAL "1")
@@ -63,19 +107,25 @@ elseif(MODE STREQUAL "pkg-config")
     message(FATAL_ERROR "no tablelog.pc under ${PREFIX}")
   endif()
   get_filename_component(pc_dir "${pc_file}" DIRECTORY)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
-      ${PKG_CONFIG} --cflags --libs tablelog
+  set(pkg_config ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
+    ${PKG_CONFIG})
+  execute_process(COMMAND ${pkg_config} --cflags --libs tablelog
     RESULT_VARIABLE status OUTPUT_VARIABLE flags
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "pkg-config does not know tablelog")
   endif()
+  execute_process(COMMAND ${pkg_config} --variable=libdir tablelog
+    OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)
   separate_arguments(flags UNIX_COMMAND "${flags}")
   file(MAKE_DIRECTORY "${build_dir}")
-  run(${CXX_COMPILER} -std=c++17 "${CONSUMER_DIR}/main.cpp"
+  run(${CXX_COMPILER} -std=c++17 ${strict_flags} "${CONSUMER_DIR}/main.cpp"
     "${CONSUMER_DIR}/every_header.cpp" -o "${build_dir}/consumer" ${flags})
-  check_document("${build_dir}/consumer")
+  # A shared tablelog in a prefix of its own is found as a user finds it:
+  # with the loader's search path set to pkg-config's libdir.
+  check_document("${build_dir}/consumer" "LD_LIBRARY_PATH=${libdir}")
+elseif(MODE STREQUAL "run")
+  check_document("${PROGRAM}")
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()

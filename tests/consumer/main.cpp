@@ -2,6 +2,13 @@
 #include "tablelog/escape_html.h"
 #include "tablelog/html_log.h"
 
+// Names that <windows.h> and its kin define as macros: the library's
+// headers must leave them to the program.
+#include <algorithm>
+
+int ERROR, near, far, interface, min, max;
+static_assert(std::min(1, 2) == 1 && std::max(1, 2) == 2);
+
 int main() {
   tablelog::HtmlLog log;
   log.SetAutoFlush(true);
