@@ -21,6 +21,39 @@ struct Cookie {
   char* buffer;  // the stream's, when it buffers
 };
 
+// The buffers of buffered streams, each taken once and kept for the next
+// streams: they are large, and sanitizers pay for every fresh block. A log
+// holds one stream at a time, so two are plenty.
+struct BufferSlot {
+  char* bytes = nullptr;
+  bool used = false;
+};
+
+class Buffers {
+ public:
+  static char* Take() {
+    for (BufferSlot& slot : slots) {
+      if (slot.used) continue;
+      if (slot.bytes == nullptr) {
+        slot.bytes =
+            static_cast<char*>(std::malloc(WriteBudget::kStreamBufferSize));
+        if (slot.bytes == nullptr) return nullptr;
+      }
+      slot.used = true;
+      return slot.bytes;
+    }
+    return nullptr;
+  }
+  static void Give(char* bytes) {
+    for (BufferSlot& slot : slots) {
+      if (slot.bytes == bytes && bytes != nullptr) slot.used = false;
+    }
+  }
+
+ private:
+  static inline BufferSlot slots[2];
+};
+
 ssize_t WriteCookie(void* cookie, const char* bytes, std::size_t size) {
   auto* stream = static_cast<Cookie*>(cookie);
   std::size_t count = size;
@@ -44,7 +77,7 @@ int CloseCookie(void* cookie) {
   const int status = ::close(stream->fd);
   // Not operator new: tests count those. The stream no longer uses its
   // buffer once it closes its cookie.
-  std::free(stream->buffer);
+  Buffers::Give(stream->buffer);
   std::free(stream);
   return status;
 }
@@ -71,8 +104,7 @@ std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
   auto* limits = static_cast<WriteBudget*>(budget);
   *cookie = Cookie{fd, limits, nullptr};
   if (limits->buffering != _IONBF) {
-    cookie->buffer =
-        static_cast<char*>(std::malloc(WriteBudget::kStreamBufferSize));
+    cookie->buffer = Buffers::Take();
     if (cookie->buffer == nullptr) {
       CloseCookie(cookie);
       return nullptr;
