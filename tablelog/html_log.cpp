@@ -66,6 +66,19 @@ std::unique_ptr<LogLock> CreateLock(bool threadSafe) noexcept {
 // wraps around instead of overflowing; odd is still followed by even.
 int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
 
+// The options that the positional Open stands for: every newer one off.
+OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
+                              const char* title, RgbColor backColor,
+                              RgbColor textColor) noexcept {
+  OpenOptions options;
+  options.threadSafe = threadSafe;
+  options.mode = openMode;
+  options.title = title;
+  options.backColor = backColor;
+  options.textColor = textColor;
+  return options;
+}
+
 // A file name as Open was given it: the C library's narrow name, or a path.
 struct FileName {
   const char* narrow = nullptr;
@@ -192,25 +205,15 @@ HtmlLog::~HtmlLog() { Close(); }
 bool HtmlLog::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                    const char* title, RgbColor backColor,
                    RgbColor textColor) noexcept {
-  OpenOptions options;
-  options.threadSafe = threadSafe;
-  options.mode = openMode;
-  options.title = title;
-  options.backColor = backColor;
-  options.textColor = textColor;
-  return Open(fileName, options);
+  return Open(fileName, PositionalOptions(threadSafe, openMode, title,
+                                          backColor, textColor));
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
                    OpenMode openMode, const char* title, RgbColor backColor,
                    RgbColor textColor) noexcept {
-  OpenOptions options;
-  options.threadSafe = threadSafe;
-  options.mode = openMode;
-  options.title = title;
-  options.backColor = backColor;
-  options.textColor = textColor;
-  return Open(fileName, options);
+  return Open(fileName, PositionalOptions(threadSafe, openMode, title,
+                                          backColor, textColor));
 }
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {

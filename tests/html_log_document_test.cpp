@@ -148,10 +148,11 @@ TEST_P(DocumentTest, HeaderIsDecidedAtEveryOpen) {
 // name in the ANSI code page. Append asks the file system about the same
 // wide name.
 TEST_P(DocumentTest, OpensUnicodeFileNamesGivenAsPaths) {
-  for (const char* name : {u8"\u0436\u0443\u0440\u043d\u0430\u043b.htm",
-                           u8"\u65e5\u5fd7.htm"}) {
+  for (const char* name :
+       {u8"\u0436\u0443\u0440\u043d\u0430\u043b.htm", u8"\u65e5\u5fd7.htm"}) {
     SCOPED_TRACE(name);
-    const std::filesystem::path file = dir.Path() / std::filesystem::u8path(name);
+    const std::filesystem::path file =
+        dir.Path() / std::filesystem::u8path(name);
     {
       HtmlLog first;
       ASSERT_TRUE(first.Open(file, ThreadSafe(), OpenMode::Overwrite));

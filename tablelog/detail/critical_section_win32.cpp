@@ -1,14 +1,7 @@
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <new>
 
 #include "tablelog/detail/critical_section.h"
+#include "tablelog/detail/windows_include.h"
 
 namespace tablelog::detail {
 

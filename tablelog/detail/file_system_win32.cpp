@@ -1,12 +1,5 @@
 #include <sys/stat.h>
 #include <sys/types.h>
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
 
 #include <climits>
 #include <cwchar>
@@ -14,6 +7,7 @@
 #include <new>
 
 #include "tablelog/detail/file_system.h"
+#include "tablelog/detail/windows_include.h"
 
 namespace tablelog::detail {
 
