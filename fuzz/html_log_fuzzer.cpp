@@ -211,7 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const std::filesystem::path& directory = Directory();
   const long blocks = testsupport::AllocationFailure::LiveBlocks();
   {
-    testsupport::LogTwin twin(directory.string());
+    // Room for the largest document an input can write.
+    testsupport::LogTwin twin(directory.string(),
+                              testsupport::WriteBudget::kLargeBufferSize);
     Input in(data, size);
     for (int calls = 0; calls < kMaxCalls && !in.Done(); ++calls) {
       const LogCall call = Decode(in);

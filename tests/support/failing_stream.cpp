@@ -26,17 +26,19 @@ struct Cookie {
 // holds one stream at a time, so two are plenty.
 struct BufferSlot {
   char* bytes = nullptr;
+  std::size_t size = 0;
   bool used = false;
 };
 
 class Buffers {
  public:
-  static char* Take() {
+  static char* Take(std::size_t size) {
     for (BufferSlot& slot : slots) {
       if (slot.used) continue;
-      if (slot.bytes == nullptr) {
-        slot.bytes =
-            static_cast<char*>(std::malloc(WriteBudget::kStreamBufferSize));
+      if (slot.size < size) {
+        std::free(slot.bytes);
+        slot.bytes = static_cast<char*>(std::malloc(size));
+        slot.size = slot.bytes != nullptr ? size : 0;
         if (slot.bytes == nullptr) return nullptr;
       }
       slot.used = true;
@@ -104,7 +106,7 @@ std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
   auto* limits = static_cast<WriteBudget*>(budget);
   *cookie = Cookie{fd, limits, nullptr};
   if (limits->buffering != _IONBF) {
-    cookie->buffer = Buffers::Take();
+    cookie->buffer = Buffers::Take(limits->bufferSize);
     if (cookie->buffer == nullptr) {
       CloseCookie(cookie);
       return nullptr;
@@ -121,8 +123,7 @@ std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
   if (limits->buffering == _IONBF) {
     std::setvbuf(stream, nullptr, _IONBF, 0);
   } else {
-    std::setvbuf(stream, cookie->buffer, limits->buffering,
-                 WriteBudget::kStreamBufferSize);
+    std::setvbuf(stream, cookie->buffer, limits->buffering, limits->bufferSize);
   }
   return stream;
 }

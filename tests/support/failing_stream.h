@@ -11,15 +11,18 @@ namespace testsupport {
 // How many more bytes the files behind the streams accept, all together,
 // before they refuse every write; -1 for no limit. And how the streams
 // opened from then on buffer: _IONBF, _IOLBF or _IOFBF, the buffered ones
-// with a buffer of kStreamBufferSize bytes, more than any test writes, so
-// that bytes leave the stream only when it is flushed (line-buffered: also
-// at each line feed). That is where a buffered stream learns that the file
-// is full, as one over a real file does.
+// with a buffer of `bufferSize` bytes, more than the document that runs
+// through it, so that bytes leave the stream only when it is flushed
+// (line-buffered: also at each line feed). That is where a buffered stream
+// learns that the file is full, as one over a real file does. Sanitizers
+// check a stream's whole buffer when it is set, so tests keep it small.
 struct WriteBudget {
-  static constexpr std::size_t kStreamBufferSize = std::size_t(16) << 20;
+  static constexpr std::size_t kTestBufferSize = std::size_t(64) << 10;
+  static constexpr std::size_t kLargeBufferSize = std::size_t(16) << 20;
 
   long remaining = -1;
   int buffering = _IONBF;
+  std::size_t bufferSize = kTestBufferSize;
 };
 
 // A stream opener (context: a WriteBudget) that opens the named file for

@@ -214,8 +214,9 @@ std::string LogCall::Describe() const {
   return out.str();
 }
 
-LogTwin::LogTwin(const std::string& directory) {
+LogTwin::LogTwin(const std::string& directory, std::size_t streamBufferSize) {
   allocation.Pause();
+  budget.bufferSize = streamBufferSize;
   namespace fs = std::filesystem;
   names[0] = (fs::path(directory) / "a.htm").string();
   names[1] = (fs::path(directory) / "b.htm").string();

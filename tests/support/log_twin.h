@@ -101,7 +101,10 @@ class LogTwin {
  public:
   static constexpr int kFiles = 3;  // the last lies in a missing directory
 
-  explicit LogTwin(const std::string& directory);
+  // Buffered streams get buffers of `streamBufferSize` bytes, which must
+  // hold every document the calls write.
+  explicit LogTwin(const std::string& directory,
+                   std::size_t streamBufferSize = WriteBudget::kTestBufferSize);
   LogTwin(const LogTwin&) = delete;
   LogTwin& operator=(const LogTwin&) = delete;
 
