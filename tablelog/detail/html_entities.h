@@ -2,6 +2,8 @@
 #define TABLELOG_DETAIL_HTML_ENTITIES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tablelog::detail {
@@ -25,29 +27,77 @@ inline std::string_view HtmlEntity(char c) noexcept {
   }
 }
 
+// Whether a byte has an entity, looked up rather than tested five times:
+// texts are scanned byte by byte, and most bytes need nothing.
+struct EscapedBytes {
+  bool escaped[256] = {};
+
+  constexpr EscapedBytes() {
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) escaped[c] = true;
+  }
+};
+inline constexpr EscapedBytes kEscapedBytes;
+
+inline bool IsEscaped(char c) noexcept {
+  return kEscapedBytes.escaped[static_cast<unsigned char>(c)];
+}
+
+// Whether any of the eight bytes of `word` has an entity: for each such
+// byte, a byte of `word` equal to it becomes zero after the exclusive or,
+// and (x - 0x01...) & ~x & 0x80... is nonzero exactly when some byte of x is
+// zero.
+inline bool AnyEscaped(std::uint64_t word) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  std::uint64_t found = 0;
+  for (unsigned char c : {'&', '<', '>', '"', '\''}) {
+    const std::uint64_t x = word ^ (kOnes * c);
+    found |= (x - kOnes) & ~x & kHighs;
+  }
+  return found != 0;
+}
+
+// The first byte from `at` on that has an entity, or `end`. Long texts
+// mostly have none, so they are checked eight bytes at a time.
+inline const char* NextEscaped(const char* at, const char* end) noexcept {
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if (AnyEscaped(word)) break;
+  }
+  while (at != end && !IsEscaped(*at)) ++at;
+  return at;
+}
+
 // Bytes the escaped `text` needs beyond `text` itself; no entity is longer
 // than six bytes, so the sum cannot overflow for any text that fits.
 inline std::size_t EscapeExtraLength(std::string_view text) noexcept {
   std::size_t extra = 0;
-  for (char c : text) {
-    const std::size_t entity = HtmlEntity(c).size();
-    if (entity != 0) extra += entity - 1;
+  const char* const end = text.data() + text.size();
+  for (const char* at = NextEscaped(text.data(), end); at != end;
+       at = NextEscaped(at + 1, end)) {
+    extra += HtmlEntity(*at).size() - 1;
   }
   return extra;
 }
 
 // Writes the escaped `text` to `out`, which has room for it; returns the
-// end of what was written.
+// end of what was written. Runs of bytes without an entity are copied
+// whole.
 inline char* WriteEscaped(std::string_view text, char* out) noexcept {
-  for (char c : text) {
-    const std::string_view entity = HtmlEntity(c);
-    if (entity.empty()) {
-      *out++ = c;
-    } else {
-      for (char e : entity) *out++ = e;
-    }
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  for (const char* at = NextEscaped(run, end); at != end;
+       at = NextEscaped(run, end)) {
+    std::memcpy(out, run, std::size_t(at - run));
+    out += at - run;
+    const std::string_view entity = HtmlEntity(*at);
+    std::memcpy(out, entity.data(), entity.size());
+    out += entity.size();
+    run = at + 1;
   }
-  return out;
+  if (end != run) std::memcpy(out, run, std::size_t(end - run));
+  return out + (end - run);
 }
 
 }  // namespace tablelog::detail
