@@ -121,15 +121,32 @@ TEST(AppendTest, WriteOnlyFileGetsNoSecondHeader) {
   EXPECT_EQ(ReadFile(path), kHeader + kTable + kRow + kTrailer);
 }
 
-// With a single descriptor left, the file can be opened, and nothing else
-// is needed to decide on the header.
-TEST(AppendTest, LastFreeDescriptorIsEnough) {
+// Continues `path` twice with one log: the second Append comes while the
+// first stream still holds its descriptor, as a log's stream does after
+// Close until the next Open. 0 when every call succeeded.
+int AppendTwice(const std::string& path) {
+  HtmlLog log;
+  for (int i = 0; i < 2; ++i) {
+    if (!log.Open(path.c_str(), false, OpenMode::Append)) return 1 + i;
+    if (!log.BeginTable(1, nullptr, 1, 100, TableAlign::Center)) return 3;
+    if (!log.WriteRow({"more"})) return 4;
+  }
+  return log.Close() ? 0 : 5;
+}
+
+// At the descriptor limit, with the last free descriptor taken by the log's
+// own stream: deciding on the header of the next Append needs none.
+TEST(AppendTest, AtTheDescriptorLimitTheFileIsContinued) {
   testsupport::TempDir dir;
   const std::string path = dir.File("log.htm");
   testsupport::WriteFile(path, kHeader);
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
+    // Once through the same calls first, so that nothing the process loads
+    // or checks lazily (a sanitizer's type checks, say) needs a descriptor
+    // later.
+    if (AppendTwice(dir.File("warm.htm")) != 0) _exit(12);
     const rlimit few{64, 64};
     if (::setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(10);
     int last = -1;
@@ -140,13 +157,14 @@ TEST(AppendTest, LastFreeDescriptorIsEnough) {
     }
     if (last < 0) _exit(11);
     ::close(last);  // exactly one descriptor is free
-    _exit(AppendOneRow(path));
+    _exit(AppendTwice(path));
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(path), kHeader + kTable + kRow + kTrailer);
+  EXPECT_EQ(ReadFile(path),
+            kHeader + kTable + kRow + kTrailer + kTable + kRow + kTrailer);
 }
 
 }  // namespace
