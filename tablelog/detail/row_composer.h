@@ -78,7 +78,7 @@ class RowComposer {
 
   // Composes the row drawn in `background`. False when its memory cannot be
   // had; the composer then holds no row.
-  bool Compose(const RowCells& cells, RgbColor background) noexcept;
+  bool Compose(const RowCells& row, RgbColor background) noexcept;
   // Draws the composed row in `background` instead; false, changing
   // nothing, when the colour has another number of digits.
   bool Recolor(RgbColor background) noexcept;
