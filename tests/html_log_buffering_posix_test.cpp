@@ -1,7 +1,7 @@
-// Streams of every buffering the C library offers, and a real terminal: the
-// log writes the same bytes through each as through a plain fopen stream,
-// and a line-buffered stream gets each row at its line feed. POSIX only:
-// fmemopen, open_memstream, fopencookie and pseudo-terminals.
+// Streams of the C library's own kinds, and a real terminal: the log writes
+// the same bytes through each as through a plain fopen stream, and a
+// terminal's line-buffered stream gets each row at its line feed. POSIX
+// only: fmemopen, open_memstream, fopencookie and pseudo-terminals.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE  // fopencookie
 #endif
@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "support/log_test.h"
+#include "support/stream_session.h"
 
 using tablelog::CellFont;
 using tablelog::HtmlLog;
@@ -29,40 +30,6 @@ using tablelog::TableAlign;
 using testsupport::ReadFile;
 
 namespace {
-
-// Rows of every kind and both paths, with texts from empty to far longer
-// than small stream buffers, so that writes cross every buffer boundary.
-bool WriteSession(HtmlLog& log, int rows) {
-  const CellFont font(0x336699, 2);
-  RowStyle withFont;
-  withFont.font = &font;
-  RowStyle header;
-  header.kind = RowKind::Header;
-  if (!log.BeginTable(3, "streams", 1, 100, TableAlign::Center)) return false;
-  log.SetColumnWidth(0, 10, false);
-  for (int i = 0; i < rows; ++i) {
-    const std::string text(std::size_t(i * 37 % 700), char('a' + i % 26));
-    const std::string number = std::to_string(i);
-    bool written = false;
-    switch (i % 4) {
-      case 0:
-        log.SetColumnText(0, number.c_str());
-        log.SetColumnText(1, text.c_str());
-        written = log.WriteRow();
-        break;
-      case 1:
-        written = log.WriteRow({number, text, "c"}, withFont);
-        break;
-      case 2:
-        written = log.WriteRow(&font, RowKind::Span);
-        break;
-      default:
-        written = log.WriteRow({number}, header);
-    }
-    if (!written) return false;
-  }
-  return log.Close();
-}
 
 // What an opener makes, and where the bytes end up.
 struct StreamKind {
@@ -75,22 +42,11 @@ struct Opened {
   std::string path;
   int mode = _IOFBF;
   std::size_t size = 0;
-  char* callerBuffer = nullptr;
   // fmemopen and open_memstream
   std::unique_ptr<char[]> memory;
   char* dynamic = nullptr;
   std::size_t dynamicSize = 0;
 };
-
-std::FILE* OpenBuffered(const char* fileName, const char* modeText,
-                        void* self) {
-  auto* opened = static_cast<Opened*>(self);
-  std::FILE* stream = std::fopen(fileName, modeText);
-  if (stream != nullptr) {
-    std::setvbuf(stream, opened->callerBuffer, opened->mode, opened->size);
-  }
-  return stream;
-}
 
 std::string FromFile(void*, const std::string& fileName) {
   return ReadFile(fileName);
@@ -141,76 +97,55 @@ std::FILE* OpenCookie(const char* fileName, const char*, void* self) {
   functions.close = &CloseFd;
   std::FILE* stream = fopencookie(new int(fd), "w", functions);
   if (stream != nullptr) {
-    std::setvbuf(stream, opened->callerBuffer, opened->mode, opened->size);
+    std::setvbuf(stream, nullptr, opened->mode, opened->size);
   }
   return stream;
 }
-
-// A caller's own buffer of an odd size, outside the heap.
-char globalBuffer[333];
 
 struct BufferingCase {
   const char* name;
   StreamKind kind;
   int mode;
   std::size_t size;
-  bool callerBuffer;
 };
 
 void PrintTo(const BufferingCase& c, std::ostream* out) { *out << c.name; }
 
-class BufferingTest : public ::testing::TestWithParam<BufferingCase> {};
+class StreamKindTest : public ::testing::TestWithParam<BufferingCase> {};
 
-constexpr StreamKind kFile{"file", &OpenBuffered, &FromFile};
 constexpr StreamKind kCookie{"cookie", &OpenCookie, &FromFile};
 constexpr StreamKind kMemory{"fmemopen", &OpenMemory, &FromMemory};
 constexpr StreamKind kMemstream{"memstream", &OpenMemstream, &FromMemstream};
 
 INSTANTIATE_TEST_SUITE_P(
-    Streams, BufferingTest,
-    ::testing::Values(
-        BufferingCase{"FullOneByte", kFile, _IOFBF, 1, false},
-        BufferingCase{"FullOddSize", kFile, _IOFBF, 97, false},
-        BufferingCase{"FullLarge", kFile, _IOFBF, 1 << 20, false},
-        BufferingCase{"FullCallerBuffer", kFile, _IOFBF, sizeof globalBuffer,
-                      true},
-        BufferingCase{"Line", kFile, _IOLBF, 4096, false},
-        BufferingCase{"LineCallerBuffer", kFile, _IOLBF, sizeof globalBuffer,
-                      true},
-        BufferingCase{"Unbuffered", kFile, _IONBF, 0, false},
-        BufferingCase{"CookieFull", kCookie, _IOFBF, 61, false},
-        BufferingCase{"CookieLine", kCookie, _IOLBF, 4096, false},
-        BufferingCase{"CookieUnbuffered", kCookie, _IONBF, 0, false},
-        BufferingCase{"Fmemopen", kMemory, _IOFBF, 0, false},
-        BufferingCase{"OpenMemstream", kMemstream, _IOFBF, 0, false}),
+    Streams, StreamKindTest,
+    ::testing::Values(BufferingCase{"CookieFull", kCookie, _IOFBF, 61},
+                      BufferingCase{"CookieLine", kCookie, _IOLBF, 4096},
+                      BufferingCase{"CookieUnbuffered", kCookie, _IONBF, 0},
+                      BufferingCase{"Fmemopen", kMemory, _IOFBF, 0},
+                      BufferingCase{"OpenMemstream", kMemstream, _IOFBF, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same session through a plain fopen stream and through the stream of
 // the case: byte for byte the same document.
-TEST_P(BufferingTest, WritesTheBytesOfAPlainStream) {
+TEST_P(StreamKindTest, WritesTheBytesOfAPlainStream) {
   const BufferingCase& c = GetParam();
   for (bool threadSafe : {false, true}) {
     SCOPED_TRACE(threadSafe ? "thread-safe" : "unlocked");
     testsupport::TempDir dir;
-    std::string expected;
-    {
-      HtmlLog log;
-      const std::string plain = dir.File("plain.htm");
-      ASSERT_TRUE(log.Open(plain.c_str(), threadSafe, OpenMode::Overwrite));
-      ASSERT_TRUE(WriteSession(log, 400));
-      expected = ReadFile(plain);
-    }
+    const std::string expected =
+        testsupport::PlainStreamSession(dir.File("plain.htm"), threadSafe, 400);
+    ASSERT_FALSE(expected.empty());
     Opened opened;
     opened.path = dir.File("stream.htm");
     opened.mode = c.mode;
     opened.size = c.size;
-    opened.callerBuffer = c.callerBuffer ? globalBuffer : nullptr;
     {
       HtmlLog log;
       log.SetStreamOpener(c.kind.open, &opened);
       ASSERT_TRUE(
           log.Open(opened.path.c_str(), threadSafe, OpenMode::Overwrite));
-      ASSERT_TRUE(WriteSession(log, 400));
+      ASSERT_TRUE(testsupport::WriteStreamSession(log, 400));
     }  // the stream is closed with the log
     EXPECT_EQ(c.kind.written(&opened, opened.path), expected);
   }
