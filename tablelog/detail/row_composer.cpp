@@ -214,12 +214,15 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
   if (!row.span) out.Literal(kRowEnd);
   size = std::size_t(out.Position() - data);
   cellCount = count;
+  color = background.value;
   colorDigits = digits;
   return true;
 }
 
 bool RowComposer::Recolor(RgbColor background) noexcept {
+  if (background.value == color) return true;
   if (HexLength(background.value) != colorDigits) return false;
+  color = background.value;
   for (std::size_t i = 0; i < cellCount; ++i) {
     Cursor(data + slots[i]).Hex6(background.value);
   }

@@ -31,7 +31,7 @@ class FontOpening {
   bool composed = false;
   int size = 0;
   std::uint32_t color = 0;
-  char text[48] = {};  // at most 12 + 11 + 10 + 8 + 2 = 43 bytes
+  char text[48];  // at most 12 + 11 + 10 + 8 + 2 = 43 bytes, once composed
   std::size_t length = 0;
 };
 
@@ -100,6 +100,7 @@ class RowComposer {
   std::size_t* slots = inlineSlots;  // where each cell's colour begins
   std::size_t size = 0;
   std::size_t cellCount = 0;
+  std::uint32_t color = 0;  // the row's background
   int colorDigits = 0;
 };
 
