@@ -32,7 +32,7 @@ class RecordingLock final : public LogLock {
     return unlockResult;
   }
   int LockShared() override { return 1; }
-  int TryLock() override { return 1; }
+  int Reserved1() override { return 1; }
   int Reserved2() override { return 1; }
   int Reserved3() override { return 1; }
   int Reserved4() override { return 1; }
@@ -81,7 +81,7 @@ TEST(NullLock, EveryOperationSucceeds) {
   LogLock& any = lock;
   for (int (LogLock::*operation)() :
        {&LogLock::Destroy, &LogLock::Lock, &LogLock::Unlock,
-        &LogLock::LockShared, &LogLock::TryLock, &LogLock::Reserved2,
+        &LogLock::LockShared, &LogLock::Reserved1, &LogLock::Reserved2,
         &LogLock::Reserved3, &LogLock::Reserved4}) {
     EXPECT_EQ((any.*operation)(), 1);
   }
@@ -109,12 +109,8 @@ TEST(CriticalSectionLock, OperationsOfTheInterface) {
   CriticalSectionLock lock;
   EXPECT_EQ(lock.LockShared(), 1) << "takes the section like Lock";
   EXPECT_EQ(lock.Unlock(), 1);
+  EXPECT_EQ(lock.Reserved1(), 1);
   EXPECT_EQ(lock.Reserved4(), 1);
-  ASSERT_EQ(lock.TryLock(), 1) << "free, so taken";
-  std::thread([&lock] {
-    EXPECT_EQ(lock.TryLock(), 0) << "held by another thread: not waited for";
-  }).join();
-  EXPECT_EQ(lock.Unlock(), 1);
   ASSERT_EQ(lock.Lock(), 1);
   EXPECT_EQ(lock.Destroy(), 1) << "unlocks, then deletes the section";
   EXPECT_EQ(lock.Lock(), 0) << "nothing is left to lock";

@@ -20,8 +20,6 @@ class CriticalSection {
 
   // Returns once the calling thread holds the section.
   void Enter() noexcept;
-  // Takes the section if no thread holds it; never waits.
-  bool TryEnter() noexcept;
   void Leave() noexcept;
 
   // Room for the platform's own lock object, which each platform's source

@@ -14,10 +14,6 @@ int CriticalSectionLock::Lock() {
   return 1;
 }
 
-int CriticalSectionLock::TryLock() {
-  return section && section->TryEnter() ? 1 : 0;
-}
-
 int CriticalSectionLock::Unlock() {
   if (!section) return 0;
   section->Leave();

@@ -19,7 +19,7 @@ class CriticalSectionLock final : public LogLock {
   int Lock() override;
   int Unlock() override;
   int LockShared() override { return Lock(); }
-  int TryLock() override;
+  int Reserved1() override { return 1; }
   int Reserved2() override { return 1; }
   int Reserved3() override { return 1; }
   int Reserved4() override { return 1; }

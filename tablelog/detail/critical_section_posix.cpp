@@ -74,8 +74,6 @@ CriticalSection::~CriticalSection() {
 
 void CriticalSection::Enter() noexcept { Lock(storage).Take(); }
 
-bool CriticalSection::TryEnter() noexcept { return Lock(storage).TryTake(); }
-
 void CriticalSection::Leave() noexcept { Lock(storage).Give(); }
 
 }  // namespace tablelog::detail

@@ -31,10 +31,6 @@ void CriticalSection::Enter() noexcept {
   EnterCriticalSection(Section(storage));
 }
 
-bool CriticalSection::TryEnter() noexcept {
-  return TryEnterCriticalSection(Section(storage)) != 0;
-}
-
 void CriticalSection::Leave() noexcept {
   LeaveCriticalSection(Section(storage));
 }

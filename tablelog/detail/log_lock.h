@@ -23,10 +23,9 @@ class LogLock {
   // Takes the lock for reading. Neither lock has a shared mode, so this is
   // the same as Lock; give it up with Unlock.
   virtual int LockShared() = 0;
-  // Takes the lock if no thread holds it, and returns 0 at once otherwise.
-  virtual int TryLock() = 0;
   // Slots kept for future use so that implementations stay compatible; they
   // do nothing.
+  virtual int Reserved1() = 0;
   virtual int Reserved2() = 0;
   virtual int Reserved3() = 0;
   virtual int Reserved4() = 0;
@@ -39,7 +38,7 @@ class NullLock final : public LogLock {
   int Lock() override { return 1; }
   int Unlock() override { return 1; }
   int LockShared() override { return 1; }
-  int TryLock() override { return 1; }
+  int Reserved1() override { return 1; }
   int Reserved2() override { return 1; }
   int Reserved3() override { return 1; }
   int Reserved4() override { return 1; }
