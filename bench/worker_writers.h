@@ -29,7 +29,7 @@ inline RowShape OwnedBy(RowShape shape, int owner) {
 // The log's indivisible row: each call carries its texts.
 struct TextsWriter {
   struct Shared {
-    Shared(const RowShape& shape, const char* path) : columns(shape.columns) {
+    Shared(const RowShape& shape, const char* path) {
       if (!log.Open(path, true, tablelog::OpenMode::Overwrite) ||
           !log.BeginTable(shape.columns, nullptr, 1, 100,
                           tablelog::TableAlign::Center)) {
@@ -37,7 +37,6 @@ struct TextsWriter {
       }
     }
     tablelog::HtmlLog log;
-    int columns;
   };
   struct Worker {
     Worker(Shared& shared, const RowShape& shape, int thread)

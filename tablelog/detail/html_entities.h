@@ -27,13 +27,16 @@ inline std::string_view HtmlEntity(char c) noexcept {
   }
 }
 
+// The bytes that HtmlEntity replaces.
+inline constexpr unsigned char kEscapedChars[] = {'&', '<', '>', '"', '\''};
+
 // Whether a byte has an entity, looked up rather than tested five times:
 // texts are scanned byte by byte, and most bytes need nothing.
 struct EscapedBytes {
   bool escaped[256] = {};
 
   constexpr EscapedBytes() {
-    for (unsigned char c : {'&', '<', '>', '"', '\''}) escaped[c] = true;
+    for (unsigned char c : kEscapedChars) escaped[c] = true;
   }
 };
 inline constexpr EscapedBytes kEscapedBytes;
@@ -50,7 +53,7 @@ inline bool AnyEscaped(std::uint64_t word) noexcept {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   std::uint64_t found = 0;
-  for (unsigned char c : {'&', '<', '>', '"', '\''}) {
+  for (unsigned char c : kEscapedChars) {
     const std::uint64_t x = word ^ (kOnes * c);
     found |= (x - kOnes) & ~x & kHighs;
   }
