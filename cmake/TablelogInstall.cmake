@@ -1,7 +1,6 @@
 # Install rules: the library, its headers under include/tablelog/, a CMake
 # package (tablelog::tablelog, found with find_package(tablelog CONFIG)) and
 # the pkg-config file tablelog.pc.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(TABLELOG_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tablelog")
@@ -11,7 +10,11 @@ install(TARGETS tablelog
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+)
+# The public headers as they are in include/, and the generated export.h.
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/include/"
+  "${TABLELOG_GENERATED_INCLUDE_DIR}/"
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
 )
 install(EXPORT tablelogTargets
   NAMESPACE tablelog::

@@ -1,4 +1,4 @@
-#include "tablelog/detail/log_file.h"
+#include "detail/log_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/temp_dir.h"
 
-using tablelog::LogFile;
+using tablelog::detail::LogFile;
 using testsupport::ReadFile;
 
 TEST(LogFile, WritesBytesAndLinesInBinaryMode) {

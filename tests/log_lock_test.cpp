@@ -1,16 +1,16 @@
-#include "tablelog/detail/log_lock.h"
+#include "detail/log_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "tablelog/detail/critical_section_lock.h"
+#include "detail/critical_section_lock.h"
 
-using tablelog::CriticalSectionLock;
-using tablelog::LockGuard;
-using tablelog::LogLock;
-using tablelog::NullLock;
+using tablelog::detail::CriticalSectionLock;
+using tablelog::detail::LockGuard;
+using tablelog::detail::LogLock;
+using tablelog::detail::NullLock;
 
 namespace {
 

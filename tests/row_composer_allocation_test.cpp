@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "detail/row_composer.h"
 #include "support/failing_allocator.h"
-#include "tablelog/detail/row_composer.h"
 
-using tablelog::TableColumn;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
+using tablelog::detail::TableColumn;
 
 namespace {
 

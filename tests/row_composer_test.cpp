@@ -1,5 +1,5 @@
 // The row composer against snprintf with the printf forms of a row's cells.
-#include "tablelog/detail/row_composer.h"
+#include "detail/row_composer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include "tablelog/escape_html.h"
 
 using tablelog::CellFont;
-using tablelog::TableColumn;
 using tablelog::detail::FontOpening;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
+using tablelog::detail::TableColumn;
 
 namespace {
 

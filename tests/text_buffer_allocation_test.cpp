@@ -1,10 +1,10 @@
 // The text buffer when memory runs out.
 #include <gtest/gtest.h>
 
+#include "detail/text_buffer.h"
 #include "support/failing_allocator.h"
-#include "tablelog/detail/text_buffer.h"
 
-using tablelog::TextBuffer;
+using tablelog::detail::TextBuffer;
 
 TEST(TextBuffer, AllocationFailureLeavesItEmpty) {
   TextBuffer buffer;

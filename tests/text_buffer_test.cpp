@@ -1,11 +1,11 @@
-#include "tablelog/detail/text_buffer.h"
+#include "detail/text_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-using tablelog::TextBuffer;
+using tablelog::detail::TextBuffer;
 
 TEST(TextBuffer, NewBufferYieldsEmptyString) {
   TextBuffer buffer;

@@ -14,7 +14,8 @@
 
 set(public_header tablelog/html_log.h)
 set(private_headers
-  tablelog/detail/log_file.h
+  detail/log_file.h
+  src/detail/log_file.h
   tests/support/temp_dir.h
   demo/first_html_log.h
 )

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <new>
 
-#include "tablelog/detail/critical_section_lock.h"
-#include "tablelog/detail/file_system.h"
-#include "tablelog/detail/html_entities.h"
-#include "tablelog/detail/line_buffer.h"
-#include "tablelog/detail/log_file.h"
-#include "tablelog/detail/log_lock.h"
-#include "tablelog/detail/row_composer.h"
-#include "tablelog/detail/table_column.h"
-#include "tablelog/detail/text_buffer.h"
+#include "detail/critical_section_lock.h"
+#include "detail/file_system.h"
+#include "detail/html_entities.h"
+#include "detail/line_buffer.h"
+#include "detail/log_file.h"
+#include "detail/log_lock.h"
+#include "detail/row_composer.h"
+#include "detail/table_column.h"
+#include "detail/text_buffer.h"
 
 namespace tablelog {
 
@@ -55,11 +55,12 @@ const char* AlignWord(TableAlign align) noexcept {
   return nullptr;
 }
 
-std::unique_ptr<LogLock> CreateLock(bool threadSafe) noexcept {
+std::unique_ptr<detail::LogLock> CreateLock(bool threadSafe) noexcept {
   if (threadSafe) {
-    return std::unique_ptr<LogLock>(new (std::nothrow) CriticalSectionLock);
+    return std::unique_ptr<detail::LogLock>(new (std::nothrow)
+                                                detail::CriticalSectionLock);
   }
-  return std::unique_ptr<LogLock>(new (std::nothrow) NullLock);
+  return std::unique_ptr<detail::LogLock>(new (std::nothrow) detail::NullLock);
 }
 
 // Rows are counted only for their colour, so after INT_MAX rows the count
@@ -182,15 +183,15 @@ struct HtmlLog::State {
   bool escapeTexts = false;
   char apart[2 * kCacheLine] = {};
 
-  TextBuffer fileName;  // kept for reference only
+  detail::TextBuffer fileName;  // kept for reference only
   int columnCount = 0;
-  std::unique_ptr<TableColumn[]> columns;
+  std::unique_ptr<detail::TableColumn[]> columns;
   const RgbColor evenRowColor = 0xFFFFFF;
   const RgbColor oddRowColor = 0xF0F0F0;
   const RgbColor spanRowColor = 0x80FF80;
-  LogFile file;
+  detail::LogFile file;
   int rowCounter = 0;
-  std::unique_ptr<LogLock> lock;
+  std::unique_ptr<detail::LogLock> lock;
   bool anyWidth = false;
   // The last cell font's opening, and the composer of rows of the column
   // texts, both used only under the lock.
@@ -240,7 +241,7 @@ bool HtmlLog::State::Open(HtmlLog& log, FileName name,
   State& self = *log.state;
   self.lock = CreateLock(options.threadSafe);
   if (!self.lock) return false;
-  LockGuard guard(self.lock.get());
+  detail::LockGuard guard(self.lock.get());
   if (options.autoFlush) log.autoFlush = true;
   self.escapeTexts = options.escapeTexts;
 
@@ -307,7 +308,7 @@ bool HtmlLog::Close() noexcept {
   State& self = *state;
   bool written = false;
   {
-    LockGuard guard(self.lock.get());
+    detail::LockGuard guard(self.lock.get());
     self.rowCounter = 0;
     self.ReleaseTable();
     // After a failed write the trailer would follow a cut row: the file
@@ -325,7 +326,7 @@ bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
   const char* alignWord = AlignWord(align);
   if (alignWord == nullptr) return false;
   State& self = *state;
-  LockGuard guard(self.lock.get());
+  detail::LockGuard guard(self.lock.get());
   self.rowCounter = 0;
   if (!self.file.IsOpen()) return false;
   if (self.columns) {
@@ -348,13 +349,13 @@ bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
 
 bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
   if (!IsOpen() || text == nullptr) return false;
-  LockGuard guard(state->lock.get());
+  detail::LockGuard guard(state->lock.get());
   return state->IsColumn(column) && state->columns[column].text.Assign(text);
 }
 
 bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
   if (!IsOpen() || text.size() >= std::size_t(INT_MAX)) return false;
-  LockGuard guard(state->lock.get());
+  detail::LockGuard guard(state->lock.get());
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   return state->IsColumn(column) &&
@@ -364,18 +365,18 @@ bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
 bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
   if (!IsOpen()) return false;
   State& self = *state;
-  LockGuard guard(self.lock.get());
+  detail::LockGuard guard(self.lock.get());
   if (!self.IsColumn(column)) return false;
   if (!inPixels && (width < 0 || width > 100)) return false;
   char* attribute = self.columns[column].widthAttribute;
-  std::snprintf(attribute, TableColumn::kWidthAttributeSize,
+  std::snprintf(attribute, detail::TableColumn::kWidthAttributeSize,
                 inPixels ? kPixelWidth : kPercentWidth, width);
   self.PublishShape(true);
   return true;
 }
 
 void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
-  LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
+  detail::LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
   highlightColor = color;
   highlightPending = true;
 }
@@ -383,7 +384,7 @@ void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   if (!IsOpen()) return false;
   State& self = *state;
-  LockGuard guard(self.lock.get());
+  detail::LockGuard guard(self.lock.get());
   if (!self.file.IsOpen()) return false;
   if (kind == RowKind::Span && self.columnCount == 0) return false;
 
@@ -433,24 +434,24 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
     if (!composed) return false;
   }
   State::PendingRow mine{row, cells, style, count, seen.word, composed};
-  LockGuard guard(self.lock.get());
+  detail::LockGuard guard(self.lock.get());
   return self.WriteTexts(*this, mine);
 }
 
 bool HtmlLog::Flush() noexcept {
   if (!IsOpen()) return false;
-  LockGuard guard(state->lock.get());
+  detail::LockGuard guard(state->lock.get());
   return state->file.Flush();
 }
 
 void HtmlLog::SetAutoFlush(bool on) noexcept {
-  LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
+  detail::LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
   autoFlush = on;
 }
 
 bool HtmlLog::State::CreateTable(int count) noexcept {
   if (count < 0) return false;
-  columns.reset(new (std::nothrow) TableColumn[std::size_t(count)]);
+  columns.reset(new (std::nothrow) detail::TableColumn[std::size_t(count)]);
   if (!columns) return false;
   columnCount = count;
   anyWidth = false;

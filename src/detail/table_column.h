@@ -1,9 +1,9 @@
 #ifndef TABLELOG_DETAIL_TABLE_COLUMN_H_
 #define TABLELOG_DETAIL_TABLE_COLUMN_H_
 
-#include "tablelog/detail/text_buffer.h"
+#include "detail/text_buffer.h"
 
-namespace tablelog {
+namespace tablelog::detail {
 
 // One column of the current table: the text its next cell shows and an
 // optional ready-made width attribute.
@@ -20,6 +20,6 @@ struct TableColumn {
   char widthAttribute[kWidthAttributeSize] = {};
 };
 
-}  // namespace tablelog
+}  // namespace tablelog::detail
 
 #endif  // TABLELOG_DETAIL_TABLE_COLUMN_H_

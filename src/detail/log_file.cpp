@@ -1,10 +1,10 @@
-#include "tablelog/detail/log_file.h"
+#include "detail/log_file.h"
 
 #include <cstring>
 
-#include "tablelog/detail/file_system.h"
+#include "detail/file_system.h"
 
-namespace tablelog {
+namespace tablelog::detail {
 
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
   Close();
@@ -58,4 +58,4 @@ void LogFile::Close() noexcept {
   failed = false;
 }
 
-}  // namespace tablelog
+}  // namespace tablelog::detail

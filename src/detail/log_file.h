@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace tablelog {
+namespace tablelog::detail {
 
 // The standard I/O stream a log writes through. Bytes wait in the stream's
 // buffer until it fills or closes, or until Flush pushes them to the file.
@@ -55,6 +55,6 @@ class LogFile {
   bool failed = false;
 };
 
-}  // namespace tablelog
+}  // namespace tablelog::detail
 
 #endif  // TABLELOG_DETAIL_LOG_FILE_H_

@@ -1,4 +1,4 @@
-#include "tablelog/detail/line_buffer.h"
+#include "detail/line_buffer.h"
 
 #include <climits>
 #include <cstdarg>

@@ -1,7 +1,7 @@
 #ifndef TABLELOG_DETAIL_LOG_LOCK_H_
 #define TABLELOG_DETAIL_LOG_LOCK_H_
 
-namespace tablelog {
+namespace tablelog::detail {
 
 // The lock a log holds while it is open, chosen at run time: a real lock for
 // a log shared between threads, one that does nothing otherwise. Every
@@ -67,6 +67,6 @@ class LockGuard {
   int holdCount = 0;
 };
 
-}  // namespace tablelog
+}  // namespace tablelog::detail
 
 #endif  // TABLELOG_DETAIL_LOG_LOCK_H_

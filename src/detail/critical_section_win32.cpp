@@ -1,7 +1,7 @@
 #include <new>
 
-#include "tablelog/detail/critical_section.h"
-#include "tablelog/detail/windows_include.h"
+#include "detail/critical_section.h"
+#include "detail/windows_include.h"
 
 namespace tablelog::detail {
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "tablelog/detail/html_entities.h"
+#include "detail/html_entities.h"
 
 namespace tablelog {
 

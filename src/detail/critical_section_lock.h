@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "tablelog/detail/critical_section.h"
-#include "tablelog/detail/log_lock.h"
+#include "detail/critical_section.h"
+#include "detail/log_lock.h"
 
-namespace tablelog {
+namespace tablelog::detail {
 
 // The lock of a thread-safe log: one critical section that serialises every
 // operation on the log.
@@ -29,6 +29,6 @@ class CriticalSectionLock final : public LogLock {
   std::optional<detail::CriticalSection> section;
 };
 
-}  // namespace tablelog
+}  // namespace tablelog::detail
 
 #endif  // TABLELOG_DETAIL_CRITICAL_SECTION_LOCK_H_

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <new>
 
-#include "tablelog/detail/critical_section.h"
+#include "detail/critical_section.h"
 
 namespace tablelog::detail {
 

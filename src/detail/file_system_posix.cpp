@@ -1,6 +1,6 @@
 #include <sys/stat.h>
 
-#include "tablelog/detail/file_system.h"
+#include "detail/file_system.h"
 
 namespace tablelog::detail {
 

@@ -1,6 +1,6 @@
-#include "tablelog/detail/critical_section_lock.h"
+#include "detail/critical_section_lock.h"
 
-namespace tablelog {
+namespace tablelog::detail {
 
 int CriticalSectionLock::Destroy() {
   Unlock();
@@ -20,4 +20,4 @@ int CriticalSectionLock::Unlock() {
   return 1;
 }
 
-}  // namespace tablelog
+}  // namespace tablelog::detail

@@ -1,10 +1,10 @@
-#include "tablelog/detail/text_buffer.h"
+#include "detail/text_buffer.h"
 
 #include <climits>
 #include <cstring>
 #include <new>
 
-namespace tablelog {
+namespace tablelog::detail {
 
 bool TextBuffer::Reserve(int size) noexcept {
   Release();
@@ -39,4 +39,4 @@ void TextBuffer::Release() noexcept {
   capacity = 0;
 }
 
-}  // namespace tablelog
+}  // namespace tablelog::detail

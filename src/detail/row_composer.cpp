@@ -1,11 +1,11 @@
-#include "tablelog/detail/row_composer.h"
+#include "detail/row_composer.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "tablelog/detail/html_entities.h"
+#include "detail/html_entities.h"
 
 namespace tablelog::detail {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "tablelog/detail/file_system.h"
-#include "tablelog/detail/windows_include.h"
+#include "detail/file_system.h"
+#include "detail/windows_include.h"
 
 namespace tablelog::detail {
 

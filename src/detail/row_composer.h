@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "detail/table_column.h"
 #include "tablelog/cell_font.h"
-#include "tablelog/detail/table_column.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog::detail {

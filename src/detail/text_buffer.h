@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-namespace tablelog {
+namespace tablelog::detail {
 
 // An owned piece of 8-bit text with explicit length and capacity. Content is
 // copied in by length and is NUL-terminated only when CStr asks for it.
@@ -48,6 +48,6 @@ class TextBuffer {
   int capacity = 0;
 };
 
-}  // namespace tablelog
+}  // namespace tablelog::detail
 
 #endif  // TABLELOG_DETAIL_TEXT_BUFFER_H_

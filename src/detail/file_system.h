@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tablelog/detail/text_buffer.h"
+#include "detail/text_buffer.h"
 
 // What the log asks of the platform's file system. Each platform has its own
 // source file; the build picks one.
