@@ -1,4 +1,7 @@
 // A thread-safe log shared by many threads writes whole, unmixed rows.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE  // fopencookie, where the C library has it
+#endif
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -385,6 +389,153 @@ TEST(HtmlLogThreads, RowsOfTextsTakeTheShapeOfTheirTable) {
   }
   EXPECT_EQ(change + 1, changes) << "every change has its marker";
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kRows) << w;
+}
+
+#if defined(__GLIBC__)
+// Opens the named file behind a stream whose bytes pass through a function
+// of this program, which counts them in memory that ThreadSanitizer
+// watches. The C library's own lock on a stream is hidden from it, so only
+// here does a flush that reaches the stream without the log's lock race
+// with a write of the log from another thread.
+struct WatchedStream {
+  std::FILE* file;
+  long bytes = 0;
+
+  static ssize_t Write(void* self, const char* data, std::size_t size) {
+    auto* stream = static_cast<WatchedStream*>(self);
+    stream->bytes += long(size);
+    return ssize_t(std::fwrite(data, 1, size, stream->file));
+  }
+  static int Close(void* self) {
+    auto* stream = static_cast<WatchedStream*>(self);
+    const int closed = std::fclose(stream->file);
+    delete stream;
+    return closed;
+  }
+  static std::FILE* Open(const char* fileName, const char* modeText, void*) {
+    std::FILE* file = std::fopen(fileName, modeText);
+    if (file == nullptr) return nullptr;
+    cookie_io_functions_t functions{};
+    functions.write = &Write;
+    functions.close = &Close;
+    return fopencookie(new WatchedStream{file}, "w", functions);
+  }
+};
+#endif
+
+// Highlight colours above 0xFFFFFF, so that none looks like a row colour:
+// the k-th highlight set is kSetHighlightBase + k.
+constexpr std::uint32_t kSetHighlightBase = 0x1000000;
+
+// Flushes, auto-flush switched on and off, highlights and widths, each from
+// a thread of its own, while others write rows of texts with a font. Under
+// ThreadSanitizer any of these calls that touched the log without its lock
+// would race with the writers. In every build the document stays whole:
+// every row once, in its writer's order, each highlight on at most one row
+// and in the order it was set, the other rows alternating, and each
+// column's width never older than on a row before.
+TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
+  constexpr int kWriters = 4;
+  constexpr int kRows = 2000;
+  constexpr int kMaxCalls = 20000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("settings.htm");
+  std::atomic<int> failures{0};
+  {
+    HtmlLog log;
+#if defined(__GLIBC__)
+    log.SetStreamOpener(&WatchedStream::Open);
+#endif
+    ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Center));
+    std::atomic<int> writersLeft{kWriters};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+      threads.emplace_back([&, w] {
+        const CellFont font(0x000000, 1);
+        tablelog::RowStyle style;
+        style.font = &font;
+        for (int i = 0; i < kRows; ++i) {
+          const std::string text =
+              "w" + std::to_string(w) + "." + std::to_string(i);
+          if (!log.WriteRow({text, "x"}, style)) ++failures;
+        }
+        --writersLeft;
+      });
+    }
+    // Calls `call(k)` for k = 0, 1, ... while writers are left.
+    const auto whileWriting = [&](auto call) {
+      return std::thread([&writersLeft, call] {
+        for (int k = 0; k < kMaxCalls && writersLeft > 0; ++k) {
+          call(k);
+          std::this_thread::yield();
+        }
+      });
+    };
+    threads.push_back(whileWriting([&](int) {
+      if (!log.Flush()) ++failures;
+    }));
+    threads.push_back(
+        whileWriting([&](int k) { log.SetAutoFlush(k % 2 == 0); }));
+    threads.push_back(whileWriting(
+        [&](int k) { log.HighlightNextRow(kSetHighlightBase + unsigned(k)); }));
+    // Column 0 gets the even pixel widths, column 1 the odd ones, each
+    // larger than the last.
+    threads.push_back(whileWriting([&](int k) {
+      if (!log.SetColumnWidth(k % 2, k, true)) ++failures;
+    }));
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(failures, 0);
+
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\">"
+      "<TD (?:WIDTH=\"(\\d+)\")? BGCOLOR=\"#([0-9A-F]+)\">"
+      "<FONT SIZE=\"1\" COLOR=\"#000000\">w(\\d+)\\.(\\d+)</FONT>"
+      "<TD (?:WIDTH=\"(\\d+)\")? BGCOLOR=\"#\\2\">"
+      "<FONT SIZE=\"1\" COLOR=\"#000000\">x</FONT> ");
+  std::istringstream document(testsupport::ReadFile(path));
+  std::string line;
+  for (int i = 0; i < 8; ++i) std::getline(document, line);  // header, table
+  std::vector<int> next(kWriters, 0);
+  long lastWidth[2] = {-1, -1};
+  long lastHighlight = -1;
+  int rows = 0;
+  int highlighted = 0;
+  while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
+    std::smatch cells;
+    ASSERT_TRUE(std::regex_match(line, cells, rowForm)) << line;
+    const int writer = std::stoi(cells[3]);
+    ASSERT_TRUE(writer >= 0 && writer < kWriters) << line;
+    ASSERT_EQ(std::stoi(cells[4]), next[writer]) << line;
+    ++next[writer];
+    for (int column = 0; column < 2; ++column) {
+      const std::ssub_match& width = cells[column == 0 ? 1 : 5];
+      if (!width.matched) {
+        ASSERT_EQ(lastWidth[column], -1) << "a width was lost: " << line;
+        continue;
+      }
+      const long pixels = std::stol(width);
+      ASSERT_EQ(pixels % 2, column) << line;
+      ASSERT_GE(pixels, lastWidth[column]) << line;
+      lastWidth[column] = pixels;
+    }
+    const unsigned long background = std::stoul(cells[2], nullptr, 16);
+    if (background >= kSetHighlightBase) {
+      const long k = long(background - kSetHighlightBase);
+      ASSERT_GT(k, lastHighlight) << "each highlight colours one row: " << line;
+      lastHighlight = k;
+      ++highlighted;
+    } else {
+      ASSERT_EQ(background, rows % 2 == 0 ? 0xFFFFFFu : 0xF0F0F0u) << line;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, kWriters * kRows);
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kRows) << w;
+  EXPECT_EQ(line, "") << "the trailer follows the last row";
+  EXPECT_GT(highlighted, 0);
+  EXPECT_GE(lastWidth[0], 0);
 }
 
 // The log writes its rows without taking the stream's lock for every piece,
