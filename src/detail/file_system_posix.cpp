@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "detail/file_system.h"
 
@@ -17,6 +18,18 @@ bool HoldsBytes(const std::filesystem::path& name) noexcept {
 std::FILE* OpenStream(const std::filesystem::path& name,
                       const char* modeText) noexcept {
   return std::fopen(name.c_str(), modeText);
+}
+
+bool IsTerminal(std::FILE* stream) noexcept {
+  return ::isatty(::fileno(stream)) != 0;
+}
+
+std::size_t StreamBufferSize(std::FILE* stream) noexcept {
+  struct stat status {};
+  if (::fstat(::fileno(stream), &status) == 0 && status.st_blksize > 0) {
+    return std::size_t(status.st_blksize);
+  }
+  return BUFSIZ;
 }
 
 bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {

@@ -1,5 +1,6 @@
 #include "detail/log_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "detail/file_system.h"
@@ -8,13 +9,17 @@ namespace tablelog::detail {
 
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
   Close();
-  return Adopt(std::fopen(name, modeText));
+  if (!Adopt(std::fopen(name, modeText))) return false;
+  UseOwnBlock();
+  return true;
 }
 
 bool LogFile::Open(const std::filesystem::path& name,
                    const char* modeText) noexcept {
   Close();
-  return Adopt(detail::OpenStream(name, modeText));
+  if (!Adopt(detail::OpenStream(name, modeText))) return false;
+  UseOwnBlock();
+  return true;
 }
 
 bool LogFile::Adopt(std::FILE* newStream) noexcept {
@@ -24,13 +29,32 @@ bool LogFile::Adopt(std::FILE* newStream) noexcept {
   return stream != nullptr;
 }
 
+void LogFile::UseOwnBlock() noexcept {
+  // A terminal's reader waits for each line, which its stream sends at the
+  // line feed; a block would hold the lines back.
+  if (IsTerminal(stream)) return;
+  const std::size_t size = std::min(StreamBufferSize(stream), kMaxBlockSize);
+  // Without the memory, or if the stream cannot be made unbuffered, the
+  // stream keeps its own buffer.
+  if (!block.Allocate(size)) return;
+  if (std::setvbuf(stream, nullptr, _IONBF, 0) != 0) block.Release();
+}
+
 bool LogFile::Write(const void* bytes, std::size_t count) noexcept {
   if (stream == nullptr || failed) return false;
   if (count == 0) return true;
-  const std::size_t written = std::fwrite(bytes, 1, count, stream);
-  // A buffered stream can take every byte and still have failed to pass an
-  // earlier part of its buffer on: only its error state tells.
-  return Check(written == count && std::ferror(stream) == 0);
+  if (block.Capacity() == 0) return Put(bytes, count);
+  // As a stream's buffer does: filled to its end, then handed on whole, so
+  // that the file holds as much as it would behind the stream's buffer.
+  const char* rest = static_cast<const char*>(bytes);
+  const std::size_t taken = block.Append(rest, count);
+  if (taken == count) return true;
+  if (!Drain()) return false;
+  rest += taken;
+  count -= taken;
+  if (count >= block.Capacity()) return Put(rest, count);
+  block.Append(rest, count);
+  return true;
 }
 
 bool LogFile::WriteLine(const char* text, int length) noexcept {
@@ -43,7 +67,21 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
 
 bool LogFile::Flush() noexcept {
   if (stream == nullptr || failed) return false;
-  return Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
+  return Drain() && Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
+}
+
+bool LogFile::Put(const void* bytes, std::size_t count) noexcept {
+  const std::size_t written = std::fwrite(bytes, 1, count, stream);
+  // A buffered stream can take every byte and still have failed to pass an
+  // earlier part of its buffer on: only its error state tells.
+  return Check(written == count && std::ferror(stream) == 0);
+}
+
+bool LogFile::Drain() noexcept {
+  if (block.Size() == 0) return true;
+  const bool written = Put(block.Data(), block.Size());
+  block.Clear();
+  return written;
 }
 
 bool LogFile::Check(bool done) noexcept {
@@ -53,9 +91,12 @@ bool LogFile::Check(bool done) noexcept {
 
 void LogFile::Close() noexcept {
   if (stream == nullptr) return;
+  // As fclose writes what the stream's buffer holds.
+  if (!failed) Drain();
   std::fclose(stream);
   stream = nullptr;
   failed = false;
+  block.Release();
 }
 
 }  // namespace tablelog::detail
