@@ -108,12 +108,14 @@ struct HtmlLog::State {
   void PublishShape() noexcept REQUIRES(lock);
 
   RgbColor RowBackground(RowKind kind) const noexcept REQUIRES(lock);
-  bool FlushRowIfAuto() noexcept REQUIRES(lock) {
-    return !settings.autoFlush || file.Flush();
-  }
-  // Hands a composed row to the file and counts it.
-  bool WriteComposed(const detail::RowComposer& row, RowKind kind,
-                     PendingHighlight highlight) noexcept REQUIRES(lock);
+  // Composes the row drawn in `background` straight into the file's block
+  // where it fits there whole, else in `row`, and hands it to the file.
+  bool PutRow(detail::RowComposer& row, const detail::RowCells& cells,
+              RgbColor background) noexcept REQUIRES(lock);
+  // After a row has been handed to the file: flushes it with auto-flush on,
+  // then counts it.
+  bool FinishRow(RowKind kind, PendingHighlight highlight) noexcept
+      REQUIRES(lock);
   // One row of texts, composed again if it must be.
   bool WriteTexts(PendingRow& pending) noexcept REQUIRES(lock);
 
@@ -123,6 +125,7 @@ struct HtmlLog::State {
   std::atomic<std::uint64_t> shape{detail::TableShape::kNoTable};
   // Set by Open, constant while the log is open.
   bool escapeTexts = false;
+  bool ownBlock = false;  // the file has a block of its own
   [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
 
   // Made by Open and freed by Close.
@@ -268,11 +271,13 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
       modeText = "w+b";
       break;
   }
+  ownBlock = false;
   if (modeText == nullptr) {
     file.Close();  // as if the file could not be opened
     return false;
   }
   if (!OpenFile(name, modeText)) return false;
+  ownBlock = file.Block() != nullptr;
   return !writeHeader || detail::WriteDocumentHeader(file, options);
 }
 
@@ -350,8 +355,8 @@ bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   cells.columnCount = columnCount;
   cells.columns = columns.get();
   cells.escape = escapeTexts;
-  return composer.Compose(cells, RowBackground(kind)) &&
-         WriteComposed(composer, kind, PendingHighlight::Clear);
+  return PutRow(composer, cells, RowBackground(kind)) &&
+         FinishRow(kind, PendingHighlight::Clear);
 }
 
 bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
@@ -368,17 +373,24 @@ bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
   cells.escape = escapeTexts;
   detail::RowComposer row;
 
-  // The row is composed before the lock is taken, in a colour of as many
-  // digits as most rows have; only the colour is filled in under the lock.
-  // A row that needs the table's widths, or that finds the table changed
-  // once it holds the lock, is composed again there.
+  // Where the stream buffers the bytes itself, the row is composed before
+  // the lock is taken, in a colour of as many digits as most rows have;
+  // only the colour is filled in under the lock. A row that needs the
+  // table's widths, or that finds the table changed once it holds the lock,
+  // is composed again there. In front of the file's own block a row is
+  // composed under the lock, straight into the block, unless it is too long
+  // for that.
   const detail::TableShape seen{shape.load(std::memory_order_acquire)};
   const bool needsWidths = (style.font || span) && seen.HasWidths();
   bool composed = false;
   if (seen.Fits(count, style.kind) && !needsWidths) {
     cells.columnCount = seen.ColumnCount();
-    composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
-    if (!composed) return false;
+    const RgbColor guess = style.highlight.value_or(evenRowColor);
+    if (!ownBlock || !detail::RowComposer::FitsInline(
+                         cells, detail::RowComposer::Measure(cells, guess))) {
+      composed = row.Compose(cells, guess);
+      if (!composed) return false;
+    }
   }
   PendingRow mine{row, cells, style, count, seen.word, composed};
   detail::LockGuard guard(lock.get());
@@ -444,20 +456,40 @@ bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
   if (!file.IsOpen() || !current.Fits(pending.count, style.kind)) return false;
   const RgbColor background =
       style.highlight.value_or(RowBackground(style.kind));
-  if (!pending.composed || current.word != pending.seenShape ||
-      !pending.row.Recolor(background)) {
-    pending.cells.columnCount = columnCount;
-    pending.cells.columns = columns.get();
-    if (!pending.row.Compose(pending.cells, background)) return false;
+  const PendingHighlight highlight =
+      style.highlight ? PendingHighlight::Keep : PendingHighlight::Clear;
+  if (pending.composed && current.word == pending.seenShape &&
+      pending.row.Recolor(background)) {
+    return file.Write(pending.row.Data(), pending.row.Size()) &&
+           FinishRow(style.kind, highlight);
   }
-  return WriteComposed(
-      pending.row, style.kind,
-      style.highlight ? PendingHighlight::Keep : PendingHighlight::Clear);
+  pending.cells.columnCount = columnCount;
+  pending.cells.columns = columns.get();
+  return PutRow(pending.row, pending.cells, background) &&
+         FinishRow(style.kind, highlight);
 }
 
-bool HtmlLog::State::WriteComposed(const detail::RowComposer& row, RowKind kind,
-                                   PendingHighlight highlight) noexcept {
-  if (!file.Write(row.Data(), row.Size()) || !FlushRowIfAuto()) return false;
+bool HtmlLog::State::PutRow(detail::RowComposer& row,
+                            const detail::RowCells& cells,
+                            RgbColor background) noexcept {
+  detail::OutputBlock* block = file.Block();
+  if (block != nullptr && !file.Failed()) {
+    const std::size_t size = detail::RowComposer::Measure(cells, background);
+    // A row too long for the composer's own memory is composed in a heap
+    // block of its own, as it would be without the file's block, so that
+    // the log allocates alike either way.
+    if (size <= block->Room() && detail::RowComposer::FitsInline(cells, size)) {
+      detail::RowComposer::ComposeAt(cells, background, block->End());
+      block->Commit(size);
+      return true;
+    }
+  }
+  return row.Compose(cells, background) && file.Write(row.Data(), row.Size());
+}
+
+bool HtmlLog::State::FinishRow(RowKind kind,
+                               PendingHighlight highlight) noexcept {
+  if (settings.autoFlush && !file.Flush()) return false;
   // A spanning row is not counted and keeps a pending highlight. The
   // highlight is cleared only when set, so that rows leave the log's
   // settings unwritten.

@@ -51,11 +51,6 @@ std::size_t DecimalLength(int value) noexcept {
   return length;
 }
 
-// Characters "%06X" writes for `value`.
-int HexLength(std::uint32_t value) noexcept {
-  return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
-}
-
 // Adds to a byte count, saturating instead of wrapping around.
 void Add(std::size_t& total, std::size_t bytes) noexcept {
   total = bytes > SIZE_MAX - total ? SIZE_MAX : total + bytes;
@@ -75,10 +70,11 @@ class Cursor {
     if (size != 0) std::memcpy(at, bytes, size);  // bytes may be null then
     at += size;
   }
+  void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
   // "%06X": upper-case, at least six digits; written a byte (two digits)
   // at a time.
   void Hex6(std::uint32_t value) noexcept {
-    const int digits = HexLength(value);
+    const int digits = HexDigits(value);
     char* digit = at + digits;
     for (int i = 0; i < 3; ++i, value >>= 8) {
       digit -= 2;
@@ -122,11 +118,12 @@ class CellSource {
     if (!row.givenTexts) return row.columns[i].text.View();
     return i < row.textCount ? row.texts[i] : std::string_view();
   }
-  // The width attribute, or null where the cell has none: only cells drawn
-  // with a font and spanning cells show it.
-  const char* Width(std::size_t i) const noexcept {
-    if (row.font == nullptr && !row.span) return nullptr;
-    return row.columns != nullptr ? row.columns[i].widthAttribute : "";
+  // Whether the cells show their width attributes: only cells drawn with a
+  // font and spanning cells do, each with a space before it.
+  bool ShowWidths() const noexcept { return row.font != nullptr || row.span; }
+  // The width attribute; empty without columns.
+  std::string_view Width(std::size_t i) const noexcept {
+    return row.columns != nullptr ? row.columns[i].Width() : std::string_view();
   }
   std::size_t TextLength(std::string_view text) const noexcept {
     return row.escape ? text.size() + EscapeExtraLength(text) : text.size();
@@ -162,10 +159,14 @@ const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   return *this;
 }
 
-bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
+int HexDigits(std::uint32_t value) noexcept {
+  return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
+}
+
+std::size_t RowComposer::Measure(const RowCells& row,
+                                 RgbColor background) noexcept {
   const CellSource cells(row);
   const std::size_t count = cells.Count();
-  const int digits = HexLength(background.value);
   const std::string_view font =
       row.font != nullptr ? row.font->Text() : std::string_view();
   const std::size_t span = row.span ? Length(kColumnSpan) +
@@ -174,54 +175,77 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
                                     : 0;
   // Every cell has its tag, background and font; then each its own parts.
   const std::size_t fixed = Length(kDataTag) + span + Length(kBackground) +
-                            std::size_t(digits) + Length(kTagEnd) +
-                            font.size() + (font.empty() ? 0 : Length(kFontEnd));
+                            std::size_t(HexDigits(background.value)) +
+                            Length(kTagEnd) + font.size() +
+                            (font.empty() ? 0 : Length(kFontEnd)) +
+                            (cells.ShowWidths() ? Length(kSpace) : 0);
   std::size_t total = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   for (std::size_t i = 0; i < count; ++i) {
     Add(total, fixed + cells.TextLength(cells.Text(i)));
-    if (const char* width = cells.Width(i)) {
-      Add(total, Length(kSpace) + std::strlen(width));
-    }
+    if (cells.ShowWidths()) Add(total, cells.Width(i).size());
   }
+  return total;
+}
+
+bool RowComposer::FitsInline(const RowCells& row, std::size_t bytes) noexcept {
+  return bytes <= kInlineBytes && CellSource(row).Count() <= kInlineCells;
+}
+
+void RowComposer::ComposeAt(const RowCells& row, RgbColor background,
+                            char* out) noexcept {
+  Write(row, background, out, nullptr);
+}
+
+bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
+  const std::size_t total = Measure(row, background);
+  const std::size_t count = CellSource(row).Count();
   if (!Reserve(total, count)) {
     size = 0;
     cellCount = 0;
     return false;
   }
-
-  Cursor out(data);
-  out.Literal(kRowOpening);
-  const char* tag = row.header ? kHeaderTag : kDataTag;
-  for (std::size_t i = 0; i < count; ++i) {
-    out.Bytes(tag, Length(kDataTag));
-    if (const char* width = cells.Width(i)) {
-      out.Literal(kSpace);
-      out.Bytes(width, std::strlen(width));
-    }
-    if (row.span) {
-      out.Literal(kColumnSpan);
-      out.Decimal(row.columnCount);
-      out.Literal(kQuote);
-    }
-    out.Literal(kBackground);
-    slots[i] = std::size_t(out.Position() - data);
-    out.Hex6(background.value);
-    out.Literal(kTagEnd);
-    out.Bytes(font.data(), font.size());
-    cells.WriteText(out, cells.Text(i));
-    if (!font.empty()) out.Literal(kFontEnd);
-  }
-  if (!row.span) out.Literal(kRowEnd);
-  size = std::size_t(out.Position() - data);
+  size = std::size_t(Write(row, background, data, slots) - data);
   cellCount = count;
   color = background.value;
-  colorDigits = digits;
+  colorDigits = HexDigits(background.value);
   return true;
+}
+
+char* RowComposer::Write(const RowCells& row, RgbColor background, char* out,
+                         std::size_t* colorAt) noexcept {
+  const CellSource cells(row);
+  const std::size_t count = cells.Count();
+  const std::string_view font =
+      row.font != nullptr ? row.font->Text() : std::string_view();
+  Cursor at(out);
+  at.Literal(kRowOpening);
+  const char* tag = row.header ? kHeaderTag : kDataTag;
+  for (std::size_t i = 0; i < count; ++i) {
+    at.Bytes(tag, Length(kDataTag));
+    if (cells.ShowWidths()) {
+      at.Literal(kSpace);
+      at.Text(cells.Width(i));
+    }
+    if (row.span) {
+      at.Literal(kColumnSpan);
+      at.Decimal(row.columnCount);
+      at.Literal(kQuote);
+    }
+    at.Literal(kBackground);
+    if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - out);
+    at.Hex6(background.value);
+    at.Literal(kTagEnd);
+    at.Text(font);
+    cells.WriteText(at, cells.Text(i));
+    if (!font.empty()) at.Literal(kFontEnd);
+  }
+  if (!row.span) at.Literal(kRowEnd);
+  return at.Position();
 }
 
 bool RowComposer::Recolor(RgbColor background) noexcept {
   if (background.value == color) return true;
-  if (HexLength(background.value) != colorDigits) return false;
+  if (HexDigits(background.value) != colorDigits) return false;
   color = background.value;
   for (std::size_t i = 0; i < cellCount; ++i) {
     Cursor(data + slots[i]).Hex6(background.value);
