@@ -474,13 +474,12 @@ bool HtmlLog::State::PutRow(detail::RowComposer& row,
                             RgbColor background) noexcept {
   detail::OutputBlock* block = file.Block();
   if (block != nullptr && !file.Failed()) {
-    const std::size_t size = detail::RowComposer::Measure(cells, background);
     // A row too long for the composer's own memory is composed in a heap
     // block of its own, as it would be without the file's block, so that
     // the log allocates alike either way.
-    if (size <= block->Room() && detail::RowComposer::FitsInline(cells, size)) {
-      detail::RowComposer::ComposeAt(cells, background, block->End());
-      block->Commit(size);
+    if (const char* end = detail::RowComposer::ComposeWithin(
+            cells, background, block->End(), block->Room())) {
+      block->Commit(std::size_t(end - block->End()));
       return true;
     }
   }

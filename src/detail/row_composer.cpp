@@ -1,5 +1,6 @@
 #include "detail/row_composer.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -67,7 +68,11 @@ class Cursor {
     at += size - 1;
   }
   void Bytes(const char* bytes, std::size_t size) noexcept {
-    if (size != 0) std::memcpy(at, bytes, size);  // bytes may be null then
+    if (size <= 16) {
+      Small(bytes, size);
+    } else {
+      std::memcpy(at, bytes, size);
+    }
     at += size;
   }
   void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
@@ -98,46 +103,95 @@ class Cursor {
     } while (magnitude != 0);
     while (count > 0) *at++ = digits[--count];
   }
+  // A colour made once for every cell of a row. Its eight bytes are stored
+  // whatever its length, which is cheaper than a copy of the exact length:
+  // the bytes past its digits are written over by the cell's next bytes,
+  // the two of kTagEnd at least.
+  void Color(const char (&digits)[8], int length) noexcept {
+    std::memcpy(at, digits, sizeof digits);
+    at += length;
+  }
   char* Position() const noexcept { return at; }
   // Moves on to `end`, after bytes written at Position by someone else.
   void Skip(char* end) noexcept { at = end; }
 
  private:
+  // Copies up to 16 bytes in two fixed-size copies that may overlap,
+  // without the call of a memcpy of unknown length: most texts of a cell
+  // are short. Nothing past the `size` bytes is written.
+  void Small(const char* bytes, std::size_t size) noexcept {
+    if (size >= 8) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, bytes, 8);
+      std::memcpy(&tail, bytes + size - 8, 8);
+      std::memcpy(at, &head, 8);
+      std::memcpy(at + size - 8, &tail, 8);
+    } else if (size >= 4) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, bytes, 4);
+      std::memcpy(&tail, bytes + size - 4, 4);
+      std::memcpy(at, &head, 4);
+      std::memcpy(at + size - 4, &tail, 4);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) at[i] = bytes[i];
+    }
+  }
   char* at;
 };
 
-// The cells of a row, one at a time.
+// The cells of a row, one at a time. It holds copies of the row's fields,
+// not the row itself: a row is composed with stores through a char
+// pointer, which may alias anything in memory, so every field read through
+// a reference would be read again after every store.
 class CellSource {
  public:
-  explicit CellSource(const RowCells& row) noexcept : row(row) {}
+  explicit CellSource(const RowCells& row) noexcept
+      : span(row.span),
+        showWidths(row.font != nullptr || row.span),
+        escape(row.escape),
+        givenTexts(row.givenTexts),
+        columnCount(row.columnCount),
+        columns(row.columns),
+        texts(row.texts),
+        textCount(row.textCount) {}
 
   std::size_t Count() const noexcept {
-    return row.span ? 1 : std::size_t(row.columnCount);
+    return span ? 1 : std::size_t(columnCount);
   }
   std::string_view Text(std::size_t i) const noexcept {
-    if (!row.givenTexts) return row.columns[i].text.View();
-    return i < row.textCount ? row.texts[i] : std::string_view();
+    if (!givenTexts) return columns[i].text.View();
+    return i < textCount ? texts[i] : std::string_view();
   }
   // Whether the cells show their width attributes: only cells drawn with a
   // font and spanning cells do, each with a space before it.
-  bool ShowWidths() const noexcept { return row.font != nullptr || row.span; }
+  bool ShowWidths() const noexcept { return showWidths; }
   // The width attribute; empty without columns.
   std::string_view Width(std::size_t i) const noexcept {
-    return row.columns != nullptr ? row.columns[i].Width() : std::string_view();
+    return columns != nullptr ? columns[i].Width() : std::string_view();
   }
   std::size_t TextLength(std::string_view text) const noexcept {
-    return row.escape ? text.size() + EscapeExtraLength(text) : text.size();
+    return escape ? text.size() + EscapeExtraLength(text) : text.size();
   }
   void WriteText(Cursor& out, std::string_view text) const noexcept {
-    if (row.escape) {
+    if (escape) {
       out.Skip(WriteEscaped(text, out.Position()));
     } else {
       out.Bytes(text.data(), text.size());
     }
   }
 
+  const bool span;
+  const bool showWidths;
+  const bool escape;
+
  private:
-  const RowCells& row;
+  const bool givenTexts;
+  const int columnCount;
+  const TableColumn* const columns;
+  const std::string_view* const texts;
+  const std::size_t textCount;
 };
 
 }  // namespace
@@ -163,26 +217,142 @@ int HexDigits(std::uint32_t value) noexcept {
   return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
 }
 
+namespace {
+
+// What every cell of a row shares, worked out once a row.
+struct CellPlan {
+  CellPlan(const RowCells& row, RgbColor background) noexcept
+      : cells(row),
+        columnCount(row.columnCount),
+        tag(row.header ? kHeaderTag : kDataTag),
+        font(row.font != nullptr ? row.font->Text() : std::string_view()) {
+    Cursor digits(color);
+    digits.Hex6(background.value);
+    colorLength = int(digits.Position() - color);
+    const std::size_t span = row.span ? Length(kColumnSpan) +
+                                            DecimalLength(row.columnCount) +
+                                            Length(kQuote)
+                                      : 0;
+    fixed = Length(kDataTag) + span + Length(kBackground) +
+            std::size_t(colorLength) + Length(kTagEnd) + font.size() +
+            (font.empty() ? 0 : Length(kFontEnd)) +
+            (cells.showWidths ? Length(kSpace) : 0);
+    ends = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
+  }
+
+  // The bytes of cell `i`, whose text is `text`.
+  std::size_t CellBytes(std::size_t i, std::string_view text) const noexcept {
+    std::size_t bytes = fixed;
+    Add(bytes, cells.TextLength(text));
+    if (cells.showWidths) Add(bytes, cells.Width(i).size());
+    return bytes;
+  }
+
+  CellSource cells;
+  int columnCount;  // what a spanning cell spans
+  const char* tag;
+  std::string_view font;
+  char color[8];
+  int colorLength = 0;
+  std::size_t fixed = 0;  // bytes of every cell but its text and width
+  std::size_t ends = 0;   // of the row's opening and end
+};
+
+// The cells of the row most rows are: no width attributes, nothing to
+// escape, no colour places to note. Written apart from the others because
+// they are the hot path, with as little to decide per cell as can be: what
+// the loop reads is copied to locals first, which stores through a char
+// pointer cannot change. Returns the end of the cells, or null if they take
+// more than `left` bytes.
+char* WritePlainCells(const CellPlan& plan, char* out,
+                      std::size_t left) noexcept {
+  const CellSource cells = plan.cells;
+  const std::string_view font = plan.font;
+  const char* const tag = plan.tag;
+  const std::size_t fixed = plan.fixed;
+  char color[sizeof plan.color];
+  std::memcpy(color, plan.color, sizeof color);
+  const int colorLength = plan.colorLength;
+  Cursor at(out);
+  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
+    const std::string_view text = cells.Text(i);
+    if (text.size() > left || fixed > left - text.size()) return nullptr;
+    left -= fixed + text.size();
+    at.Bytes(tag, Length(kDataTag));
+    at.Literal(kBackground);
+    at.Color(color, colorLength);
+    at.Literal(kTagEnd);
+    if (font.empty()) {
+      at.Text(text);
+    } else {
+      at.Text(font);
+      at.Text(text);
+      at.Literal(kFontEnd);
+    }
+  }
+  return at.Position();
+}
+
+// Every other row's cells, as WritePlainCells; the place of each cell's
+// colour goes to `colorAt` unless it is null, counted from `row`.
+char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
+                 const char* row, std::size_t* colorAt) noexcept {
+  const CellSource cells = plan.cells;
+  Cursor at(out);
+  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
+    const std::string_view text = cells.Text(i);
+    const std::size_t bytes = plan.CellBytes(i, text);
+    if (bytes > left) return nullptr;
+    left -= bytes;
+    at.Bytes(plan.tag, Length(kDataTag));
+    if (cells.showWidths) {
+      at.Literal(kSpace);
+      at.Text(cells.Width(i));
+    }
+    if (cells.span) {
+      at.Literal(kColumnSpan);
+      at.Decimal(plan.columnCount);
+      at.Literal(kQuote);
+    }
+    at.Literal(kBackground);
+    if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
+    at.Color(plan.color, plan.colorLength);
+    at.Literal(kTagEnd);
+    at.Text(plan.font);
+    cells.WriteText(at, text);
+    if (!plan.font.empty()) at.Literal(kFontEnd);
+  }
+  return at.Position();
+}
+
+// Writes the row to `out`, and where each cell's colour begins to `colorAt`
+// unless it is null; returns the end of the row, or null if it takes more
+// than `room` bytes.
+char* WriteRow(const RowCells& row, RgbColor background, char* out,
+               std::size_t room, std::size_t* colorAt) noexcept {
+  const CellPlan plan(row, background);
+  if (plan.ends > room) return nullptr;
+  std::memcpy(out, kRowOpening, Length(kRowOpening));
+  char* const cells = out + Length(kRowOpening);
+  const bool plain =
+      !plan.cells.showWidths && !plan.cells.escape && colorAt == nullptr;
+  char* const end =
+      plain ? WritePlainCells(plan, cells, room - plan.ends)
+            : WriteCells(plan, cells, room - plan.ends, out, colorAt);
+  if (end == nullptr) return nullptr;
+  if (plan.cells.span) return end;
+  std::memcpy(end, kRowEnd, Length(kRowEnd));
+  return end + Length(kRowEnd);
+}
+
+}  // namespace
+
 std::size_t RowComposer::Measure(const RowCells& row,
                                  RgbColor background) noexcept {
-  const CellSource cells(row);
-  const std::size_t count = cells.Count();
-  const std::string_view font =
-      row.font != nullptr ? row.font->Text() : std::string_view();
-  const std::size_t span = row.span ? Length(kColumnSpan) +
-                                          DecimalLength(row.columnCount) +
-                                          Length(kQuote)
-                                    : 0;
-  // Every cell has its tag, background and font; then each its own parts.
-  const std::size_t fixed = Length(kDataTag) + span + Length(kBackground) +
-                            std::size_t(HexDigits(background.value)) +
-                            Length(kTagEnd) + font.size() +
-                            (font.empty() ? 0 : Length(kFontEnd)) +
-                            (cells.ShowWidths() ? Length(kSpace) : 0);
-  std::size_t total = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
-  for (std::size_t i = 0; i < count; ++i) {
-    Add(total, fixed + cells.TextLength(cells.Text(i)));
-    if (cells.ShowWidths()) Add(total, cells.Width(i).size());
+  const CellPlan plan(row, background);
+  std::size_t total = plan.ends;
+  for (std::size_t i = 0, count = plan.cells.Count(); i < count; ++i) {
+    Add(total, plan.CellBytes(i, plan.cells.Text(i)));
   }
   return total;
 }
@@ -193,7 +363,13 @@ bool RowComposer::FitsInline(const RowCells& row, std::size_t bytes) noexcept {
 
 void RowComposer::ComposeAt(const RowCells& row, RgbColor background,
                             char* out) noexcept {
-  Write(row, background, out, nullptr);
+  WriteRow(row, background, out, SIZE_MAX, nullptr);
+}
+
+char* RowComposer::ComposeWithin(const RowCells& row, RgbColor background,
+                                 char* out, std::size_t room) noexcept {
+  if (CellSource(row).Count() > kInlineCells) return nullptr;
+  return WriteRow(row, background, out, std::min(room, kInlineBytes), nullptr);
 }
 
 bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
@@ -204,43 +380,11 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
     cellCount = 0;
     return false;
   }
-  size = std::size_t(Write(row, background, data, slots) - data);
+  size = std::size_t(WriteRow(row, background, data, total, slots) - data);
   cellCount = count;
   color = background.value;
   colorDigits = HexDigits(background.value);
   return true;
-}
-
-char* RowComposer::Write(const RowCells& row, RgbColor background, char* out,
-                         std::size_t* colorAt) noexcept {
-  const CellSource cells(row);
-  const std::size_t count = cells.Count();
-  const std::string_view font =
-      row.font != nullptr ? row.font->Text() : std::string_view();
-  Cursor at(out);
-  at.Literal(kRowOpening);
-  const char* tag = row.header ? kHeaderTag : kDataTag;
-  for (std::size_t i = 0; i < count; ++i) {
-    at.Bytes(tag, Length(kDataTag));
-    if (cells.ShowWidths()) {
-      at.Literal(kSpace);
-      at.Text(cells.Width(i));
-    }
-    if (row.span) {
-      at.Literal(kColumnSpan);
-      at.Decimal(row.columnCount);
-      at.Literal(kQuote);
-    }
-    at.Literal(kBackground);
-    if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - out);
-    at.Hex6(background.value);
-    at.Literal(kTagEnd);
-    at.Text(font);
-    cells.WriteText(at, cells.Text(i));
-    if (!font.empty()) at.Literal(kFontEnd);
-  }
-  if (!row.span) at.Literal(kRowEnd);
-  return at.Position();
 }
 
 bool RowComposer::Recolor(RgbColor background) noexcept {

@@ -90,6 +90,12 @@ class RowComposer {
   // the bytes that Measure counts.
   static void ComposeAt(const RowCells& row, RgbColor background,
                         char* out) noexcept;
+  // Composes the row drawn in `background` into `out` in one pass, if it
+  // takes at most `room` bytes and fits a composer's own memory; returns
+  // the end of the row, or null, with any bytes of `out` written over, if
+  // it does not.
+  static char* ComposeWithin(const RowCells& row, RgbColor background,
+                             char* out, std::size_t room) noexcept;
 
   // Composes the row drawn in `background` in the composer's memory. False
   // when that memory cannot be had; the composer then holds no row.
@@ -104,10 +110,6 @@ class RowComposer {
  private:
   // Room for `bytes` bytes and `cells` colour places.
   bool Reserve(std::size_t bytes, std::size_t cells) noexcept;
-  // Writes the row to `out`, and where each cell's colour begins to
-  // `colorAt` unless it is null; returns the end of the row.
-  static char* Write(const RowCells& row, RgbColor background, char* out,
-                     std::size_t* colorAt) noexcept;
 
   char inlineBytes[kInlineBytes];
   std::size_t inlineSlots[kInlineCells];
