@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 
+#include "detail/block_gate.h"
 #include "detail/critical_section_lock.h"
 #include "detail/document_frame.h"
 #include "detail/file_system.h"
@@ -56,6 +57,9 @@ struct FileName {
 // keeps it for the next row, since the row has a highlight of its own.
 enum class PendingHighlight { Clear, Keep };
 
+// Whether a row waits a moment for a closed gate to open.
+enum class GateWait { No, Briefly };
+
 constexpr std::size_t kCacheLine = 64;
 
 }  // namespace
@@ -97,7 +101,36 @@ struct HtmlLog::State {
     bool composed;
   };
 
+  // Holds the gate closed for a scope of the lock's holder, and opens it
+  // again at its end where rows may pass it. It is made after the scope's
+  // LockGuard, so it ends while the lock is still held; the analysis cannot
+  // tell that the lock it holds is the state's, so the end goes unchecked.
+  class GateClosed {
+   public:
+    explicit GateClosed(State& owner) noexcept REQUIRES(owner.lock)
+        : state(owner) {
+      state.CloseGate();
+    }
+    ~GateClosed() NO_THREAD_SAFETY_ANALYSIS { state.OpenGate(); }
+    GateClosed(const GateClosed&) = delete;
+    GateClosed& operator=(const GateClosed&) = delete;
+
+   private:
+    State& state;
+  };
+
   bool OpenFile(FileName name, const char* modeText) noexcept REQUIRES(lock);
+  // Closes the gate, if rows pass it, before the lock's holder touches the
+  // block, the row count or the table, and takes over the rows that passed.
+  void CloseGate() noexcept REQUIRES(lock);
+  // Opens the gate again, unless rows must take the lock: a pending
+  // highlight, auto-flush, or a file that failed or is gone.
+  void OpenGate() noexcept REQUIRES(lock);
+  // Adds a row of texts to the file's block past the gate, without the
+  // lock; false when it must take the lock instead.
+  // A closed gate is waited for briefly, or not at all.
+  bool AddPastGate(detail::RowCells& cells, const RowStyle& style,
+                   std::size_t count, GateWait wait) noexcept;
 
   bool IsColumn(int column) const noexcept REQUIRES(lock) {
     return columns != nullptr && column >= 0 && column < columnCount;
@@ -126,7 +159,13 @@ struct HtmlLog::State {
   // Set by Open, constant while the log is open.
   bool escapeTexts = false;
   bool ownBlock = false;  // the file has a block of its own
+  // Rows of texts may pass the gate: a thread-safe log with a block.
+  bool gated = false;
+  char* blockData = nullptr;
+  std::size_t blockCapacity = 0;
   [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
+  // Where rows of texts pass without the lock.
+  detail::BlockGate gate;
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;
@@ -272,13 +311,22 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
       break;
   }
   ownBlock = false;
+  gated = false;
   if (modeText == nullptr) {
     file.Close();  // as if the file could not be opened
     return false;
   }
   if (!OpenFile(name, modeText)) return false;
-  ownBlock = file.Block() != nullptr;
-  return !writeHeader || detail::WriteDocumentHeader(file, options);
+  detail::OutputBlock* block = file.Block();
+  ownBlock = block != nullptr;
+  gated = ownBlock && options.threadSafe &&
+          block->Capacity() <= detail::BlockGate::kMaxOffset;
+  blockData = ownBlock ? block->Data() : nullptr;
+  blockCapacity = ownBlock ? block->Capacity() : 0;
+  const bool started =
+      !writeHeader || detail::WriteDocumentHeader(file, options);
+  OpenGate();
+  return started;
 }
 
 bool HtmlLog::State::OpenFile(FileName name, const char* modeText) noexcept {
@@ -296,6 +344,8 @@ bool HtmlLog::State::Close() noexcept {
   bool written = false;
   {
     detail::LockGuard guard(lock.get());
+    CloseGate();  // and closed it stays
+    gated = false;
     rowCounter = 0;
     ReleaseTable();
     // After a failed write the trailer would follow a cut row: the file
@@ -311,6 +361,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
                                 int widthPercent, TableAlign align) noexcept {
   if (detail::AlignWord(align) == nullptr) return false;
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   rowCounter = 0;
   if (!file.IsOpen()) return false;
   if (columns) {
@@ -335,6 +386,7 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
 bool HtmlLog::State::SetColumnWidth(int column, int width,
                                     bool inPixels) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   if (!IsColumn(column) || !columns[column].SetWidth(width, inPixels)) {
     return false;
   }
@@ -345,6 +397,7 @@ bool HtmlLog::State::SetColumnWidth(int column, int width,
 
 bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   if (!file.IsOpen()) return false;
   if (kind == RowKind::Span && columnCount == 0) return false;
 
@@ -371,6 +424,9 @@ bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
   cells.texts = texts;
   cells.textCount = count;
   cells.escape = escapeTexts;
+  if (gated && AddPastGate(cells, style, count, GateWait::Briefly)) {
+    return true;
+  }
   detail::RowComposer row;
 
   // Where the stream buffers the bytes itself, the row is composed before
@@ -394,21 +450,30 @@ bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
   }
   PendingRow mine{row, cells, style, count, seen.word, composed};
   detail::LockGuard guard(lock.get());
+  // The gate may have opened while the row waited for the lock. It then
+  // passes like any other, rather than close the gate on the rows behind.
+  if (gated && !composed && AddPastGate(cells, style, count, GateWait::No)) {
+    return true;
+  }
+  const GateClosed closed(*this);
   return WriteTexts(mine);
 }
 
 bool HtmlLog::State::Flush() noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   return file.Flush();
 }
 
 void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   settings.highlight = color;
 }
 
 void HtmlLog::State::SetAutoFlush(bool on) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   settings.autoFlush = on;
 }
 
@@ -442,6 +507,74 @@ void HtmlLog::State::PublishShape() noexcept {
       columns ? previous.WithTable(columnCount, anyWidth)
               : previous.WithoutTable();
   shape.store(next.word, std::memory_order_release);
+}
+
+void HtmlLog::State::CloseGate() noexcept {
+  if (!gated) return;
+  if (const auto place = gate.Close()) {
+    detail::OutputBlock* block = file.Block();
+    block->Commit(place->offset - block->Size());
+    rowCounter = place->odd ? 1 : 0;
+  }
+}
+
+void HtmlLog::State::OpenGate() noexcept {
+  if (!gated || !file.IsOpen() || file.Failed() || settings.highlight ||
+      settings.autoFlush) {
+    return;
+  }
+  gate.Open(file.Block()->Size(), rowCounter % 2 != 0,
+            detail::TableShape{shape.load(std::memory_order_relaxed)});
+}
+
+bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
+                                 std::size_t count, GateWait wait) noexcept {
+  const bool span = style.kind == RowKind::Span;
+  // Most often the gate is closed for as long as the lock's holder hands a
+  // full block to the stream: a row that waits for it to open costs less
+  // than one that queues for the lock.
+  detail::BlockGate::View seen = gate.Look();
+  RgbColor background = 0;
+  std::size_t size = 0;
+  int sizedColumns = -1;
+  int sizedDigits = 0;
+  for (;;) {
+    if (!seen.IsOpen()) {
+      if (wait == GateWait::No) return false;
+      seen = gate.AwaitOpen();
+      wait = GateWait::No;  // once
+      continue;
+    }
+    const detail::TableShape table = seen.Table();
+    if (!table.Fits(count, style.kind) ||
+        ((style.font || span) && table.HasWidths())) {
+      return false;
+    }
+    background = style.highlight ? *style.highlight
+                 : span          ? spanRowColor
+                 : seen.Odd()    ? oddRowColor
+                                 : evenRowColor;
+    // The size changes with the table and the colour's digits only.
+    const int digits = detail::HexDigits(background.value);
+    if (table.ColumnCount() != sizedColumns || digits != sizedDigits) {
+      cells.columnCount = table.ColumnCount();
+      size = detail::RowComposer::Measure(cells, background);
+      if (!detail::RowComposer::FitsInline(cells, size)) return false;
+      sizedColumns = table.ColumnCount();
+      sizedDigits = digits;
+    }
+    if (size <= blockCapacity - seen.Offset()) {
+      if (gate.Take(seen, size, !span)) break;
+      seen = gate.BackOff();
+    } else if (wait == GateWait::No || gate.Shut(seen)) {
+      // The block is full, and this row hands it to the stream under the
+      // lock; the gate it shut keeps the rows behind it waiting there.
+      return false;
+    }
+  }
+  detail::RowComposer::ComposeAt(cells, background, blockData + seen.Offset());
+  gate.Filled();
+  return true;
 }
 
 RgbColor HtmlLog::State::RowBackground(RowKind kind) const noexcept {

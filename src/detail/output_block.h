@@ -25,6 +25,7 @@ class OutputBlock {
   std::size_t Size() const noexcept { return size; }
   std::size_t Room() const noexcept { return capacity - size; }
   const char* Data() const noexcept { return data.get(); }
+  char* Data() noexcept { return data.get(); }
   // Where the next bytes go: `Room()` bytes that Commit then keeps.
   char* End() noexcept { return data.get() + size; }
 
