@@ -44,16 +44,18 @@ bool LogFile::Write(const void* bytes, std::size_t count) noexcept {
   if (stream == nullptr || failed) return false;
   if (count == 0) return true;
   if (block.Capacity() == 0) return Put(bytes, count);
-  // As a stream's buffer does: filled to its end, then handed on whole, so
-  // that the file holds as much as it would behind the stream's buffer.
+  // As a stream's buffer does: filled to its end, then handed on whole, and
+  // of a longer write whole blocks at once, the rest kept, so that the file
+  // holds at every moment as much as it would behind the stream's buffer.
   const char* rest = static_cast<const char*>(bytes);
   const std::size_t taken = block.Append(rest, count);
   if (taken == count) return true;
   if (!Drain()) return false;
   rest += taken;
   count -= taken;
-  if (count >= block.Capacity()) return Put(rest, count);
-  block.Append(rest, count);
+  const std::size_t whole = count - count % block.Capacity();
+  if (whole != 0 && !Put(rest, whole)) return false;
+  block.Append(rest + whole, count - whole);
   return true;
 }
 
