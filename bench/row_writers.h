@@ -46,17 +46,21 @@ class LogWriter {
   tablelog::HtmlLog log;
 };
 
-// The library's row of texts given with the call, on a thread-safe log, and
-// the row of column texts on a log that escapes every text (the texts hold
-// nothing to escape, so the bytes are the same).
-template <bool escape>
+// How an OptionsLogWriter writes its rows: each with its texts given with
+// the call, or from the column texts of a log that escapes every text (the
+// texts hold nothing to escape, so the bytes are the same).
+enum class RowPath { Texts, EscapedColumns };
+
+// The library's row of texts given with the call, on a thread-safe or an
+// unlocked log, and the row of column texts on a log that escapes.
+template <RowPath rowPath, bool threadSafe>
 class OptionsLogWriter {
  public:
   OptionsLogWriter(const RowShape& rowShape, const char* path)
       : shape(rowShape), texts(shape.Texts()) {
     tablelog::OpenOptions options;
-    options.threadSafe = !escape;
-    options.escapeTexts = escape;
+    options.threadSafe = threadSafe;
+    options.escapeTexts = rowPath == RowPath::EscapedColumns;
     if (!log.Open(path, options) ||
         !log.BeginTable(shape.columns, nullptr, 1, 100,
                         tablelog::TableAlign::Center) ||
@@ -72,7 +76,7 @@ class OptionsLogWriter {
   }
 
   void Write(int /*row*/) {
-    if (escape) {
+    if (rowPath == RowPath::EscapedColumns) {
       log.WriteRow(style.font, shape.kind);
     } else {
       const std::size_t count =
@@ -89,8 +93,9 @@ class OptionsLogWriter {
   tablelog::HtmlLog log;
 };
 
-using TextsLogWriter = OptionsLogWriter<false>;
-using EscapingLogWriter = OptionsLogWriter<true>;
+using TextsLogWriter = OptionsLogWriter<RowPath::Texts, true>;
+using UnlockedTextsLogWriter = OptionsLogWriter<RowPath::Texts, false>;
+using EscapingLogWriter = OptionsLogWriter<RowPath::EscapedColumns, false>;
 
 // Owns a stdio stream opened for writing in binary mode.
 class OutputFile {
