@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 
 #include "detail/block_gate.h"
 #include "detail/critical_section_lock.h"
@@ -91,14 +92,14 @@ struct HtmlLog::State {
   void SetStreamOpener(StreamOpener opener, void* context) noexcept;
 
  private:
-  // A row of texts composed before the lock was taken.
+  // A row of texts, composed before it is written if it can be.
   struct PendingRow {
     detail::RowComposer& row;
     detail::RowCells& cells;
     const RowStyle& style;
     std::size_t count;
-    std::uint64_t seenShape;  // the table it was composed for
-    bool composed;
+    std::uint64_t seenShape = 0;  // the table it was composed for
+    bool composed = false;
   };
 
   // Holds the gate closed for a scope of the lock's holder, and opens it
@@ -149,8 +150,19 @@ struct HtmlLog::State {
   // then counts it.
   bool FinishRow(RowKind kind, PendingHighlight highlight) noexcept
       REQUIRES(lock);
+  // Composes a row of texts for the table it sees, in a colour of as many
+  // digits as most rows have, unless it needs the table's widths or does
+  // not fit it; false when its memory cannot be had.
+  bool Prepare(PendingRow& pending) noexcept;
   // One row of texts, composed again if it must be.
   bool WriteTexts(PendingRow& pending) noexcept REQUIRES(lock);
+  // A row of texts composed straight into the file's block; nothing when
+  // it does not fit the composer's own memory or the block's room, and
+  // must be written as WriteTexts writes it.
+  std::optional<bool> WriteTextsIntoBlock(detail::RowCells& cells,
+                                          const RowStyle& style,
+                                          std::size_t count) noexcept
+      REQUIRES(lock);
 
   // Read by every writer of a row before it takes the lock: apart from what
   // the lock's holder writes for each row, so that reading them does not
@@ -428,35 +440,41 @@ bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
     return true;
   }
   detail::RowComposer row;
-
-  // Where the stream buffers the bytes itself, the row is composed before
-  // the lock is taken, in a colour of as many digits as most rows have;
-  // only the colour is filled in under the lock. A row that needs the
-  // table's widths, or that finds the table changed once it holds the lock,
-  // is composed again there. In front of the file's own block a row is
-  // composed under the lock, straight into the block, unless it is too long
-  // for that.
-  const detail::TableShape seen{shape.load(std::memory_order_acquire)};
-  const bool needsWidths = (style.font || span) && seen.HasWidths();
-  bool composed = false;
-  if (seen.Fits(count, style.kind) && !needsWidths) {
-    cells.columnCount = seen.ColumnCount();
-    const RgbColor guess = style.highlight.value_or(evenRowColor);
-    if (!ownBlock || !detail::RowComposer::FitsInline(
-                         cells, detail::RowComposer::Measure(cells, guess))) {
-      composed = row.Compose(cells, guess);
-      if (!composed) return false;
+  PendingRow mine{row, cells, style, count};
+  if (ownBlock) {
+    // In front of the file's own block the row is composed under the lock,
+    // straight into the block where it fits, else as without a block.
+    detail::LockGuard guard(lock.get());
+    // The gate may have opened while the row waited for the lock. It then
+    // passes like any other, rather than close the gate on the rows behind.
+    if (gated && AddPastGate(cells, style, count, GateWait::No)) return true;
+    const GateClosed closed(*this);
+    if (const std::optional<bool> written =
+            WriteTextsIntoBlock(cells, style, count)) {
+      return *written;
     }
+    return Prepare(mine) && WriteTexts(mine);
   }
-  PendingRow mine{row, cells, style, count, seen.word, composed};
+  // Where the stream buffers the bytes itself, the row is composed before
+  // the lock is taken; only its colour is filled in under the lock, or it
+  // is composed again there if it must be.
+  if (!Prepare(mine)) return false;
   detail::LockGuard guard(lock.get());
-  // The gate may have opened while the row waited for the lock. It then
-  // passes like any other, rather than close the gate on the rows behind.
-  if (gated && !composed && AddPastGate(cells, style, count, GateWait::No)) {
-    return true;
-  }
   const GateClosed closed(*this);
   return WriteTexts(mine);
+}
+
+bool HtmlLog::State::Prepare(PendingRow& pending) noexcept {
+  const RowStyle& style = pending.style;
+  const detail::TableShape seen{shape.load(std::memory_order_acquire)};
+  pending.seenShape = seen.word;
+  const bool needsWidths =
+      (style.font || style.kind == RowKind::Span) && seen.HasWidths();
+  if (!seen.Fits(pending.count, style.kind) || needsWidths) return true;
+  pending.cells.columnCount = seen.ColumnCount();
+  pending.composed = pending.row.Compose(
+      pending.cells, style.highlight.value_or(evenRowColor));
+  return pending.composed;
 }
 
 bool HtmlLog::State::Flush() noexcept {
@@ -600,6 +618,27 @@ bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
   pending.cells.columns = columns.get();
   return PutRow(pending.row, pending.cells, background) &&
          FinishRow(style.kind, highlight);
+}
+
+std::optional<bool> HtmlLog::State::WriteTextsIntoBlock(
+    detail::RowCells& cells, const RowStyle& style,
+    std::size_t count) noexcept {
+  const detail::TableShape current{shape.load(std::memory_order_relaxed)};
+  if (!file.IsOpen() || !current.Fits(count, style.kind)) return false;
+  detail::OutputBlock* block = file.Block();
+  if (file.Failed()) return std::nullopt;  // as WriteTexts says
+  const RgbColor background =
+      style.highlight.value_or(RowBackground(style.kind));
+  cells.columnCount = columnCount;
+  cells.columns = columns.get();
+  // Nothing is allocated here, so that a row that does not fit is written
+  // with the allocations it makes without a block.
+  const char* end = detail::RowComposer::ComposeWithin(
+      cells, background, block->End(), block->Room());
+  if (end == nullptr) return std::nullopt;
+  block->Commit(std::size_t(end - block->End()));
+  return FinishRow(style.kind, style.highlight ? PendingHighlight::Keep
+                                               : PendingHighlight::Clear);
 }
 
 bool HtmlLog::State::PutRow(detail::RowComposer& row,
