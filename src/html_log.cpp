@@ -128,8 +128,8 @@ struct HtmlLog::State {
   // highlight, auto-flush, or a file that failed or is gone.
   void OpenGate() noexcept REQUIRES(lock);
   // Adds a row of texts to the file's block past the gate, without the
-  // lock; false when it must take the lock instead.
-  // A closed gate is waited for briefly, or not at all.
+  // lock; false when it must take the lock instead. A closed gate is waited
+  // for briefly, or not at all.
   bool AddPastGate(detail::RowCells& cells, const RowStyle& style,
                    std::size_t count, GateWait wait) noexcept;
 
@@ -176,8 +176,10 @@ struct HtmlLog::State {
   char* blockData = nullptr;
   std::size_t blockCapacity = 0;
   [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
-  // Where rows of texts pass without the lock.
+  // Where rows of texts pass without the lock, apart from everything else
+  // too: every such row writes it.
   detail::BlockGate gate;
+  [[maybe_unused]] char apartFromGate[kCacheLine] = {};
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;

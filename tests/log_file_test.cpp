@@ -184,7 +184,8 @@ TEST(LogFile, AdoptedStreamHasNoBlock) {
 TEST(LogFile, FlushOfAPartBlockThatFailsSticks) {
   LogFile file;
   if (!file.Open("/dev/full", "wb")) GTEST_SKIP() << "no /dev/full here";
-  ASSERT_NE(file.Block(), nullptr);
+  // Wine's C runtime takes any character device for a terminal.
+  if (file.Block() == nullptr) GTEST_SKIP() << "/dev/full is a terminal here";
   ASSERT_TRUE(file.WriteLine("waits in the block"));
   EXPECT_FALSE(file.Failed());
   EXPECT_FALSE(file.Flush());
