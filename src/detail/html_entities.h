@@ -27,6 +27,9 @@ inline std::string_view HtmlEntity(char c) noexcept {
   }
 }
 
+// The longest entity HtmlEntity gives, "&quot;".
+inline constexpr std::size_t kLongestEntity = 6;
+
 // The bytes that HtmlEntity replaces.
 inline constexpr unsigned char kEscapedChars[] = {'&', '<', '>', '"', '\''};
 
@@ -45,31 +48,48 @@ inline bool IsEscaped(char c) noexcept {
   return kEscapedBytes.escaped[static_cast<unsigned char>(c)];
 }
 
-// Whether any of the eight bytes of `word` has an entity: for each such
-// byte, a byte of `word` equal to it becomes zero after the exclusive or,
-// and (x - 0x01...) & ~x & 0x80... is nonzero exactly when some byte of x is
-// zero.
-inline bool AnyEscaped(std::uint64_t word) noexcept {
+// Whether any of the eight bytes of `word` may have an entity. The five
+// bytes fall in two groups that one mask each brings to one value: " # & '
+// (0x22, 0x23, 0x26, 0x27) with bits 0 and 2 cleared are 0x22, and < >
+// (0x3C, 0x3E) with bit 1 cleared are 0x3C; only '#' comes along needlessly.
+// A byte of `word` equal to such a value becomes zero after the exclusive
+// or, and (x - 0x01...) & ~x & 0x80... is nonzero exactly when some byte of
+// x is zero.
+inline bool MayBeEscaped(std::uint64_t word) noexcept {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  std::uint64_t found = 0;
-  for (unsigned char c : kEscapedChars) {
-    const std::uint64_t x = word ^ (kOnes * c);
-    found |= (x - kOnes) & ~x & kHighs;
-  }
-  return found != 0;
+  const std::uint64_t quotes = (word & (kOnes * 0xFA)) ^ (kOnes * 0x22);
+  const std::uint64_t angles = (word & (kOnes * 0xFD)) ^ (kOnes * 0x3C);
+  return (((quotes - kOnes) & ~quotes) | ((angles - kOnes) & ~angles)) & kHighs;
 }
 
-// The first byte from `at` on that has an entity, or `end`. Long texts
-// mostly have none, so they are checked eight bytes at a time.
+// The first of the `count` bytes at `at`, at most eight, that has an entity,
+// or null.
+inline const char* FirstEscaped(const char* at, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (IsEscaped(at[i])) return at + i;
+  }
+  return nullptr;
+}
+
+// The first byte from `at` on that has an entity, or `end`. Texts mostly
+// have none, so they are looked at eight bytes at a time, the last few bytes
+// too, as a word padded with bytes that need none; only a word that may
+// hold one is looked at byte by byte.
 inline const char* NextEscaped(const char* at, const char* end) noexcept {
   for (; end - at >= 8; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    if (AnyEscaped(word)) break;
+    if (!MayBeEscaped(word)) continue;
+    if (const char* found = FirstEscaped(at, 8)) return found;
   }
-  while (at != end && !IsEscaped(*at)) ++at;
-  return at;
+  if (at == end) return end;
+  const std::size_t rest = std::size_t(end - at);
+  std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
+  std::memcpy(&word, at, rest);
+  if (!MayBeEscaped(word)) return end;
+  const char* found = FirstEscaped(at, rest);
+  return found != nullptr ? found : end;
 }
 
 // Bytes the escaped `text` needs beyond `text` itself; no entity is longer

@@ -114,6 +114,28 @@ class Cursor {
   char* Position() const noexcept { return at; }
   // Moves on to `end`, after bytes written at Position by someone else.
   void Skip(char* end) noexcept { at = end; }
+  // Copies a text of at most 16 bytes that needs no entity, looked at in
+  // the words it is copied with; false, writing nothing, for any other.
+  bool ShortWithoutEntity(std::string_view text) noexcept {
+    const std::size_t size = text.size();
+    if (size > 16) return false;
+    if (size >= 8) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + size - 8, 8);
+      if (MayBeEscaped(head) || MayBeEscaped(tail)) return false;
+      std::memcpy(at, &head, 8);
+      std::memcpy(at + size - 8, &tail, 8);
+    } else {
+      std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
+      if (size != 0) std::memcpy(&word, text.data(), size);
+      if (MayBeEscaped(word)) return false;
+      Small(text.data(), size);
+    }
+    at += size;
+    return true;
+  }
 
  private:
   // Copies up to 16 bytes in two fixed-size copies that may overlap,
@@ -175,10 +197,10 @@ class CellSource {
     return escape ? text.size() + EscapeExtraLength(text) : text.size();
   }
   void WriteText(Cursor& out, std::string_view text) const noexcept {
-    if (escape) {
-      out.Skip(WriteEscaped(text, out.Position()));
-    } else {
+    if (!escape) {
       out.Bytes(text.data(), text.size());
+    } else if (!out.ShortWithoutEntity(text)) {
+      out.Skip(WriteEscaped(text, out.Position()));
     }
   }
 
@@ -226,9 +248,7 @@ struct CellPlan {
         columnCount(row.columnCount),
         tag(row.header ? kHeaderTag : kDataTag),
         font(row.font != nullptr ? row.font->Text() : std::string_view()) {
-    Cursor digits(color);
-    digits.Hex6(background.value);
-    colorLength = int(digits.Position() - color);
+    colorLength = HexDigits(background.value);
     const std::size_t span = row.span ? Length(kColumnSpan) +
                                             DecimalLength(row.columnCount) +
                                             Length(kQuote)
@@ -240,10 +260,27 @@ struct CellPlan {
     ends = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   }
 
+  // Makes the colour's text, which only writing the row needs.
+  void MakeColor(RgbColor background) noexcept {
+    Cursor(color).Hex6(background.value);
+  }
+
   // The bytes of cell `i`, whose text is `text`.
   std::size_t CellBytes(std::size_t i, std::string_view text) const noexcept {
     std::size_t bytes = fixed;
     Add(bytes, cells.TextLength(text));
+    if (cells.showWidths) Add(bytes, cells.Width(i).size());
+    return bytes;
+  }
+  // As many bytes as cell `i` can take, counted without looking at the text:
+  // escaped, it grows at most to an entity a byte.
+  std::size_t CellBytesAtMost(std::size_t i,
+                              std::string_view text) const noexcept {
+    std::size_t bytes = fixed;
+    const std::size_t entities = text.size() > SIZE_MAX / kLongestEntity
+                                     ? SIZE_MAX
+                                     : text.size() * kLongestEntity;
+    Add(bytes, cells.escape ? entities : text.size());
     if (cells.showWidths) Add(bytes, cells.Width(i).size());
     return bytes;
   }
@@ -252,22 +289,22 @@ struct CellPlan {
   int columnCount;  // what a spanning cell spans
   const char* tag;
   std::string_view font;
-  char color[8];
+  char color[8] = {};
   int colorLength = 0;
   std::size_t fixed = 0;  // bytes of every cell but its text and width
   std::size_t ends = 0;   // of the row's opening and end
 };
 
-// The cells of the row most rows are: no width attributes, nothing to
-// escape, no colour places to note. Written apart from the others because
-// they are the hot path, with as little to decide per cell as can be: what
-// the loop reads is copied to locals first, which stores through a char
-// pointer cannot change. Returns the end of the cells, or null if they take
-// more than `left` bytes.
+// The cells of the row most rows are: no width attributes, so no font, and
+// no colour places to note, the texts written as given or escaped. Written
+// apart from the others because they are the hot path, with as little to
+// decide per cell as can be: what the loop reads is copied to locals first,
+// which stores through a char pointer cannot change. Returns the end of the
+// cells, or null if they take more than `left` bytes.
+template <bool escape>
 char* WritePlainCells(const CellPlan& plan, char* out,
                       std::size_t left) noexcept {
   const CellSource cells = plan.cells;
-  const std::string_view font = plan.font;
   const char* const tag = plan.tag;
   const std::size_t fixed = plan.fixed;
   char color[sizeof plan.color];
@@ -276,19 +313,23 @@ char* WritePlainCells(const CellPlan& plan, char* out,
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const std::string_view text = cells.Text(i);
-    if (text.size() > left || fixed > left - text.size()) return nullptr;
-    left -= fixed + text.size();
+    if (escape) {
+      // Looked at once, as it is written, where the room left holds it
+      // however it grows; only otherwise counted first.
+      if (plan.CellBytesAtMost(i, text) > left &&
+          plan.CellBytes(i, text) > left) {
+        return nullptr;
+      }
+    } else if (text.size() > left || fixed > left - text.size()) {
+      return nullptr;
+    }
+    char* const start = at.Position();
     at.Bytes(tag, Length(kDataTag));
     at.Literal(kBackground);
     at.Color(color, colorLength);
     at.Literal(kTagEnd);
-    if (font.empty()) {
-      at.Text(text);
-    } else {
-      at.Text(font);
-      at.Text(text);
-      at.Literal(kFontEnd);
-    }
+    cells.WriteText(at, text);
+    left -= std::size_t(at.Position() - start);
   }
   return at.Position();
 }
@@ -301,9 +342,13 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const std::string_view text = cells.Text(i);
-    const std::size_t bytes = plan.CellBytes(i, text);
-    if (bytes > left) return nullptr;
-    left -= bytes;
+    // A text to escape is looked at once, as it is written, where the room
+    // left holds it however it grows; only otherwise is it counted first.
+    if (plan.CellBytesAtMost(i, text) > left &&
+        plan.CellBytes(i, text) > left) {
+      return nullptr;
+    }
+    const char* const start = at.Position();
     at.Bytes(plan.tag, Length(kDataTag));
     if (cells.showWidths) {
       at.Literal(kSpace);
@@ -321,6 +366,7 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
     at.Text(plan.font);
     cells.WriteText(at, text);
     if (!plan.font.empty()) at.Literal(kFontEnd);
+    left -= std::size_t(at.Position() - start);
   }
   return at.Position();
 }
@@ -330,15 +376,17 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
 // than `room` bytes.
 char* WriteRow(const RowCells& row, RgbColor background, char* out,
                std::size_t room, std::size_t* colorAt) noexcept {
-  const CellPlan plan(row, background);
+  CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
+  plan.MakeColor(background);
   std::memcpy(out, kRowOpening, Length(kRowOpening));
   char* const cells = out + Length(kRowOpening);
-  const bool plain =
-      !plan.cells.showWidths && !plan.cells.escape && colorAt == nullptr;
+  const bool plain = !plan.cells.showWidths && colorAt == nullptr;
   char* const end =
-      plain ? WritePlainCells(plan, cells, room - plan.ends)
-            : WriteCells(plan, cells, room - plan.ends, out, colorAt);
+      !plain ? WriteCells(plan, cells, room - plan.ends, out, colorAt)
+      : plan.cells.escape
+          ? WritePlainCells<true>(plan, cells, room - plan.ends)
+          : WritePlainCells<false>(plan, cells, room - plan.ends);
   if (end == nullptr) return nullptr;
   if (plan.cells.span) return end;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
