@@ -583,6 +583,7 @@ bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
       sizedColumns = table.ColumnCount();
       sizedDigits = digits;
     }
+    if (!seen.HasRoomForOneMore()) return false;
     if (size <= blockCapacity - seen.Offset()) {
       if (gate.Take(seen, size, !span)) break;
       seen = gate.BackOff();

@@ -49,18 +49,15 @@ BlockGate::View BlockGate::BackOff() const noexcept {
 }
 
 bool BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
-  // So many rows being composed at once would need more threads than any
-  // machine runs; the row takes the lock instead.
-  if ((seen.word & kComposing) == kComposing) return false;
   std::uint64_t next = seen.word + (std::uint64_t(size) << kOffsetShift) + 1;
   if (counted) next ^= kOdd;
-  return word.compare_exchange_weak(seen.word, next, std::memory_order_acquire,
-                                    std::memory_order_acquire);
+  return word.compare_exchange_strong(
+      seen.word, next, std::memory_order_acquire, std::memory_order_acquire);
 }
 
 bool BlockGate::Shut(View& seen) noexcept {
-  return word.compare_exchange_weak(seen.word, seen.word & ~kOpen,
-                                    std::memory_order_acquire);
+  return word.compare_exchange_strong(seen.word, seen.word & ~kOpen,
+                                      std::memory_order_acquire);
 }
 
 std::optional<BlockGate::Place> BlockGate::Close() noexcept {

@@ -39,6 +39,12 @@ class BlockGate {
     // The current table, its column count and whether it has widths; no
     // table where the gate cannot tell its columns.
     TableShape Table() const noexcept;
+    // Whether the word can count one more row being composed: so many at
+    // once would need more threads than any machine runs, and the row takes
+    // the lock instead.
+    bool HasRoomForOneMore() const noexcept {
+      return (word & kComposing) != kComposing;
+    }
 
    private:
     friend class BlockGate;
@@ -62,8 +68,9 @@ class BlockGate {
   // waiting for it to open.
   View AwaitOpen() const noexcept;
   // Takes `size` bytes at seen.Offset() and, for a `counted` row, its
-  // parity; false if the gate no longer shows `seen`, which then shows what
-  // it does now. A row that took its place must call Filled.
+  // parity, where `seen` has room for one more; false if the gate no longer
+  // shows `seen`, which then shows what it does now. A row that took its
+  // place must call Filled.
   bool Take(View& seen, std::size_t size, bool counted) noexcept;
   // For a row whose Take found that another row had just taken the place:
   // steps back for some microseconds before it tries again, and returns
