@@ -21,8 +21,10 @@ void CpuRelax() noexcept {
 #endif
 }
 
-// How long a row that lost the race for its place steps back.
-constexpr std::chrono::microseconds kBackOff{20};
+// How long a row that lost the race for its place steps back: measured
+// against shorter and longer waits, this one let four threads write the
+// most rows (bench/README.md).
+constexpr std::chrono::microseconds kBackOff{50};
 
 }  // namespace
 

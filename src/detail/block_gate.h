@@ -72,12 +72,13 @@ class BlockGate {
   // shows `seen`, which then shows what it does now. A row that took its
   // place must call Filled.
   bool Take(View& seen, std::size_t size, bool counted) noexcept;
-  // For a row whose Take found that another row had just taken the place:
-  // steps back for some microseconds before it tries again, and returns
-  // what the gate shows then. Rows that all try again at once only take the
-  // word's cache line from each other, and moving a line from core to core
-  // costs more than composing a row; while they wait, the row that won
-  // keeps the line and writes its next rows at the speed of one thread.
+  // For a row whose Take lost the word to another: steps back for tens of
+  // microseconds before it tries again, and returns what the gate shows
+  // then. Rows that all try again at once only take the word's cache line
+  // from each other, and moving a line from core to core costs more than
+  // composing a row; while they wait, the thread that won keeps the line
+  // and writes its next rows at the speed of one thread. Under contention a
+  // row may so wait that long; the threads together write more.
   View BackOff() const noexcept;
   // The row of a place taken is composed there.
   void Filled() noexcept { word.fetch_sub(1, std::memory_order_release); }
