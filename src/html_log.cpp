@@ -550,9 +550,6 @@ void HtmlLog::State::OpenGate() noexcept {
 bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
                                  std::size_t count, GateWait wait) noexcept {
   const bool span = style.kind == RowKind::Span;
-  // Most often the gate is closed for as long as the lock's holder hands a
-  // full block to the stream: a row that waits for it to open costs less
-  // than one that queues for the lock.
   detail::BlockGate::View seen = gate.Look();
   RgbColor background = 0;
   std::size_t size = 0;
@@ -560,6 +557,9 @@ bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
   int sizedDigits = 0;
   for (;;) {
     if (!seen.IsOpen()) {
+      // Most often the gate is closed for as long as the lock's holder
+      // hands a full block to the stream: a row that waits for it to open
+      // costs less than one that queues for the lock.
       if (wait == GateWait::No) return false;
       seen = gate.AwaitOpen();
       wait = GateWait::No;  // once
@@ -628,8 +628,9 @@ std::optional<bool> HtmlLog::State::WriteTextsIntoBlock(
     std::size_t count) noexcept {
   const detail::TableShape current{shape.load(std::memory_order_relaxed)};
   if (!file.IsOpen() || !current.Fits(count, style.kind)) return false;
+  // A failed file refuses the row; WriteTexts says so.
+  if (file.Failed()) return std::nullopt;
   detail::OutputBlock* block = file.Block();
-  if (file.Failed()) return std::nullopt;  // as WriteTexts says
   const RgbColor background =
       style.highlight.value_or(RowBackground(style.kind));
   cells.columnCount = columnCount;
