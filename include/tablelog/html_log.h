@@ -60,9 +60,11 @@ struct OpenOptions {
 // full-width spanning rows.
 //
 // Every operation that can fail returns false; nothing throws or prints.
-// Opened thread-safe, one critical section serialises every operation, so
-// the bytes of different calls never mix. Open, Close and destruction must
-// not overlap any other call on the same log.
+// Opened thread-safe, one critical section serialises every operation, and
+// rows of texts that need no more than their place in the log's buffer take
+// it with an atomic operation instead, so the bytes of different calls never
+// mix. Open, Close and destruction must not overlap any other call on the
+// same log.
 class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
