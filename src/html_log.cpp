@@ -2,58 +2,24 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "detail/critical_section_lock.h"
+#include "detail/document_frame.h"
 #include "detail/file_system.h"
-#include "detail/html_entities.h"
-#include "detail/line_buffer.h"
 #include "detail/log_file.h"
 #include "detail/log_lock.h"
 #include "detail/row_composer.h"
 #include "detail/table_column.h"
+#include "detail/table_shape.h"
 #include "detail/text_buffer.h"
+#include "detail/thread_annotations.h"
 
 namespace tablelog {
 
 namespace {
-
-constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
-constexpr char kHeadAndBody[] =
-    "<HTML>\n<HEAD>\n%s <TITLE>%s</TITLE>\n</HEAD>\n\n"
-    "<BODY %s=\"#%06X\" TEXT=\"#%06X\">";
-constexpr char kUtf8Declaration[] =
-    " <META HTTP-EQUIV=\"Content-Type\" "
-    "CONTENT=\"text/html; charset=UTF-8\">\n";
-// The attribute browsers know, and the one of the first documents, kept so
-// that their bytes stay the same.
-constexpr char kPageBackground[] = "BGCOLOR";
-constexpr char kClassicBackground[] = "BACKCOLOR";
-constexpr char kDefaultTitle[] = "HTML Log";
-constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
-
-constexpr char kTableSeparator[] = "</TABLE><br>";
-constexpr char kTableOpening[] =
-    "<TABLE WIDTH=\"%d%%\" BORDER=%d CELLSPACING=\"0\" ALIGN=\"%s\">";
-constexpr char kCaption[] =
-    "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>";
-constexpr char kPixelWidth[] = "WIDTH=\"%d\"";
-constexpr char kPercentWidth[] = "WIDTH=\"%d%%\"";
-
-const char* AlignWord(TableAlign align) noexcept {
-  switch (align) {
-    case TableAlign::Left:
-      return "LEFT";
-    case TableAlign::Right:
-      return "RIGHT";
-    case TableAlign::Center:
-      return "CENTER";
-  }
-  return nullptr;
-}
 
 std::unique_ptr<detail::LogLock> CreateLock(bool threadSafe) noexcept {
   if (threadSafe) {
@@ -86,62 +52,41 @@ struct FileName {
   const std::filesystem::path* path = nullptr;
 };
 
-// The text of a title or caption line: the text itself, or its escaped form
-// in memory of its own when the document escapes its texts.
-class LineText {
- public:
-  LineText() noexcept = default;
-  LineText(const LineText&) = delete;
-  LineText& operator=(const LineText&) = delete;
-
-  bool Make(const char* text, bool escape) noexcept {
-    view = text;
-    const std::string_view original(text);
-    const std::size_t extra = escape ? detail::EscapeExtraLength(text) : 0;
-    if (extra == 0) return true;
-    if (original.size() + extra >= std::size_t(INT_MAX)) return false;
-    escaped.reset(new (std::nothrow) char[original.size() + extra + 1]);
-    if (!escaped) return false;
-    *detail::WriteEscaped(original, escaped.get()) = '\0';
-    view = escaped.get();
-    return true;
-  }
-  const char* CStr() const noexcept { return view; }
-
- private:
-  const char* view = "";
-  std::unique_ptr<char[]> escaped;
-};
-
-// What a row composed outside the lock needs to know of the table, in one
-// word so that one load sees all of it at once: the column count (bits 0 to
-// 31, all set without a table), whether any width attribute is set (bit 32)
-// and a count of changes (the rest), so that a row composed for an older
-// table is noticed under the lock and composed again.
-struct TableShape {
-  static constexpr std::uint64_t kNoTable = 0xFFFFFFFF;
-  static constexpr std::uint64_t kWidthsBit = std::uint64_t(1) << 32;
-  static constexpr std::uint64_t kChange = std::uint64_t(1) << 33;
-
-  std::uint64_t word;
-
-  bool HasTable() const noexcept { return (word & kNoTable) != kNoTable; }
-  int ColumnCount() const noexcept { return int(word & kNoTable); }
-  bool HasWidths() const noexcept { return (word & kWidthsBit) != 0; }
-};
-
-// Whether a row of `count` texts fits the table; a spanning row takes one
-// text at most and needs a column to span.
-bool Fits(TableShape table, std::size_t count, bool span) noexcept {
-  return table.HasTable() && count <= std::size_t(table.ColumnCount()) &&
-         (!span || (table.ColumnCount() > 0 && count <= 1));
-}
+// What a row drawn in HighlightNextRow's colour does with it: clears it, or
+// keeps it for the next row, since the row has a highlight of its own.
+enum class PendingHighlight { Clear, Keep };
 
 constexpr std::size_t kCacheLine = 64;
 
 }  // namespace
 
+// Everything of an opened log. Each call holds the lock for its whole body
+// (Open from the moment it has made the lock), and the lock guards every
+// field but the few that a row of texts reads before it takes the lock. A
+// closed log has no lock, so its calls lock nothing: no other call may
+// overlap them then.
 struct HtmlLog::State {
+  explicit State(Settings& logSettings) noexcept : settings(logSettings) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  bool IsOpen() const noexcept { return lock != nullptr; }
+
+  bool Open(FileName name, const OpenOptions& options) noexcept;
+  bool Close() noexcept;
+  bool BeginTable(int count, const char* caption, int border, int widthPercent,
+                  TableAlign align) noexcept;
+  bool SetColumnText(int column, std::string_view text) noexcept;
+  bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
+  bool WriteRow(const CellFont* font, RowKind kind) noexcept;
+  bool WriteRow(const std::string_view* texts, std::size_t count,
+                const RowStyle& style) noexcept;
+  bool Flush() noexcept;
+  void HighlightNextRow(RgbColor color) noexcept;
+  void SetAutoFlush(bool on) noexcept;
+  void SetStreamOpener(StreamOpener opener, void* context) noexcept;
+
+ private:
   // A row of texts composed before the lock was taken.
   struct PendingRow {
     detail::RowComposer& row;
@@ -152,51 +97,52 @@ struct HtmlLog::State {
     bool composed;
   };
 
-  static bool Open(HtmlLog& log, FileName name,
-                   const OpenOptions& options) noexcept;
-  bool OpenFile(const HtmlLog& log, FileName name,
-                const char* modeText) noexcept;
-  bool WriteHeader(const OpenOptions& options) noexcept;
+  bool OpenFile(FileName name, const char* modeText) noexcept REQUIRES(lock);
 
-  bool IsColumn(int column) const noexcept {
+  bool IsColumn(int column) const noexcept REQUIRES(lock) {
     return columns != nullptr && column >= 0 && column < columnCount;
   }
-  bool CreateTable(int count) noexcept;
-  void ReleaseTable() noexcept;
+  bool CreateTable(int count) noexcept REQUIRES(lock);
+  void ReleaseTable() noexcept REQUIRES(lock);
   // Tells rows composed outside the lock that the table has changed.
-  void PublishShape(bool widthsChanged) noexcept;
-  RgbColor RowBackground(const HtmlLog& log, RowKind kind) const noexcept;
-  bool FlushRowIfAuto(const HtmlLog& log) noexcept {
-    return !log.autoFlush || file.Flush();
+  void PublishShape() noexcept REQUIRES(lock);
+
+  RgbColor RowBackground(RowKind kind) const noexcept REQUIRES(lock);
+  bool FlushRowIfAuto() noexcept REQUIRES(lock) {
+    return !settings.autoFlush || file.Flush();
   }
   // Hands a composed row to the file and counts it.
-  bool WriteComposed(HtmlLog& log, const detail::RowComposer& row, bool span,
-                     bool clearsHighlight) noexcept;
-  // Under the lock: one row of texts, composed again if it must be.
-  bool WriteTexts(HtmlLog& log, PendingRow& pending) noexcept;
+  bool WriteComposed(const detail::RowComposer& row, RowKind kind,
+                     PendingHighlight highlight) noexcept REQUIRES(lock);
+  // One row of texts, composed again if it must be.
+  bool WriteTexts(PendingRow& pending) noexcept REQUIRES(lock);
 
   // Read by every writer of a row before it takes the lock: apart from what
   // the lock's holder writes for each row, so that reading them does not
   // wait for a cache line that another core just wrote.
-  std::atomic<std::uint64_t> shape{TableShape::kNoTable};
+  std::atomic<std::uint64_t> shape{detail::TableShape::kNoTable};
   // Set by Open, constant while the log is open.
   bool escapeTexts = false;
-  char apart[2 * kCacheLine] = {};
+  [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
 
-  detail::TextBuffer fileName;  // kept for reference only
-  int columnCount = 0;
-  std::unique_ptr<detail::TableColumn[]> columns;
+  // Made by Open and freed by Close.
+  std::unique_ptr<detail::LogLock> lock;
+  Settings& settings GUARDED_BY(lock);
+  // The name Open was given, as narrow text: what a stream opener receives
+  // when that name is a path.
+  detail::TextBuffer fileName GUARDED_BY(lock);
+  int columnCount GUARDED_BY(lock) = 0;
+  std::unique_ptr<detail::TableColumn[]> columns GUARDED_BY(lock);
   const RgbColor evenRowColor = 0xFFFFFF;
   const RgbColor oddRowColor = 0xF0F0F0;
   const RgbColor spanRowColor = 0x80FF80;
-  detail::LogFile file;
-  int rowCounter = 0;
-  std::unique_ptr<detail::LogLock> lock;
-  bool anyWidth = false;
+  detail::LogFile file GUARDED_BY(lock);
+  int rowCounter GUARDED_BY(lock) = 0;
+  bool anyWidth GUARDED_BY(lock) = false;
   // The last cell font's opening, and the composer of rows of the column
-  // texts, both used only under the lock.
-  detail::FontOpening fontOpening;
-  detail::RowComposer composer;
+  // texts.
+  detail::FontOpening fontOpening GUARDED_BY(lock);
+  detail::RowComposer composer GUARDED_BY(lock);
 };
 
 HtmlLog::HtmlLog() noexcept = default;
@@ -219,37 +165,96 @@ bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
   if (fileName == nullptr) return false;
-  FileName name;
-  name.narrow = fileName;
-  return State::Open(*this, name, options);
+  Close();
+  if (!state) state.reset(new (std::nothrow) State(settings));
+  return state && state->Open(FileName{fileName, nullptr}, options);
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName,
                    const OpenOptions& options) noexcept {
-  FileName name;
-  name.path = &fileName;
-  return State::Open(*this, name, options);
+  Close();
+  if (!state) state.reset(new (std::nothrow) State(settings));
+  return state && state->Open(FileName{nullptr, &fileName}, options);
 }
 
-bool HtmlLog::State::Open(HtmlLog& log, FileName name,
-                          const OpenOptions& options) noexcept {
-  log.Close();
-  if (!log.state) {
-    log.state.reset(new (std::nothrow) State);
-    if (!log.state) return false;
-  }
-  State& self = *log.state;
-  self.lock = CreateLock(options.threadSafe);
-  if (!self.lock) return false;
-  detail::LockGuard guard(self.lock.get());
-  if (options.autoFlush) log.autoFlush = true;
-  self.escapeTexts = options.escapeTexts;
-
-  // A failure to keep the name is ignored: it is kept for reference only.
-  if (name.narrow != nullptr) {
-    self.fileName.Assign(name.narrow);
+// Before the first Open there is no state, so the settings are set here
+// directly: without a lock, no other call may overlap these.
+void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
+  if (state) {
+    state->SetStreamOpener(opener, context);
   } else {
-    detail::NarrowName(*name.path, self.fileName);
+    settings.streamOpener = opener;
+    settings.streamOpenerContext = context;
+  }
+}
+
+void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
+  if (state) {
+    state->HighlightNextRow(color);
+  } else {
+    settings.highlight = color;
+  }
+}
+
+void HtmlLog::SetAutoFlush(bool on) noexcept {
+  if (state) {
+    state->SetAutoFlush(on);
+  } else {
+    settings.autoFlush = on;
+  }
+}
+
+bool HtmlLog::IsOpen() const noexcept { return state && state->IsOpen(); }
+
+bool HtmlLog::Close() noexcept { return IsOpen() && state->Close(); }
+
+bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
+                         int widthPercent, TableAlign align) noexcept {
+  return IsOpen() &&
+         state->BeginTable(columnCount, caption, border, widthPercent, align);
+}
+
+bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
+  return text != nullptr && SetColumnText(column, std::string_view(text));
+}
+
+bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
+  return IsOpen() && state->SetColumnText(column, text);
+}
+
+bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
+  return IsOpen() && state->SetColumnWidth(column, width, inPixels);
+}
+
+bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
+  return IsOpen() && state->WriteRow(font, kind);
+}
+
+bool HtmlLog::WriteRow(std::initializer_list<std::string_view> texts,
+                       const RowStyle& style) noexcept {
+  return WriteRow(texts.begin(), texts.size(), style);
+}
+
+bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
+                       const RowStyle& style) noexcept {
+  if (texts == nullptr && count != 0) return false;
+  return IsOpen() && state->WriteRow(texts, count, style);
+}
+
+bool HtmlLog::Flush() noexcept { return IsOpen() && state->Flush(); }
+
+bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
+  lock = CreateLock(options.threadSafe);
+  if (!lock) return false;
+  detail::LockGuard guard(lock.get());
+  if (options.autoFlush) settings.autoFlush = true;
+  escapeTexts = options.escapeTexts;
+
+  // A name that cannot be copied does not fail Open.
+  if (name.narrow != nullptr) {
+    fileName.Assign(name.narrow);
+  } else {
+    detail::NarrowName(*name.path, fileName);
   }
   const char* modeText = nullptr;
   bool writeHeader = true;
@@ -264,152 +269,94 @@ bool HtmlLog::State::Open(HtmlLog& log, FileName name,
       break;
   }
   if (modeText == nullptr) {
-    self.file.Close();  // as if the file could not be opened
+    file.Close();  // as if the file could not be opened
     return false;
   }
-  if (!self.OpenFile(log, name, modeText)) return false;
-  return !writeHeader || self.WriteHeader(options);
+  if (!OpenFile(name, modeText)) return false;
+  return !writeHeader || detail::WriteDocumentHeader(file, options);
 }
 
-bool HtmlLog::State::OpenFile(const HtmlLog& log, FileName name,
-                              const char* modeText) noexcept {
-  if (log.streamOpener != nullptr) {
+bool HtmlLog::State::OpenFile(FileName name, const char* modeText) noexcept {
+  if (settings.streamOpener != nullptr) {
     file.Close();  // before the opener, which may open the same file again
     const char* text = name.narrow != nullptr ? name.narrow : fileName.CStr();
     return file.Adopt(
-        log.streamOpener(text, modeText, log.streamOpenerContext));
+        settings.streamOpener(text, modeText, settings.streamOpenerContext));
   }
   return name.narrow != nullptr ? file.Open(name.narrow, modeText)
                                 : file.Open(*name.path, modeText);
 }
 
-bool HtmlLog::State::WriteHeader(const OpenOptions& options) noexcept {
-  LineText title;
-  detail::LineBuffer line;
-  return title.Make(options.title ? options.title : kDefaultTitle,
-                    options.escapeTexts) &&
-         line.Format(kHeadAndBody, options.declareUtf8 ? kUtf8Declaration : "",
-                     title.CStr(),
-                     options.pageColors ? kPageBackground : kClassicBackground,
-                     unsigned(options.backColor.value),
-                     unsigned(options.textColor.value)) &&
-         file.WriteLine(kDoctype) && file.WriteLine(line.Data(), line.Length());
-}
-
-void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
-  streamOpener = opener;
-  streamOpenerContext = context;
-}
-
-bool HtmlLog::IsOpen() const noexcept { return state && state->lock; }
-
-bool HtmlLog::Close() noexcept {
-  if (!IsOpen()) return false;
-  State& self = *state;
+bool HtmlLog::State::Close() noexcept {
   bool written = false;
   {
-    detail::LockGuard guard(self.lock.get());
-    self.rowCounter = 0;
-    self.ReleaseTable();
+    detail::LockGuard guard(lock.get());
+    rowCounter = 0;
+    ReleaseTable();
     // After a failed write the trailer would follow a cut row: the file
     // keeps the document up to the failure instead.
-    written = self.file.IsOpen() && self.file.WriteLine(kTrailer) &&
-              self.file.Flush();
+    written =
+        file.IsOpen() && detail::WriteDocumentTrailer(file) && file.Flush();
   }  // the guard is gone before the lock it holds is freed
-  self.lock.reset();
+  lock.reset();
   return written;
 }
 
-bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
-                         int widthPercent, TableAlign align) noexcept {
-  if (!IsOpen()) return false;
-  const char* alignWord = AlignWord(align);
-  if (alignWord == nullptr) return false;
-  State& self = *state;
-  detail::LockGuard guard(self.lock.get());
-  self.rowCounter = 0;
-  if (!self.file.IsOpen()) return false;
-  if (self.columns) {
-    self.ReleaseTable();
-    if (!self.file.WriteLine(kTableSeparator)) return false;
+bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
+                                int widthPercent, TableAlign align) noexcept {
+  if (detail::AlignWord(align) == nullptr) return false;
+  detail::LockGuard guard(lock.get());
+  rowCounter = 0;
+  if (!file.IsOpen()) return false;
+  if (columns) {
+    ReleaseTable();
+    if (!detail::WriteTableSeparator(file)) return false;
   }
-  if (!self.CreateTable(columnCount)) return false;
-
-  detail::LineBuffer line;
-  if (!line.Format(kTableOpening, widthPercent, border, alignWord) ||
-      !self.file.WriteLine(line.Data(), line.Length())) {
-    return false;
-  }
-  if (caption == nullptr) return true;
-  LineText text;
-  return text.Make(caption, self.escapeTexts) &&
-         line.Format(kCaption, text.CStr()) &&
-         self.file.WriteLine(line.Data(), line.Length());
+  return CreateTable(count) &&
+         detail::WriteTableOpening(file, widthPercent, border, align) &&
+         (caption == nullptr ||
+          detail::WriteCaption(file, caption, escapeTexts));
 }
 
-bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
-  if (!IsOpen() || text == nullptr) return false;
-  detail::LockGuard guard(state->lock.get());
-  return state->IsColumn(column) && state->columns[column].text.Assign(text);
-}
-
-bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
-  if (!IsOpen() || text.size() >= std::size_t(INT_MAX)) return false;
-  detail::LockGuard guard(state->lock.get());
+bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
+  if (text.size() >= std::size_t(INT_MAX)) return false;
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
-  return state->IsColumn(column) &&
-         state->columns[column].text.Assign(bytes, int(text.size()));
+  detail::LockGuard guard(lock.get());
+  return IsColumn(column) &&
+         columns[column].text.Assign(bytes, int(text.size()));
 }
 
-bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
-  if (!IsOpen()) return false;
-  State& self = *state;
-  detail::LockGuard guard(self.lock.get());
-  if (!self.IsColumn(column)) return false;
-  if (!inPixels && (width < 0 || width > 100)) return false;
-  char* attribute = self.columns[column].widthAttribute;
-  std::snprintf(attribute, detail::TableColumn::kWidthAttributeSize,
-                inPixels ? kPixelWidth : kPercentWidth, width);
-  self.PublishShape(true);
+bool HtmlLog::State::SetColumnWidth(int column, int width,
+                                    bool inPixels) noexcept {
+  detail::LockGuard guard(lock.get());
+  if (!IsColumn(column) || !columns[column].SetWidth(width, inPixels)) {
+    return false;
+  }
+  anyWidth = true;
+  PublishShape();
   return true;
 }
 
-void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
-  detail::LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
-  highlightColor = color;
-  highlightPending = true;
-}
-
-bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
-  if (!IsOpen()) return false;
-  State& self = *state;
-  detail::LockGuard guard(self.lock.get());
-  if (!self.file.IsOpen()) return false;
-  if (kind == RowKind::Span && self.columnCount == 0) return false;
+bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
+  detail::LockGuard guard(lock.get());
+  if (!file.IsOpen()) return false;
+  if (kind == RowKind::Span && columnCount == 0) return false;
 
   detail::RowCells cells;
   cells.header = kind == RowKind::Header;
   cells.span = kind == RowKind::Span;
-  cells.font = font ? &self.fontOpening.For(*font) : nullptr;
-  cells.columnCount = self.columnCount;
-  cells.columns = self.columns.get();
-  cells.escape = self.escapeTexts;
-  return self.composer.Compose(cells, self.RowBackground(*this, kind)) &&
-         self.WriteComposed(*this, self.composer, cells.span, true);
+  cells.font = font ? &fontOpening.For(*font) : nullptr;
+  cells.columnCount = columnCount;
+  cells.columns = columns.get();
+  cells.escape = escapeTexts;
+  return composer.Compose(cells, RowBackground(kind)) &&
+         WriteComposed(composer, kind, PendingHighlight::Clear);
 }
 
-bool HtmlLog::WriteRow(std::initializer_list<std::string_view> texts,
-                       const RowStyle& style) noexcept {
-  return WriteRow(texts.begin(), texts.size(), style);
-}
-
-bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
-                       const RowStyle& style) noexcept {
-  if (!IsOpen() || (texts == nullptr && count != 0)) return false;
-  State& self = *state;
+bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
+                              const RowStyle& style) noexcept {
   const bool span = style.kind == RowKind::Span;
-
   detail::RowCells cells;
   cells.header = style.kind == RowKind::Header;
   cells.span = span;
@@ -418,35 +365,46 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
   cells.givenTexts = true;
   cells.texts = texts;
   cells.textCount = count;
-  cells.escape = self.escapeTexts;
+  cells.escape = escapeTexts;
   detail::RowComposer row;
 
   // The row is composed before the lock is taken, in a colour of as many
   // digits as most rows have; only the colour is filled in under the lock.
   // A row that needs the table's widths, or that finds the table changed
   // once it holds the lock, is composed again there.
-  const TableShape seen{self.shape.load(std::memory_order_acquire)};
+  const detail::TableShape seen{shape.load(std::memory_order_acquire)};
   const bool needsWidths = (style.font || span) && seen.HasWidths();
   bool composed = false;
-  if (Fits(seen, count, span) && !needsWidths) {
+  if (seen.Fits(count, style.kind) && !needsWidths) {
     cells.columnCount = seen.ColumnCount();
     composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
     if (!composed) return false;
   }
-  State::PendingRow mine{row, cells, style, count, seen.word, composed};
-  detail::LockGuard guard(self.lock.get());
-  return self.WriteTexts(*this, mine);
+  PendingRow mine{row, cells, style, count, seen.word, composed};
+  detail::LockGuard guard(lock.get());
+  return WriteTexts(mine);
 }
 
-bool HtmlLog::Flush() noexcept {
-  if (!IsOpen()) return false;
-  detail::LockGuard guard(state->lock.get());
-  return state->file.Flush();
+bool HtmlLog::State::Flush() noexcept {
+  detail::LockGuard guard(lock.get());
+  return file.Flush();
 }
 
-void HtmlLog::SetAutoFlush(bool on) noexcept {
-  detail::LockGuard guard(IsOpen() ? state->lock.get() : nullptr);
-  autoFlush = on;
+void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
+  detail::LockGuard guard(lock.get());
+  settings.highlight = color;
+}
+
+void HtmlLog::State::SetAutoFlush(bool on) noexcept {
+  detail::LockGuard guard(lock.get());
+  settings.autoFlush = on;
+}
+
+void HtmlLog::State::SetStreamOpener(StreamOpener opener,
+                                     void* context) noexcept {
+  detail::LockGuard guard(lock.get());
+  settings.streamOpener = opener;
+  settings.streamOpenerContext = context;
 }
 
 bool HtmlLog::State::CreateTable(int count) noexcept {
@@ -455,7 +413,7 @@ bool HtmlLog::State::CreateTable(int count) noexcept {
   if (!columns) return false;
   columnCount = count;
   anyWidth = false;
-  PublishShape(false);
+  PublishShape();
   return true;
 }
 
@@ -463,53 +421,50 @@ void HtmlLog::State::ReleaseTable() noexcept {
   columns.reset();
   columnCount = 0;
   anyWidth = false;
-  PublishShape(false);
+  PublishShape();
 }
 
-void HtmlLog::State::PublishShape(bool widthsChanged) noexcept {
-  anyWidth = anyWidth || widthsChanged;
-  std::uint64_t word = columns ? std::uint64_t(std::uint32_t(columnCount))
-                               : TableShape::kNoTable;
-  if (anyWidth) word |= TableShape::kWidthsBit;
-  const std::uint64_t changes =
-      (shape.load(std::memory_order_relaxed) & ~(TableShape::kChange - 1)) +
-      TableShape::kChange;
-  shape.store(changes | word, std::memory_order_release);
+void HtmlLog::State::PublishShape() noexcept {
+  const detail::TableShape previous{shape.load(std::memory_order_relaxed)};
+  const detail::TableShape next =
+      columns ? previous.WithTable(columnCount, anyWidth)
+              : previous.WithoutTable();
+  shape.store(next.word, std::memory_order_release);
 }
 
-RgbColor HtmlLog::State::RowBackground(const HtmlLog& log,
-                                       RowKind kind) const noexcept {
-  if (log.highlightPending) return log.highlightColor;
+RgbColor HtmlLog::State::RowBackground(RowKind kind) const noexcept {
+  if (settings.highlight) return *settings.highlight;
   if (kind == RowKind::Span) return spanRowColor;
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
 
-bool HtmlLog::State::WriteTexts(HtmlLog& log, PendingRow& pending) noexcept {
+bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
   const RowStyle& style = pending.style;
-  const bool span = style.kind == RowKind::Span;
-  const TableShape current{shape.load(std::memory_order_relaxed)};
-  if (!file.IsOpen() || !Fits(current, pending.count, span)) return false;
+  const detail::TableShape current{shape.load(std::memory_order_relaxed)};
+  if (!file.IsOpen() || !current.Fits(pending.count, style.kind)) return false;
   const RgbColor background =
-      style.highlight.value_or(RowBackground(log, style.kind));
+      style.highlight.value_or(RowBackground(style.kind));
   if (!pending.composed || current.word != pending.seenShape ||
       !pending.row.Recolor(background)) {
     pending.cells.columnCount = columnCount;
     pending.cells.columns = columns.get();
     if (!pending.row.Compose(pending.cells, background)) return false;
   }
-  return WriteComposed(log, pending.row, span, !style.highlight);
+  return WriteComposed(
+      pending.row, style.kind,
+      style.highlight ? PendingHighlight::Keep : PendingHighlight::Clear);
 }
 
-bool HtmlLog::State::WriteComposed(HtmlLog& log, const detail::RowComposer& row,
-                                   bool span, bool clearsHighlight) noexcept {
-  if (!file.Write(row.Data(), row.Size()) || !FlushRowIfAuto(log)) {
-    return false;
-  }
+bool HtmlLog::State::WriteComposed(const detail::RowComposer& row, RowKind kind,
+                                   PendingHighlight highlight) noexcept {
+  if (!file.Write(row.Data(), row.Size()) || !FlushRowIfAuto()) return false;
   // A spanning row is not counted and keeps a pending highlight. The
   // highlight is cleared only when set, so that rows leave the log's
   // settings unwritten.
-  if (span) return true;
-  if (clearsHighlight && log.highlightPending) log.highlightPending = false;
+  if (kind == RowKind::Span) return true;
+  if (highlight == PendingHighlight::Clear && settings.highlight) {
+    settings.highlight.reset();
+  }
   rowCounter = NextRowNumber(rowCounter);
   return true;
 }

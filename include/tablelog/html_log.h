@@ -155,17 +155,21 @@ class TABLELOG_API HtmlLog final {
   void SetAutoFlush(bool on) noexcept;
 
  private:
+  // What outlives a document: set on a closed log too, and kept across
+  // Close and Open.
+  struct TABLELOG_LOCAL Settings {
+    std::optional<RgbColor> highlight;  // HighlightNextRow's, until a row
+    bool autoFlush = false;
+    StreamOpener streamOpener = nullptr;
+    void* streamOpenerContext = nullptr;
+  };
   struct TABLELOG_LOCAL State;
 
+  // Touched through the state, under its lock, once there is one.
+  Settings settings;
   // Everything of an opened log; made by the first Open and kept until
   // destruction, since the file outlives Close.
   std::unique_ptr<State> state;
-  // Settings that hold on a closed log too.
-  RgbColor highlightColor = 0xFF0000;
-  bool highlightPending = false;
-  bool autoFlush = false;
-  StreamOpener streamOpener = nullptr;
-  void* streamOpenerContext = nullptr;
 };
 
 }  // namespace tablelog

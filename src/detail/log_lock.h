@@ -1,13 +1,16 @@
 #ifndef TABLELOG_DETAIL_LOG_LOCK_H_
 #define TABLELOG_DETAIL_LOG_LOCK_H_
 
+#include "detail/thread_annotations.h"
+
 namespace tablelog::detail {
 
 // The lock a log holds while it is open, chosen at run time: a real lock for
 // a log shared between threads, one that does nothing otherwise. Every
 // operation returns nonzero when done. The log itself calls only Lock and
-// Unlock, always through a LockGuard.
-class LogLock {
+// Unlock, always through a LockGuard. To Clang's analysis it is a lock: a
+// field GUARDED_BY one is touched only while a guard holds it.
+class CAPABILITY("mutex") LogLock {
  public:
   LogLock() = default;
   LogLock(const LogLock&) = delete;
@@ -17,12 +20,12 @@ class LogLock {
   virtual ~LogLock() = default;
 
   // Unlocks, then tears the lock down; only for the thread that holds it.
-  virtual int Destroy() = 0;
-  virtual int Lock() = 0;
-  virtual int Unlock() = 0;
+  virtual int Destroy() RELEASE() = 0;
+  virtual int Lock() TRY_ACQUIRE(1) = 0;
+  virtual int Unlock() RELEASE() = 0;
   // Takes the lock for reading. Neither lock has a shared mode, so this is
   // the same as Lock; give it up with Unlock.
-  virtual int LockShared() = 0;
+  virtual int LockShared() TRY_ACQUIRE(1) = 0;
   // Slots kept for future use so that implementations stay compatible; they
   // do nothing.
   virtual int Reserved1() = 0;
@@ -44,21 +47,24 @@ class NullLock final : public LogLock {
   int Reserved4() override { return 1; }
 };
 
-// Holds a LogLock for a scope. A null lock is allowed and means no locking.
+// Holds a LogLock for a scope. A null lock is allowed and means no locking;
+// the analysis counts it as held all the same, as it should for a log that
+// has no lock because nothing else may call it.
 // Release may be called early, before a last step that must run unlocked;
 // the destructor then does nothing more.
-class LockGuard {
+class SCOPED_CAPABILITY LockGuard {
  public:
   // Defined here, not out of line: every row of a log passes through a
   // guard, and a thread-safe log should cost little more than a lock.
-  explicit LockGuard(LogLock* logLock) noexcept : lock(logLock) {
+  explicit LockGuard(LogLock* logLock) noexcept ACQUIRE(logLock)
+      : lock(logLock) {
     if (lock != nullptr && lock->Lock() != 0) ++holdCount;
   }
-  ~LockGuard() { Release(); }
+  ~LockGuard() RELEASE() { Release(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
 
-  void Release() noexcept {
+  void Release() noexcept RELEASE() {
     if (lock != nullptr && holdCount != 0 && lock->Unlock() != 0) --holdCount;
   }
 

@@ -16,6 +16,11 @@ struct TableColumn {
 
   TableColumn() noexcept { text.Reserve(kReservedTextSize); }
 
+  // Formats the width attribute: WIDTH="120" for `width` pixels (any
+  // value), WIDTH="50%" for a percentage (0 to 100). False, keeping the
+  // attribute, for a percentage out of range.
+  bool SetWidth(int width, bool inPixels) noexcept;
+
   TextBuffer text;
   char widthAttribute[kWidthAttributeSize] = {};
 };

@@ -1,0 +1,21 @@
+#include "detail/table_column.h"
+
+#include <cstdio>
+
+namespace tablelog::detail {
+
+namespace {
+
+constexpr char kPixelWidth[] = "WIDTH=\"%d\"";
+constexpr char kPercentWidth[] = "WIDTH=\"%d%%\"";
+
+}  // namespace
+
+bool TableColumn::SetWidth(int width, bool inPixels) noexcept {
+  if (!inPixels && (width < 0 || width > 100)) return false;
+  std::snprintf(widthAttribute, kWidthAttributeSize,
+                inPixels ? kPixelWidth : kPercentWidth, width);
+  return true;
+}
+
+}  // namespace tablelog::detail
