@@ -385,7 +385,8 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   if (!IsOpen()) return false;
   State& self = *state;
   detail::LockGuard guard(self.lock.get());
-  if (!self.file.IsOpen()) return false;
+  // A row outside a table would break the document.
+  if (!self.file.IsOpen() || !self.columns) return false;
   if (kind == RowKind::Span && self.columnCount == 0) return false;
 
   detail::RowCells cells;

@@ -131,7 +131,9 @@ class TABLELOG_API HtmlLog final {
   // colour too but leaves the highlight for the row after it.
   void HighlightNextRow(RgbColor color) noexcept;
   // Writes one row from the column texts that SetColumnText set. A spanning
-  // row is one cell across the table and has no line end of its own.
+  // row is one cell across the table and has no line end of its own. Every
+  // form of WriteRow needs a table: without one it returns false and writes
+  // nothing.
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
   bool WriteRow(RowKind kind) noexcept { return WriteRow(nullptr, kind); }
