@@ -260,7 +260,7 @@ bool HtmlLog::State::Open(HtmlLog& log, FileName name,
                                            : !detail::HoldsBytes(*name.path);
       break;
     case OpenMode::Overwrite:
-      modeText = "w+b";
+      modeText = "wb";
       break;
   }
   if (modeText == nullptr) {
