@@ -172,6 +172,10 @@ struct HtmlLog::State {
   // Hands a composed row to the file and counts it.
   bool WriteComposed(HtmlLog& log, const detail::RowComposer& row, bool span,
                      bool clearsHighlight) noexcept;
+  // A row of the cells given with the call, composed before the lock is
+  // taken where it can be.
+  bool WriteGiven(HtmlLog& log, detail::RowCells& cells,
+                  const RowStyle& style) noexcept;
   // Under the lock: one row of texts, composed again if it must be.
   bool WriteTexts(HtmlLog& log, PendingRow& pending) noexcept;
 
@@ -399,33 +403,42 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
          self.WriteComposed(*this, self.composer, cells.span, true);
 }
 
-bool HtmlLog::WriteRow(std::initializer_list<std::string_view> texts,
+bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
                        const RowStyle& style) noexcept {
-  return WriteRow(texts.begin(), texts.size(), style);
+  if (!IsOpen()) return false;
+  detail::RowCells given;
+  given.values = cells.begin();
+  given.textCount = cells.size();
+  return state->WriteGiven(*this, given, style);
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (!IsOpen() || (texts == nullptr && count != 0)) return false;
-  State& self = *state;
+  detail::RowCells given;
+  given.texts = texts;
+  given.textCount = count;
+  return state->WriteGiven(*this, given, style);
+}
+
+bool HtmlLog::State::WriteGiven(HtmlLog& log, detail::RowCells& cells,
+                                const RowStyle& style) noexcept {
+  const std::size_t count = cells.textCount;
   const bool span = style.kind == RowKind::Span;
 
-  detail::RowCells cells;
   cells.header = style.kind == RowKind::Header;
   cells.span = span;
   detail::FontOpening font;
   if (style.font) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
-  cells.texts = texts;
-  cells.textCount = count;
-  cells.escape = self.escapeTexts;
+  cells.escape = escapeTexts;
   detail::RowComposer row;
 
   // The row is composed before the lock is taken, in a colour of as many
   // digits as most rows have; only the colour is filled in under the lock.
   // A row that needs the table's widths, or that finds the table changed
   // once it holds the lock, is composed again there.
-  const TableShape seen{self.shape.load(std::memory_order_acquire)};
+  const TableShape seen{shape.load(std::memory_order_acquire)};
   const bool needsWidths = (style.font || span) && seen.HasWidths();
   bool composed = false;
   if (Fits(seen, count, span) && !needsWidths) {
@@ -433,9 +446,9 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
     composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
     if (!composed) return false;
   }
-  State::PendingRow mine{row, cells, style, count, seen.word, composed};
-  detail::LockGuard guard(self.lock.get());
-  return self.WriteTexts(*this, mine);
+  PendingRow mine{row, cells, style, count, seen.word, composed};
+  detail::LockGuard guard(lock.get());
+  return WriteTexts(log, mine);
 }
 
 bool HtmlLog::Flush() noexcept {

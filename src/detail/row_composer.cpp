@@ -6,6 +6,7 @@
 #include <new>
 
 #include "detail/html_entities.h"
+#include "detail/number_text.h"
 
 namespace tablelog::detail {
 
@@ -118,9 +119,10 @@ class CellSource {
   std::size_t Count() const noexcept {
     return row.span ? 1 : std::size_t(row.columnCount);
   }
-  std::string_view Text(std::size_t i) const noexcept {
+  CellValue Cell(std::size_t i) const noexcept {
     if (!row.givenTexts) return row.columns[i].text.View();
-    return i < row.textCount ? row.texts[i] : std::string_view();
+    if (i >= row.textCount) return std::string_view();
+    return row.values != nullptr ? row.values[i] : CellValue(row.texts[i]);
   }
   // The width attribute, or null where the cell has none: only cells drawn
   // with a font and spanning cells show it.
@@ -128,14 +130,20 @@ class CellSource {
     if (row.font == nullptr && !row.span) return nullptr;
     return row.columns != nullptr ? row.columns[i].widthAttribute : "";
   }
-  std::size_t TextLength(std::string_view text) const noexcept {
+  // The bytes of the cell's text; for a number, the most it can take.
+  std::size_t TextLength(const CellValue& cell) const noexcept {
+    if (IsNumber(cell)) return kNumberTextMax;
+    const std::string_view text = cell.Text();
     return row.escape ? text.size() + EscapeExtraLength(text) : text.size();
   }
-  void WriteText(Cursor& out, std::string_view text) const noexcept {
-    if (row.escape) {
-      out.Skip(WriteEscaped(text, out.Position()));
+  // Numbers hold nothing to escape.
+  void WriteText(Cursor& out, const CellValue& cell) const noexcept {
+    if (IsNumber(cell)) {
+      out.Skip(WriteNumber(cell, out.Position()));
+    } else if (row.escape) {
+      out.Skip(WriteEscaped(cell.Text(), out.Position()));
     } else {
-      out.Bytes(text.data(), text.size());
+      out.Bytes(cell.Text().data(), cell.Text().size());
     }
   }
 
@@ -178,16 +186,14 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
                             font.size() + (font.empty() ? 0 : Length(kFontEnd));
   std::size_t total = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   for (std::size_t i = 0; i < count; ++i) {
-    Add(total, fixed + cells.TextLength(cells.Text(i)));
+    const CellValue cell = cells.Cell(i);
+    if (cell.ValueType() == CellValue::Type::NullText) return Clear();
+    Add(total, fixed + cells.TextLength(cell));
     if (const char* width = cells.Width(i)) {
       Add(total, Length(kSpace) + std::strlen(width));
     }
   }
-  if (!Reserve(total, count)) {
-    size = 0;
-    cellCount = 0;
-    return false;
-  }
+  if (!Reserve(total, count)) return Clear();
 
   Cursor out(data);
   out.Literal(kRowOpening);
@@ -208,7 +214,7 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
     out.Hex6(background.value);
     out.Literal(kTagEnd);
     out.Bytes(font.data(), font.size());
-    cells.WriteText(out, cells.Text(i));
+    cells.WriteText(out, cells.Cell(i));
     if (!font.empty()) out.Literal(kFontEnd);
   }
   if (!row.span) out.Literal(kRowEnd);
@@ -227,6 +233,12 @@ bool RowComposer::Recolor(RgbColor background) noexcept {
     Cursor(data + slots[i]).Hex6(background.value);
   }
   return true;
+}
+
+bool RowComposer::Clear() noexcept {
+  size = 0;
+  cellCount = 0;
+  return false;
 }
 
 bool RowComposer::Reserve(std::size_t bytes, std::size_t cells) noexcept {

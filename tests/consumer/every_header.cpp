@@ -1,6 +1,7 @@
 // Every installed header, so that building the consumer proves each one is
 // found and compiles on its own outside the source tree.
 #include "tablelog/cell_font.h"
+#include "tablelog/cell_value.h"
 #include "tablelog/escape_html.h"
 #include "tablelog/export.h"
 #include "tablelog/html_log.h"
