@@ -6,3 +6,7 @@
 #include "tablelog/export.h"
 #include "tablelog/html_log.h"
 #include "tablelog/rgb_color.h"
+// Only a program that uses spdlog can include its sink.
+#ifdef CONSUMER_SPDLOG
+#include "tablelog/spdlog_sink.h"
+#endif
