@@ -406,6 +406,9 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
 bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
                        const RowStyle& style) noexcept {
   if (!IsOpen()) return false;
+  for (const CellValue& cell : cells) {
+    if (cell.ValueType() == CellValue::Type::NullText) return false;
+  }
   detail::RowCells given;
   given.values = cells.begin();
   given.textCount = cells.size();

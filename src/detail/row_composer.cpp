@@ -119,10 +119,18 @@ class CellSource {
   std::size_t Count() const noexcept {
     return row.span ? 1 : std::size_t(row.columnCount);
   }
-  CellValue Cell(std::size_t i) const noexcept {
-    if (!row.givenTexts) return row.columns[i].text.View();
-    if (i >= row.textCount) return std::string_view();
-    return row.values != nullptr ? row.values[i] : CellValue(row.texts[i]);
+  // A cell's text, or its number where `number` is set.
+  struct Content {
+    std::string_view text;
+    const CellValue* number = nullptr;
+  };
+  Content At(std::size_t i) const noexcept {
+    if (!row.givenTexts) return {row.columns[i].text.View()};
+    if (i >= row.textCount) return {};
+    if (row.values == nullptr) return {row.texts[i]};
+    const CellValue& value = row.values[i];
+    if (IsNumber(value)) return {{}, &value};
+    return {value.Text()};
   }
   // The width attribute, or null where the cell has none: only cells drawn
   // with a font and spanning cells show it.
@@ -131,19 +139,19 @@ class CellSource {
     return row.columns != nullptr ? row.columns[i].widthAttribute : "";
   }
   // The bytes of the cell's text; for a number, the most it can take.
-  std::size_t TextLength(const CellValue& cell) const noexcept {
-    if (IsNumber(cell)) return kNumberTextMax;
-    const std::string_view text = cell.Text();
-    return row.escape ? text.size() + EscapeExtraLength(text) : text.size();
+  std::size_t TextLength(const Content& cell) const noexcept {
+    if (cell.number != nullptr) return kNumberTextMax;
+    return row.escape ? cell.text.size() + EscapeExtraLength(cell.text)
+                      : cell.text.size();
   }
   // Numbers hold nothing to escape.
-  void WriteText(Cursor& out, const CellValue& cell) const noexcept {
-    if (IsNumber(cell)) {
-      out.Skip(WriteNumber(cell, out.Position()));
+  void WriteText(Cursor& out, const Content& cell) const noexcept {
+    if (cell.number != nullptr) {
+      out.Skip(WriteNumber(*cell.number, out.Position()));
     } else if (row.escape) {
-      out.Skip(WriteEscaped(cell.Text(), out.Position()));
+      out.Skip(WriteEscaped(cell.text, out.Position()));
     } else {
-      out.Bytes(cell.Text().data(), cell.Text().size());
+      out.Bytes(cell.text.data(), cell.text.size());
     }
   }
 
@@ -186,14 +194,16 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
                             font.size() + (font.empty() ? 0 : Length(kFontEnd));
   std::size_t total = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   for (std::size_t i = 0; i < count; ++i) {
-    const CellValue cell = cells.Cell(i);
-    if (cell.ValueType() == CellValue::Type::NullText) return Clear();
-    Add(total, fixed + cells.TextLength(cell));
+    Add(total, fixed + cells.TextLength(cells.At(i)));
     if (const char* width = cells.Width(i)) {
       Add(total, Length(kSpace) + std::strlen(width));
     }
   }
-  if (!Reserve(total, count)) return Clear();
+  if (!Reserve(total, count)) {
+    size = 0;
+    cellCount = 0;
+    return false;
+  }
 
   Cursor out(data);
   out.Literal(kRowOpening);
@@ -214,7 +224,7 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
     out.Hex6(background.value);
     out.Literal(kTagEnd);
     out.Bytes(font.data(), font.size());
-    cells.WriteText(out, cells.Cell(i));
+    cells.WriteText(out, cells.At(i));
     if (!font.empty()) out.Literal(kFontEnd);
   }
   if (!row.span) out.Literal(kRowEnd);
@@ -233,12 +243,6 @@ bool RowComposer::Recolor(RgbColor background) noexcept {
     Cursor(data + slots[i]).Hex6(background.value);
   }
   return true;
-}
-
-bool RowComposer::Clear() noexcept {
-  size = 0;
-  cellCount = 0;
-  return false;
 }
 
 bool RowComposer::Reserve(std::size_t bytes, std::size_t cells) noexcept {

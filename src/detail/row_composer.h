@@ -48,7 +48,7 @@ struct RowCells {
   const TableColumn* columns = nullptr;  // widths, and texts without `texts`
   bool givenTexts = false;
   const std::string_view* texts = nullptr;  // may be null for no texts
-  const CellValue* values = nullptr;        // in place of texts
+  const CellValue* values = nullptr;        // in place of texts; no null text
   std::size_t textCount = 0;
   bool escape = false;  // texts are written escaped, as EscapeHtml does
 };
@@ -80,7 +80,7 @@ class RowComposer {
   RowComposer& operator=(const RowComposer&) = delete;
 
   // Composes the row drawn in `background`. False when its memory cannot be
-  // had or a cell is a null text; the composer then holds no row.
+  // had; the composer then holds no row.
   bool Compose(const RowCells& row, RgbColor background) noexcept;
   // Draws the composed row in `background` instead; false, changing
   // nothing, when the colour has another number of digits.
@@ -90,8 +90,6 @@ class RowComposer {
   std::size_t Size() const noexcept { return size; }
 
  private:
-  // Leaves the composer without a row; returns false, for a failed Compose.
-  bool Clear() noexcept;
   // Room for `bytes` bytes and `cells` colour places.
   bool Reserve(std::size_t bytes, std::size_t cells) noexcept;
 
