@@ -121,7 +121,6 @@ TEST(SpdlogSink, ColoursAreSettable) {
     html_log_sink_st sink(path);
     sink.set_color(level::info, 0x00FF00);
     sink.set_color(level::warn, std::nullopt);
-    sink.set_color(level::off, 0x123456);  // never logged: no colour kept
     sink.log(Message(1700000000000, level::info, "a", "green"));
     sink.log(Message(1700000000000, level::warn, "a", "plain"));
     sink.log(Message(1700000000000, level::err, "a", "still its own"));
