@@ -79,6 +79,20 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
                                 std::string(shape) + "WriteRow_unlocked"));
   }
 
+  for (const char* row : {"mixed", "integers", "doubles"}) {
+    const std::string numbers = std::string("numbers/") + row + "/";
+    PrintFigure(out, numbers + " cost of numbers / cost of their texts",
+                table.CostRatio(numbers + "WriteRow_numbers",
+                                numbers + "WriteRow_texts"));
+  }
+  for (int threads : {1, 4, 8}) {
+    PrintFigure(out,
+                std::to_string(threads) +
+                    " threads rows/s, html_log_sink_mt / basic_file_sink_mt",
+                table.Rate("sink/messages/html_log_sink_mt", threads) /
+                    table.Rate("sink/messages/basic_file_sink_mt", threads));
+  }
+
   const double millionRate = table.Rate("scale/rows:1000000/WriteRow_unlocked");
   const double tenMillionRate =
       table.Rate("scale/rows:10000000/WriteRow_unlocked");

@@ -79,8 +79,9 @@ struct HtmlLog::State {
   bool SetColumnText(int column, std::string_view text) noexcept;
   bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
   bool WriteRow(const CellFont* font, RowKind kind) noexcept;
-  bool WriteRow(const std::string_view* texts, std::size_t count,
-                const RowStyle& style) noexcept;
+  // A row of the cells given with the call, composed before the lock is
+  // taken where it can be.
+  bool WriteGiven(detail::RowCells& cells, const RowStyle& style) noexcept;
   bool Flush() noexcept;
   void HighlightNextRow(RgbColor color) noexcept;
   void SetAutoFlush(bool on) noexcept;
@@ -230,15 +231,24 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   return IsOpen() && state->WriteRow(font, kind);
 }
 
-bool HtmlLog::WriteRow(std::initializer_list<std::string_view> texts,
+bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
                        const RowStyle& style) noexcept {
-  return WriteRow(texts.begin(), texts.size(), style);
+  for (const CellValue& cell : cells) {
+    if (cell.ValueType() == CellValue::Type::NullText) return false;
+  }
+  detail::RowCells given;
+  given.values = cells.begin();
+  given.textCount = cells.size();
+  return IsOpen() && state->WriteGiven(given, style);
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
-  return IsOpen() && state->WriteRow(texts, count, style);
+  detail::RowCells given;
+  given.texts = texts;
+  given.textCount = count;
+  return IsOpen() && state->WriteGiven(given, style);
 }
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state->Flush(); }
@@ -355,17 +365,15 @@ bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
          WriteComposed(composer, kind, PendingHighlight::Clear);
 }
 
-bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
-                              const RowStyle& style) noexcept {
+bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
+                                const RowStyle& style) noexcept {
+  const std::size_t count = cells.textCount;
   const bool span = style.kind == RowKind::Span;
-  detail::RowCells cells;
   cells.header = style.kind == RowKind::Header;
   cells.span = span;
   detail::FontOpening font;
   if (style.font) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
-  cells.texts = texts;
-  cells.textCount = count;
   cells.escape = escapeTexts;
   detail::RowComposer row;
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tablelog/cell_font.h"
+#include "tablelog/cell_value.h"
 #include "tablelog/export.h"
 #include "tablelog/rgb_color.h"
 
@@ -139,12 +140,18 @@ class TABLELOG_API HtmlLog final {
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
   bool WriteRow(RowKind kind) noexcept { return WriteRow(nullptr, kind); }
-  // Writes one row whose cells are `texts`, as one indivisible call: the
+  // Writes one row whose cells are `cells`, as one indivisible call: the
   // same bytes as SetColumnText for each column and then WriteRow, but the
   // column texts are neither read nor changed. At most the table's column
-  // count of texts (a spanning row: one); missing cells are empty.
-  bool WriteRow(std::initializer_list<std::string_view> texts,
+  // count of cells (a spanning row: one); missing cells are empty. A cell
+  // is a text or a number, log.WriteRow({"worker", 3, 0.25}); a number is
+  // written as the text CellValue describes. False, writing nothing, when
+  // a cell is a null const char*. A list of nothing but a literal 0 or
+  // nullptr is, to some compilers (Clang), the null font of the WriteRow
+  // above: write WriteRow({CellValue(0)}) for a row of one zero.
+  bool WriteRow(std::initializer_list<CellValue> cells,
                 const RowStyle& style = {}) noexcept;
+  // The same for `count` texts.
   bool WriteRow(const std::string_view* texts, std::size_t count,
                 const RowStyle& style = {}) noexcept;
 

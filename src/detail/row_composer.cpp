@@ -6,6 +6,7 @@
 #include <new>
 
 #include "detail/html_entities.h"
+#include "detail/number_text.h"
 
 namespace tablelog::detail {
 
@@ -118,9 +119,18 @@ class CellSource {
   std::size_t Count() const noexcept {
     return row.span ? 1 : std::size_t(row.columnCount);
   }
-  std::string_view Text(std::size_t i) const noexcept {
-    if (!row.givenTexts) return row.columns[i].text.View();
-    return i < row.textCount ? row.texts[i] : std::string_view();
+  // A cell's text, or its number where `number` is set.
+  struct Content {
+    std::string_view text;
+    const CellValue* number = nullptr;
+  };
+  Content At(std::size_t i) const noexcept {
+    if (!row.givenTexts) return {row.columns[i].text.View()};
+    if (i >= row.textCount) return {};
+    if (row.values == nullptr) return {row.texts[i]};
+    const CellValue& value = row.values[i];
+    if (IsNumber(value)) return {{}, &value};
+    return {value.Text()};
   }
   // The width attribute, or null where the cell has none: only cells drawn
   // with a font and spanning cells show it.
@@ -128,14 +138,20 @@ class CellSource {
     if (row.font == nullptr && !row.span) return nullptr;
     return row.columns != nullptr ? row.columns[i].widthAttribute : "";
   }
-  std::size_t TextLength(std::string_view text) const noexcept {
-    return row.escape ? text.size() + EscapeExtraLength(text) : text.size();
+  // The bytes of the cell's text; for a number, the most it can take.
+  std::size_t TextLength(const Content& cell) const noexcept {
+    if (cell.number != nullptr) return kNumberTextMax;
+    return row.escape ? cell.text.size() + EscapeExtraLength(cell.text)
+                      : cell.text.size();
   }
-  void WriteText(Cursor& out, std::string_view text) const noexcept {
-    if (row.escape) {
-      out.Skip(WriteEscaped(text, out.Position()));
+  // Numbers hold nothing to escape.
+  void WriteText(Cursor& out, const Content& cell) const noexcept {
+    if (cell.number != nullptr) {
+      out.Skip(WriteNumber(*cell.number, out.Position()));
+    } else if (row.escape) {
+      out.Skip(WriteEscaped(cell.text, out.Position()));
     } else {
-      out.Bytes(text.data(), text.size());
+      out.Bytes(cell.text.data(), cell.text.size());
     }
   }
 
@@ -178,7 +194,7 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
                             font.size() + (font.empty() ? 0 : Length(kFontEnd));
   std::size_t total = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   for (std::size_t i = 0; i < count; ++i) {
-    Add(total, fixed + cells.TextLength(cells.Text(i)));
+    Add(total, fixed + cells.TextLength(cells.At(i)));
     if (const char* width = cells.Width(i)) {
       Add(total, Length(kSpace) + std::strlen(width));
     }
@@ -208,7 +224,7 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
     out.Hex6(background.value);
     out.Literal(kTagEnd);
     out.Bytes(font.data(), font.size());
-    cells.WriteText(out, cells.Text(i));
+    cells.WriteText(out, cells.At(i));
     if (!font.empty()) out.Literal(kFontEnd);
   }
   if (!row.span) out.Literal(kRowEnd);
