@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/log_test.h"
+#include "support/write_only_file.h"
 
 using tablelog::HtmlLog;
 using tablelog::OpenMode;
@@ -127,25 +128,7 @@ TEST(WriteOnlyTest, FileTheUserMayNotReadIsOverwritten) {
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
   const std::string path = dir.File("log.htm");
   testsupport::WriteFile(path, "an older document");
-  ASSERT_EQ(::chmod(path.c_str(), 0222), 0);
-  int status = 0;
-  if (::geteuid() == 0) {
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(10);
-      if (::open(path.c_str(), O_RDONLY) >= 0) _exit(11);  // still may read
-      _exit(OverwriteWithOneRow(path));
-    }
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    status = WEXITSTATUS(status);
-  } else {
-    status = OverwriteWithOneRow(path);
-  }
-  EXPECT_EQ(status, 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_EQ(testsupport::WithWriteOnlyFile(path, OverwriteWithOneRow), 0);
   EXPECT_EQ(ReadFile(path),
             kHeader + kTable +
                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">new \n" +
