@@ -23,8 +23,9 @@ bool Views(std::string_view text, const std::string& out) noexcept {
 
 bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept {
   const std::size_t room = out.max_size() - out.size();
-  const std::size_t extra = detail::EscapeExtraLength(text);
-  if (text.size() > room || extra > room - text.size()) return false;
+  const std::size_t length =
+      detail::EscapedLength(text, detail::LineBreaks::AsGiven);
+  if (length > room) return false;
   // Escaping a string in place: remember where the text starts, since
   // making room may move it.
   const bool inPlace = Views(text, out);
@@ -32,7 +33,7 @@ bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept {
       inPlace ? std::size_t(text.data() - out.data()) : 0;
   const std::size_t start = out.size();
   try {
-    out.resize(start + text.size() + extra);
+    out.resize(start + length);
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
@@ -40,7 +41,7 @@ bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept {
   }
   if (inPlace) text = std::string_view(out.data() + offset, text.size());
   // The text lies before `start`, so writing after it reads it unchanged.
-  detail::WriteEscaped(text, out.data() + start);
+  detail::WriteEscaped(text, out.data() + start, detail::LineBreaks::AsGiven);
   return true;
 }
 

@@ -89,6 +89,7 @@ std::string Body(bool escaped) {
 class OptionsTest : public ::testing::TestWithParam<bool> {
  protected:
   OptionsTest() {
+    options = testsupport::FirstDocumentOptions();
     options.threadSafe = GetParam();
     options.title = kTitle.c_str();
     options.backColor = 0x202040;

@@ -129,11 +129,11 @@ class CellSource {
     return row.columns != nullptr ? row.columns[i].widthAttribute : "";
   }
   std::size_t TextLength(std::string_view text) const noexcept {
-    return row.escape ? text.size() + EscapeExtraLength(text) : text.size();
+    return row.escape ? EscapedLength(text, LineBreaks::Markup) : text.size();
   }
   void WriteText(Cursor& out, std::string_view text) const noexcept {
     if (row.escape) {
-      out.Skip(WriteEscaped(text, out.Position()));
+      out.Skip(WriteEscaped(text, out.Position(), LineBreaks::Markup));
     } else {
       out.Bytes(text.data(), text.size());
     }

@@ -47,7 +47,9 @@ struct RowCells {
   bool givenTexts = false;
   const std::string_view* texts = nullptr;  // may be null for no texts
   std::size_t textCount = 0;
-  bool escape = false;  // texts are written escaped, as EscapeHtml does
+  // Texts are written escaped, as EscapeHtml does, and each line break in
+  // them as "<BR>".
+  bool escape = false;
 };
 
 // Composes the bytes of one whole row, the hot path of the log, so that the
