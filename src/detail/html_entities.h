@@ -60,19 +60,22 @@ inline bool IsReplaced(char c) noexcept {
          (lineFeeds && c == '\n');
 }
 
-// Whether any of the eight bytes of `word` is replaced: for each such byte,
-// a byte of `word` equal to it becomes zero after the exclusive or, and
-// (x - 0x01...) & ~x & 0x80... is nonzero exactly when some byte of x is
-// zero.
+// Whether any of the eight bytes of `word` is replaced. A byte of x is zero
+// exactly where (x - 0x01...) & ~x & 0x80... has a bit, so each test makes
+// the bytes it looks for zero: by an exclusive or with them, and for '<' and
+// '>', and for '&' and '\'', which differ in one bit only, after setting that
+// bit, so that one test finds either of the pair.
 template <bool lineFeeds>
 inline bool AnyReplaced(std::uint64_t word) noexcept {
+  static_assert(('<' | 0x02) == '>' && ('&' | 0x01) == '\'');
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
   const auto zeroByte = [](std::uint64_t x) {
     return (x - kOnes) & ~x & kHighs;
   };
-  std::uint64_t found = 0;
-  for (unsigned char c : kEscapedChars) found |= zeroByte(word ^ (kOnes * c));
+  std::uint64_t found = zeroByte((word | (kOnes * 0x02)) ^ (kOnes * '>')) |
+                        zeroByte((word | (kOnes * 0x01)) ^ (kOnes * '\'')) |
+                        zeroByte(word ^ (kOnes * '"'));
   if constexpr (lineFeeds) found |= zeroByte(word ^ (kOnes * '\n'));
   return found != 0;
 }
