@@ -48,6 +48,7 @@ bool IsOneOf(std::string_view name,
   }
   return false;
 }
+
 bool IsSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
@@ -58,10 +59,9 @@ bool IsSpace(char c) noexcept {
 // and how many tables are open.
 class MarkupFollower {
  public:
-  // `synced`: the bytes start where no tag is open; otherwise following
-  // starts at the first '<' or '>'. `openTables`: tables open before them.
-  MarkupFollower(bool synced, int openTables) noexcept
-      : where(synced ? Where::Text : Where::Unsynced), tables(openTables) {}
+  // Follows bytes that start outside any tag, with `openTables` tables open
+  // before them.
+  explicit MarkupFollower(int openTables) noexcept : tables(openTables) {}
 
   void Follow(std::string_view bytes) noexcept {
     for (char c : bytes) Take(c);
@@ -74,7 +74,6 @@ class MarkupFollower {
 
  private:
   enum class Where {
-    Unsynced,       // before the first '<' or '>'
     Text,           // outside any tag
     TagOpen,        // after '<'
     EndTagOpen,     // after "</"
@@ -109,7 +108,7 @@ class MarkupFollower {
            where == Where::DoubleQuoted || where == Where::SingleQuoted;
   }
 
-  Where where;
+  Where where = Where::Text;
   int tables;
   // The tag being read, its name as written.
   char name[kNameSize] = {};
@@ -127,10 +126,6 @@ class MarkupFollower {
 
 void MarkupFollower::Take(char c) noexcept {
   switch (where) {
-    case Where::Unsynced:
-      if (c == '>') where = Where::Text;
-      if (c == '<') where = Where::TagOpen;
-      return;
     case Where::Text:
       TakeInText(c);
       return;
@@ -286,7 +281,6 @@ void MarkupFollower::Closing(char* out, std::size_t& length) const noexcept {
     add(">");
   };
   switch (where) {
-    case Where::Unsynced:
     case Where::Text:
     case Where::TagOpen:  // a '<' the next '<' shows to be text
       return;
@@ -348,7 +342,7 @@ void DocumentMender::Scan(std::string_view tail, bool wholeFile) noexcept {
   // Bytes that do not start the file start inside a table, as far as the
   // mender can tell: one more end tag of a table is harmless where none is
   // open, a missing one is not.
-  MarkupFollower follower(wholeFile, wholeFile ? 0 : 1);
+  MarkupFollower follower(wholeFile ? 0 : 1);
   follower.Follow(tail);
   follower.Closing(closing, length);
   openTables = follower.OpenTables();

@@ -16,10 +16,10 @@ namespace tablelog::detail {
 // an attribute value.
 //
 // The mender reads the end of the file and follows it the way a browser's
-// tokenizer does, from a point where no tag is open: the start of the file,
-// or the first '<' or '>' of its last bytes, which in what the log writes
-// (escaped texts included) only tags have. Then it closes what the end
-// leaves open: an attribute value, a tag (and a start tag's element, so
+// tokenizer does, from the first byte read on as if no tag were open there:
+// in what the log writes, escaped texts included, only tags hold '<' and
+// '>', so every tag from the first '<' on is seen whole. Then it closes what
+// the end leaves open: an attribute value, a tag (and a start tag's element, so
 // that a cut "<b" of "<br>" makes no bold text), a comment, the title or
 // another element whose text runs to its end tag, and every table still
 // open. A document that ends with the log's trailer is left alone. Markup
