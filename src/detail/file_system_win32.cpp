@@ -62,7 +62,7 @@ bool ReadTailOf(const Descriptor& file, char* buffer, std::size_t capacity,
   }
   const auto size = std::uint64_t(status.st_size);
   const std::uint64_t start = size > capacity ? size - capacity : 0;
-  if (::_lseeki64(file.Get(), __int64(start), SEEK_SET) < 0) return false;
+  if (::_lseeki64(file.Get(), std::int64_t(start), SEEK_SET) < 0) return false;
   const auto wanted = std::size_t(size - start);
   std::size_t count = 0;
   while (count < wanted) {
