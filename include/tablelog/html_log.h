@@ -119,9 +119,10 @@ class TABLELOG_API HtmlLog final {
   // a file that cannot be opened. The log owns the stream it is given and
   // closes it with fclose. A null `opener`, the default, means std::fopen.
   // Append still asks the file system about `fileName` to decide on the
-  // header. For streams of the caller's making: a pipe, a memory stream,
-  // one that counts or refuses its writes. Like Open, it must not overlap any
-  // other call on the same log.
+  // header, and reads the end of that file to end a document cut short. For
+  // streams of the caller's making: a pipe, a memory stream, one that counts or
+  // refuses its writes. Like Open, it must not overlap any other call on the
+  // same log.
   using StreamOpener = std::FILE* (*)(const char* fileName,
                                       const char* modeText, void* context);
   void SetStreamOpener(StreamOpener opener, void* context = nullptr) noexcept;
