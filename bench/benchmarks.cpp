@@ -226,7 +226,7 @@ void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
   cases.push_back(add("WriteRow_safe", WriteRows<LogWriter<true>>));
   if (withUnlockedLog) {
     cases.push_back(add("WriteRow_texts", WriteRows<TextsLogWriter>));
-    cases.push_back(add("WriteRow_escaped", WriteRows<EscapingLogWriter>));
+    cases.push_back(add("WriteRow_escaped", WriteRows<DefaultsLogWriter>));
   }
   cases.push_back(add("fprintf", WriteRows<FprintfWriter>));
   if (withUnlockedLog) {

@@ -46,17 +46,20 @@ class LogWriter {
   tablelog::HtmlLog log;
 };
 
-// The library's row of texts given with the call, on a thread-safe log, and
-// the row of column texts on a log that escapes every text (the texts hold
-// nothing to escape, so the bytes are the same).
-template <bool escape>
+// The library's row of texts given with the call, on a thread-safe log
+// without escaping, and the row of column texts on a log opened with the
+// defaults of OpenOptions, which escape every text (the texts hold nothing
+// to escape, so the bytes are the same).
+template <bool defaults>
 class OptionsLogWriter {
  public:
   OptionsLogWriter(const RowShape& rowShape, const char* path)
       : shape(rowShape), texts(shape.Texts()) {
     tablelog::OpenOptions options;
-    options.threadSafe = !escape;
-    options.escapeTexts = escape;
+    if (!defaults) {
+      options.threadSafe = true;
+      options.escapeTexts = false;
+    }
     if (!log.Open(path, options) ||
         !log.BeginTable(shape.columns, nullptr, 1, 100,
                         tablelog::TableAlign::Center) ||
@@ -72,7 +75,7 @@ class OptionsLogWriter {
   }
 
   void Write(int /*row*/) {
-    if (escape) {
+    if (defaults) {
       log.WriteRow(style.font, shape.kind);
     } else {
       const std::size_t count =
@@ -90,7 +93,7 @@ class OptionsLogWriter {
 };
 
 using TextsLogWriter = OptionsLogWriter<false>;
-using EscapingLogWriter = OptionsLogWriter<true>;
+using DefaultsLogWriter = OptionsLogWriter<true>;
 
 // Owns a stdio stream opened for writing in binary mode.
 class OutputFile {

@@ -74,7 +74,7 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
   for (const char* shape :
        {"row/data/cols:3/font:no/text:10/", "row/data/cols:8/font:yes/text:10/",
         "row/data/cols:3/font:no/text:1024/"}) {
-    PrintFigure(out, std::string(shape) + " escaped/unescaped cost",
+    PrintFigure(out, std::string(shape) + " defaults/first documents cost",
                 table.CostRatio(std::string(shape) + "WriteRow_escaped",
                                 std::string(shape) + "WriteRow_unlocked"));
   }

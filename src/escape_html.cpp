@@ -16,7 +16,8 @@ std::size_t EscapedHtmlLength(std::string_view text) noexcept {
   while (!text.empty()) {
     const std::string_view piece = text.substr(0, kPiece);
     text.remove_prefix(piece.size());
-    const std::size_t escaped = piece.size() + detail::EscapeExtraLength(piece);
+    const std::size_t escaped =
+        detail::EscapedLength(piece, detail::LineBreaks::AsGiven);
     if (escaped > kLargest - length) return kLargest;
     length += escaped;
   }
@@ -24,7 +25,7 @@ std::size_t EscapedHtmlLength(std::string_view text) noexcept {
 }
 
 char* WriteEscapedHtml(std::string_view text, char* out) noexcept {
-  return detail::WriteEscaped(text, out);
+  return detail::WriteEscaped(text, out, detail::LineBreaks::AsGiven);
 }
 
 }  // namespace tablelog

@@ -8,6 +8,7 @@
 
 #include "detail/critical_section_lock.h"
 #include "detail/document_frame.h"
+#include "detail/document_mender.h"
 #include "detail/file_system.h"
 #include "detail/log_file.h"
 #include "detail/log_lock.h"
@@ -33,7 +34,8 @@ std::unique_ptr<detail::LogLock> CreateLock(bool threadSafe) noexcept {
 // wraps around instead of overflowing; odd is still followed by even.
 int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
 
-// The options that the positional Open stands for: every newer one off.
+// The options that the positional Open stands for: the first documents'
+// bytes, every newer setting off.
 OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
                               const char* title, RgbColor backColor,
                               RgbColor textColor) noexcept {
@@ -43,6 +45,10 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   options.title = title;
   options.backColor = backColor;
   options.textColor = textColor;
+  options.declareUtf8 = false;
+  options.escapeTexts = false;
+  options.pageColors = false;
+  options.stackTables = false;
   return options;
 }
 
@@ -51,6 +57,21 @@ struct FileName {
   const char* narrow = nullptr;
   const std::filesystem::path* path = nullptr;
 };
+
+bool HoldsBytes(FileName name) noexcept {
+  return name.narrow != nullptr ? detail::HoldsBytes(name.narrow)
+                                : detail::HoldsBytes(*name.path);
+}
+
+// What ends the document in the file, if a crash cut it short. A file that
+// cannot be read is continued as it is.
+void FindCut(FileName name, detail::DocumentMender& mender) noexcept {
+  if (name.narrow != nullptr) {
+    mender.Read(name.narrow);
+  } else {
+    mender.Read(*name.path);
+  }
+}
 
 // What a row drawn in HighlightNextRow's colour does with it: clears it, or
 // keeps it for the next row, since the row has a highlight of its own.
@@ -134,9 +155,11 @@ struct HtmlLog::State {
   detail::TextBuffer fileName GUARDED_BY(lock);
   int columnCount GUARDED_BY(lock) = 0;
   std::unique_ptr<detail::TableColumn[]> columns GUARDED_BY(lock);
-  const RgbColor evenRowColor = 0xFFFFFF;
-  const RgbColor oddRowColor = 0xF0F0F0;
-  const RgbColor spanRowColor = 0x80FF80;
+  // The document's own settings, from its Open.
+  bool stackTables GUARDED_BY(lock) = false;
+  RgbColor evenRowColor GUARDED_BY(lock) = 0xFFFFFF;
+  RgbColor oddRowColor GUARDED_BY(lock) = 0xF0F0F0;
+  RgbColor spanRowColor GUARDED_BY(lock) = 0x80FF80;
   detail::LogFile file GUARDED_BY(lock);
   int rowCounter GUARDED_BY(lock) = 0;
   bool anyWidth GUARDED_BY(lock) = false;
@@ -259,6 +282,10 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
   detail::LockGuard guard(lock.get());
   if (options.autoFlush) settings.autoFlush = true;
   escapeTexts = options.escapeTexts;
+  stackTables = options.stackTables;
+  evenRowColor = options.evenRowColor;
+  oddRowColor = options.oddRowColor;
+  spanRowColor = options.spanRowColor;
 
   // A name that cannot be copied does not fail Open.
   if (name.narrow != nullptr) {
@@ -268,11 +295,12 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
   }
   const char* modeText = nullptr;
   bool writeHeader = true;
+  detail::DocumentMender mender;
   switch (options.mode) {
     case OpenMode::Append:
       modeText = "ab";
-      writeHeader = name.narrow != nullptr ? !detail::HoldsBytes(name.narrow)
-                                           : !detail::HoldsBytes(*name.path);
+      writeHeader = !HoldsBytes(name);
+      if (!writeHeader) FindCut(name, mender);
       break;
     case OpenMode::Overwrite:
       modeText = "wb";
@@ -283,7 +311,8 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
     return false;
   }
   if (!OpenFile(name, modeText)) return false;
-  return !writeHeader || detail::WriteDocumentHeader(file, options);
+  if (writeHeader) return detail::WriteDocumentHeader(file, options);
+  return mender.Write(file) && (!stackTables || detail::WriteRunStart(file));
 }
 
 bool HtmlLog::State::OpenFile(FileName name, const char* modeText) noexcept {
@@ -320,7 +349,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   if (!file.IsOpen()) return false;
   if (columns) {
     ReleaseTable();
-    if (!detail::WriteTableSeparator(file)) return false;
+    if (!detail::WriteTableSeparator(file, stackTables)) return false;
   }
   return CreateTable(count) &&
          detail::WriteTableOpening(file, widthPercent, border, align) &&

@@ -1,7 +1,8 @@
 // Append decides on the header by asking the file system whether the file
-// holds bytes, never by opening it: a FIFO does not block the decision, a
-// file the user may write but not read and a process at its descriptor
-// limit are continued without a second header. POSIX only: FIFOs, users and
+// holds bytes, never by opening it, and reads the end of a document it
+// continues only where it can: a FIFO does not block the decision, a file
+// the user may write but not read and a process at its descriptor limit are
+// continued without a second header. POSIX only: FIFOs, users and
 // descriptor limits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -93,14 +94,16 @@ TEST(AppendTest, FifoWithAndWithoutAReader) {
 }
 
 // An existing file the user may write but not read is continued, not given
-// a second header.
+// a second header; the end of a document cut short cannot be read there, so
+// nothing ends it.
 TEST(AppendTest, WriteOnlyFileGetsNoSecondHeader) {
   testsupport::TempDir dir;
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
   const std::string path = dir.File("log.htm");
-  testsupport::WriteFile(path, kHeader);
+  const std::string cut = kHeader + kTable + "<TR ALIGN=\"CENTER\"><TD BG";
+  testsupport::WriteFile(path, cut);
   EXPECT_EQ(testsupport::WithWriteOnlyFile(path, AppendOneRow), 0);
-  EXPECT_EQ(ReadFile(path), kHeader + kTable + kRow + kTrailer);
+  EXPECT_EQ(ReadFile(path), cut + kTable + kRow + kTrailer);
 }
 
 // Continues `path` twice with one log: the second Append comes while the

@@ -63,7 +63,7 @@ TEST_P(StreamTest, OpenerGetsTheNameOfEachPath) {
   const std::filesystem::path first = dir.Path() / "first.htm";
   const std::filesystem::path second = dir.Path() / "second.htm";
   ASSERT_TRUE(log->Open(first, ThreadSafe(), OpenMode::Overwrite));
-  tablelog::OpenOptions options;
+  tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
   options.threadSafe = ThreadSafe();
   options.mode = OpenMode::Append;
   ASSERT_TRUE(log->Open(second, options));

@@ -14,7 +14,9 @@ namespace tablelog {
 // The log writes every text byte for byte, so callers may put markup in a
 // cell. Text from an untrusted source goes through one of these first: they
 // replace & < > " ' by &amp; &lt; &gt; &quot; &#39; (HTML 3.2 knows no
-// &apos;) and copy every other byte unchanged.
+// &apos;) and copy every other byte unchanged, line feeds included. (A log
+// opened with escapeTexts escapes its texts the same way and also writes each
+// line break of a cell or caption as <BR>, of the title as a space.)
 //
 // The library itself only measures and writes into memory it is given; the
 // strings are grown here, in the program's own code, so that a program

@@ -35,8 +35,12 @@ struct RowStyle {
   std::optional<RgbColor> highlight;
 };
 
-// How Open starts a document. The defaults write what the positional Open
-// writes; each flag makes the document fit today's browsers a little better.
+// How Open starts a document. The defaults suit any text and today's
+// browsers: texts are escaped, the UTF-8 character set is declared, the page
+// shows its colours and every table starts below the one before. The
+// positional Open writes the bytes of the first documents instead, which
+// this form writes too with declareUtf8, escapeTexts, pageColors and
+// stackTables set to false.
 struct OpenOptions {
   bool threadSafe = false;
   OpenMode mode = OpenMode::Overwrite;
@@ -45,13 +49,26 @@ struct OpenOptions {
   RgbColor textColor = 0x000000;
   // The head declares the UTF-8 character set, so that a browser shows
   // UTF-8 texts right however the file is served. Texts stay as given.
-  bool declareUtf8 = false;
+  bool declareUtf8 = true;
   // The title, every caption and every cell text are escaped as EscapeHtml
-  // does, so that no text can become markup.
-  bool escapeTexts = false;
+  // does, so that no text can become markup, and each line break in them
+  // (a line feed, or a carriage return and line feed) shows: as <BR> in a
+  // caption or cell, as a space in the title. Off, texts are the caller's
+  // markup and are written as given.
+  bool escapeTexts = true;
   // The page background is backColor in a browser (BGCOLOR, where the
   // positional Open writes the BACKCOLOR attribute that browsers ignore).
-  bool pageColors = false;
+  bool pageColors = true;
+  // Every table starts below the previous one, even where both are aligned
+  // left or right (which makes a table float in HTML 3.2): the separator
+  // between tables, and an Append run that continues a document, clear the
+  // floats.
+  bool stackTables = true;
+  // The backgrounds of this document's even and odd rows and of its
+  // spanning rows; a highlight still draws its own colour.
+  RgbColor evenRowColor = 0xFFFFFF;
+  RgbColor oddRowColor = 0xF0F0F0;
+  RgbColor spanRowColor = 0x80FF80;
   // As SetAutoFlush(true); false leaves the setting as it is.
   bool autoFlush = false;
 };
@@ -73,8 +90,10 @@ class TABLELOG_API HtmlLog final {
 
   // Starts a document in `fileName` (closing the previous one first). The
   // header is written unless Append continues a file that holds bytes
-  // already. A null `title` gives "HTML Log". False when the lock, the file
-  // or the header fails.
+  // already; a document there that a crash cut short is ended first, so
+  // that the new tables follow it instead of landing in its last cell. A
+  // null `title` gives "HTML Log". False when the lock, the file or the
+  // header fails.
   [[nodiscard]] bool Open(const char* fileName, bool threadSafe,
                           OpenMode openMode, const char* title = nullptr,
                           RgbColor backColor = 0xFFFFFF,
@@ -102,9 +121,10 @@ class TABLELOG_API HtmlLog final {
   // read, so a file the user may not read can be written and a pipe whose
   // reader leaves is broken, not kept alive. The log owns the stream it is
   // given and closes it with fclose. A null `opener`, the default, means
-  // std::fopen. Append still asks the file system about `fileName` to decide on
-  // the header. For streams of the caller's making: a pipe, a memory stream,
-  // one that counts or refuses its writes. Like Open, it must not overlap any
+  // std::fopen. Append still asks the file system about `fileName` to decide
+  // on the header, and reads the end of that file to end a document cut
+  // short. For streams of the caller's making: a pipe, a memory stream, one
+  // that counts or refuses its writes. Like Open, it must not overlap any
   // other call on the same log.
   using StreamOpener = std::FILE* (*)(const char* fileName,
                                       const char* modeText, void* context);

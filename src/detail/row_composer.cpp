@@ -141,7 +141,7 @@ class CellSource {
   // The bytes of the cell's text; for a number, the most it can take.
   std::size_t TextLength(const Content& cell) const noexcept {
     if (cell.number != nullptr) return kNumberTextMax;
-    return row.escape ? cell.text.size() + EscapeExtraLength(cell.text)
+    return row.escape ? EscapedLength(cell.text, LineBreaks::Markup)
                       : cell.text.size();
   }
   // Numbers hold nothing to escape.
@@ -149,7 +149,7 @@ class CellSource {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
     } else if (row.escape) {
-      out.Skip(WriteEscaped(cell.text, out.Position()));
+      out.Skip(WriteEscaped(cell.text, out.Position(), LineBreaks::Markup));
     } else {
       out.Bytes(cell.text.data(), cell.text.size());
     }

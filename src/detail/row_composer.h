@@ -50,7 +50,9 @@ struct RowCells {
   const std::string_view* texts = nullptr;  // may be null for no texts
   const CellValue* values = nullptr;        // in place of texts; no null text
   std::size_t textCount = 0;
-  bool escape = false;  // texts are written escaped, as EscapeHtml does
+  // Texts are written escaped, as EscapeHtml does, and each line break in
+  // them as "<BR>".
+  bool escape = false;
 };
 
 // Composes the bytes of one whole row, the hot path of the log, so that the

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "detail/document_mender.h"
 #include "detail/line_buffer.h"
 #include "detail/row_composer.h"
 
@@ -25,6 +26,8 @@ using tablelog::TableAlign;
 constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
 constexpr char kSeparator[] = "</TABLE><br>";
+constexpr char kStackingSeparator[] = "</TABLE><BR CLEAR=\"ALL\">";
+constexpr char kClearFloats[] = "<BR CLEAR=\"ALL\">";
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 // Every line is composed in the line buffer's inline bytes, which grow for
 // longer ones, and every row in the composer's: the library's own sizes,
@@ -59,9 +62,16 @@ const char* AlignWord(TableAlign align) {
   return nullptr;
 }
 
-std::string Escaped(std::string_view text) {
+// The escaped `text`, its line feeds (with a carriage return before one)
+// written as `lineBreak`, or kept where that is null.
+std::string Escaped(std::string_view text, const char* lineBreak) {
   std::string out;
   for (char c : text) {
+    if (c == '\n' && lineBreak != nullptr) {
+      if (!out.empty() && out.back() == '\r') out.pop_back();
+      out += lineBreak;
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";
@@ -124,8 +134,9 @@ bool LogModel::Compose(int& capacity, const std::string& line) {
   return true;
 }
 
-bool LogModel::LineText(const std::string& text, std::string& out) {
-  out = escape ? Escaped(text) : text;
+bool LogModel::LineText(const std::string& text, const char* lineBreak,
+                        std::string& out) {
+  out = escape ? Escaped(text, lineBreak) : text;
   return out == text || Allocate();
 }
 
@@ -198,6 +209,10 @@ bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
   options.title = title;
   options.backColor = backColor;
   options.textColor = textColor;
+  options.declareUtf8 = false;
+  options.escapeTexts = false;
+  options.pageColors = false;
+  options.stackTables = false;
   return Open(fileName, options);
 }
 
@@ -210,14 +225,28 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   open = true;
   if (options.autoFlush) autoFlush = true;
   escape = options.escapeTexts;
+  stackTables = options.stackTables;
+  evenRowColor = options.evenRowColor.value;
+  oddRowColor = options.oddRowColor.value;
+  spanRowColor = options.spanRowColor.value;
   std::string ignoredName;
   AssignText(ignoredName, fileNameCapacity, fileName);
 
   const std::string name = fileName;
   bool writeHeader = true;
+  // What ends a document that a crash cut short: found by the library's
+  // mender, which the cut walks check on their own.
+  tablelog::detail::DocumentMender mender;
   if (options.mode == OpenMode::Append) {
     const auto existing = files.content.find(name);
     writeHeader = existing == files.content.end() || existing->second.empty();
+    if (!writeHeader) {
+      const std::string& content = existing->second;
+      const std::size_t tail =
+          std::min(content.size(), tablelog::detail::DocumentMender::kTailSize);
+      mender.Scan(std::string_view(content).substr(content.size() - tail),
+                  tail == content.size());
+    }
   } else if (options.mode != OpenMode::Overwrite) {
     CloseStream();
     return false;
@@ -232,10 +261,17 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   } else {
     files.content[name];
   }
-  if (!writeHeader) return true;
+  if (!writeHeader) {
+    if (mender.NeedsMending()) {
+      std::string mend(mender.Closing());
+      for (int i = 0; i < mender.OpenTables(); ++i) mend += "</TABLE>";
+      if (!WriteLine(mend)) return false;
+    }
+    return !stackTables || WriteLine(kClearFloats);
+  }
 
   std::string titleText;
-  if (!LineText(options.title ? options.title : "HTML Log", titleText)) {
+  if (!LineText(options.title ? options.title : "HTML Log", " ", titleText)) {
     return false;
   }
   const std::string second = Printf(
@@ -283,7 +319,9 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
     hasTable = false;
     anyWidth = false;
     columns.clear();
-    if (!WriteLine(kSeparator)) return false;
+    if (!WriteLine(stackTables ? kStackingSeparator : kSeparator)) {
+      return false;
+    }
   }
   if (columnCount < 0 || !Allocate()) return false;
   hasTable = true;
@@ -300,7 +338,7 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (!Compose(capacity, opening) || !WriteLine(opening)) return false;
   if (caption == nullptr) return true;
   std::string text;
-  if (!LineText(caption, text)) return false;
+  if (!LineText(caption, "<BR>", text)) return false;
   const std::string line =
       Printf("<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>",
              text.c_str());
@@ -335,8 +373,8 @@ void LogModel::HighlightNextRow(RgbColor color) {
 }
 
 unsigned LogModel::Background(RowKind kind) const {
-  unsigned background = rowCounter % 2 != 0 ? 0xF0F0F0 : 0xFFFFFF;
-  if (kind == RowKind::Span) background = 0x80FF80;
+  unsigned background = rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
+  if (kind == RowKind::Span) background = spanRowColor;
   if (highlightPending) background = highlightColor;
   return background;
 }
@@ -361,7 +399,7 @@ std::string LogModel::Row(const CellFont* font, RowKind kind,
     } else if (i < count) {
       text = std::string(texts[i]);
     }
-    if (escape) text = Escaped(text);
+    if (escape) text = Escaped(text, "<BR>");
     const std::string width = withWidths ? columns[i].width : "";
     if (span) {
       row += Printf("<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">", tag,

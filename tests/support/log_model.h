@@ -91,9 +91,11 @@ class LogModel {
   bool AssignText(std::string& text, int& capacity, std::string_view value);
   // A line composed in a buffer of `capacity` bytes that grows on demand.
   bool Compose(int& capacity, const std::string& line);
-  // The escaped form of a title or caption, which takes memory of its own
-  // only when there is something to escape.
-  bool LineText(const std::string& text, std::string& out);
+  // The escaped form of a title or caption, its line feeds written as
+  // `lineBreak`, which takes memory of its own only when there is something
+  // to escape.
+  bool LineText(const std::string& text, const char* lineBreak,
+                std::string& out);
   // Room for a row of `bytes` bytes and `cells` cells in `composer`.
   bool Reserve(Composer& composer, std::size_t bytes, std::size_t cells);
   std::string Row(const tablelog::CellFont* font, tablelog::RowKind kind,
@@ -119,6 +121,10 @@ class LogModel {
   std::string buffered;  // bytes the stream holds
   bool failed = false;   // the stream lost bytes
   bool escape = false;
+  bool stackTables = false;
+  unsigned evenRowColor = 0xFFFFFF;
+  unsigned oddRowColor = 0xF0F0F0;
+  unsigned spanRowColor = 0x80FF80;
   int fileNameCapacity = 0;
   bool hasTable = false;
   bool anyWidth = false;
