@@ -63,10 +63,8 @@ std::string ReadAtLeast(int reader, std::size_t count) {
   ::signal(SIGPIPE, SIG_IGN);
   ::alarm(10);
   HtmlLog log;
-  tablelog::OpenOptions options;
-  options.mode = mode;
-  options.autoFlush = true;
-  if (!log.Open(fifo.c_str(), options) ||
+  log.SetAutoFlush(true);
+  if (!log.Open(fifo.c_str(), false, mode) ||
       !log.BeginTable(1, nullptr, 1, 100, TableAlign::Center)) {
     _exit(kOpenFailed);
   }

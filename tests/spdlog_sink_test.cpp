@@ -64,7 +64,7 @@ const std::string kHeader =
     " <TITLE>HTML Log</TITLE>\n"
     "</HEAD>\n"
     "\n"
-    "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n"
+    "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n"
     "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"LEFT\">\n"
     "<TR ALIGN=\"CENTER\"><TH BGCOLOR=\"#FFFFFF\">Time<TH BGCOLOR=\"#FFFFFF\">"
     "Level<TH BGCOLOR=\"#FFFFFF\">Logger<TH BGCOLOR=\"#FFFFFF\">Thread"
