@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 using tablelog::AppendEscapedHtml;
 using tablelog::EscapeHtml;
@@ -34,6 +35,24 @@ TEST(EscapeHtml, ReplacesTheFiveSpecialCharactersOnly) {
     std::string out = "kept:";
     EXPECT_TRUE(AppendEscapedHtml(c.text, out));
     EXPECT_EQ(out, "kept:" + c.escaped);
+  }
+}
+
+// Texts are searched eight bytes at a time: each special character at every
+// place of a word, after whole words of plain bytes too, among bytes on
+// either side of it that need nothing.
+TEST(EscapeHtml, FindsEachSpecialCharacterAtEveryPlaceOfAWord) {
+  const std::pair<char, std::string> entities[] = {
+      {'&', "&amp;"},  {'<', "&lt;"},   {'>', "&gt;"},
+      {'"', "&quot;"}, {'\'', "&#39;"},
+  };
+  for (const auto& [special, entity] : entities) {
+    for (std::size_t before = 0; before <= 24; ++before) {
+      SCOPED_TRACE(testing::Message() << special << " after " << before);
+      const std::string plain(before, 'p');
+      const std::string after(24 - before, 'q');
+      EXPECT_EQ(EscapeHtml(plain + special + after), plain + entity + after);
+    }
   }
 }
 

@@ -18,29 +18,36 @@ using testsupport::ReadFile;
 namespace {
 
 const std::string kTitle = "Build <&> \"nightly\" 'x'";
+const std::string kEscapedTitle =
+    "Build &lt;&amp;&gt; &quot;nightly&quot; &#39;x&#39;";
 const std::string kCaption = "</TABLE> & <b>";
 
 // A document with a title, a caption and rows of both paths and every kind,
-// all holding text that is markup unless escaped.
-std::string Written(const OpenOptions& options, const std::string& path) {
-  {
-    HtmlLog log;
-    if (!log.Open(path.c_str(), options) ||
-        !log.BeginTable(2, kCaption.c_str(), 1, 100, TableAlign::Center)) {
-      return "not opened";
-    }
-    const CellFont font(0x000000, 2);
-    log.SetColumnWidth(0, 30, false);
-    log.SetColumnText(0, "<script>x()</script>");
-    log.SetColumnText(1, "a & b");
-    log.WriteRow(nullptr, RowKind::Header);
-    log.WriteRow(&font);
-    log.WriteRow(nullptr, RowKind::Span);
-    RowStyle style;
-    style.font = &font;
-    log.WriteRow({"<img src=x onerror=alert(1)>", "'\""}, style);
+// all holding text that is markup unless escaped, written by `log` and
+// closed.
+std::string Written(HtmlLog& log, const OpenOptions& options,
+                    const std::string& path) {
+  if (!log.Open(path.c_str(), options) ||
+      !log.BeginTable(2, kCaption.c_str(), 1, 100, TableAlign::Center)) {
+    return "not opened";
   }
+  const CellFont font(0x000000, 2);
+  log.SetColumnWidth(0, 30, false);
+  log.SetColumnText(0, "<script>x()</script>");
+  log.SetColumnText(1, "a & b");
+  log.WriteRow(nullptr, RowKind::Header);
+  log.WriteRow(&font);
+  log.WriteRow(nullptr, RowKind::Span);
+  RowStyle style;
+  style.font = &font;
+  log.WriteRow({"<img src=x onerror=alert(1)>", "'\""}, style);
+  if (!log.Close()) return "not closed";
   return ReadFile(path);
+}
+
+std::string Written(const OpenOptions& options, const std::string& path) {
+  HtmlLog log;
+  return Written(log, options, path);
 }
 
 std::string Header(const std::string& meta, const std::string& title,
@@ -112,8 +119,6 @@ TEST_P(OptionsTest, EachSettingAloneAndAllTogether) {
   const std::string meta =
       " <META HTTP-EQUIV=\"Content-Type\" "
       "CONTENT=\"text/html; charset=UTF-8\">\n";
-  const std::string escapedTitle =
-      "Build &lt;&amp;&gt; &quot;nightly&quot; &#39;x&#39;";
   struct Case {
     const char* name;
     bool utf8, escape, page;
@@ -123,11 +128,11 @@ TEST_P(OptionsTest, EachSettingAloneAndAllTogether) {
       {"utf8", true, false, false,
        Header(meta, kTitle, "BACKCOLOR") + Body(false)},
       {"escape", false, true, false,
-       Header("", escapedTitle, "BACKCOLOR") + Body(true)},
+       Header("", kEscapedTitle, "BACKCOLOR") + Body(true)},
       {"page colours", false, false, true,
        Header("", kTitle, "BGCOLOR") + Body(false)},
       {"all", true, true, true,
-       Header(meta, escapedTitle, "BGCOLOR") + Body(true)},
+       Header(meta, kEscapedTitle, "BGCOLOR") + Body(true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,6 +141,18 @@ TEST_P(OptionsTest, EachSettingAloneAndAllTogether) {
     options.pageColors = c.page;
     EXPECT_EQ(Written(options, dir.File("options.htm")), c.expected);
   }
+}
+
+// Escaping belongs to the document whose Open asked for it: the same object
+// opened again without it writes its texts as given.
+TEST_P(OptionsTest, EscapingEndsWithItsDocument) {
+  HtmlLog log;
+  options.escapeTexts = true;
+  EXPECT_EQ(Written(log, options, dir.File("escaped.htm")),
+            Header("", kEscapedTitle, "BACKCOLOR") + Body(true));
+  options.escapeTexts = false;
+  EXPECT_EQ(Written(log, options, dir.File("plain.htm")),
+            Header("", kTitle, "BACKCOLOR") + Body(false));
 }
 
 // Auto-flush from the options: each row is in the file as WriteRow returns.

@@ -55,6 +55,43 @@ TEST_P(StreamTest, OpenWritesThroughTheOpenersStream) {
          "name it was given, which does not exist, so a header follows";
 }
 
+// A path reaches the opener as its narrow name (UTF-8 on Windows), at every
+// Open, in either form.
+TEST_P(StreamTest, OpenerGetsTheNameOfEachPath) {
+  Redirect redirect{dir.File("elsewhere.htm"), {}};
+  log->SetStreamOpener(&Redirect::Open, &redirect);
+  const std::filesystem::path first = dir.Path() / "first.htm";
+  const std::filesystem::path second = dir.Path() / "second.htm";
+  ASSERT_TRUE(log->Open(first, ThreadSafe(), OpenMode::Overwrite));
+  tablelog::OpenOptions options;
+  options.threadSafe = ThreadSafe();
+  options.mode = OpenMode::Append;
+  ASSERT_TRUE(log->Open(second, options));
+  log.reset();
+  EXPECT_EQ(redirect.asked, (std::vector<std::string>{
+                                first.u8string() + " w+b",
+                                second.u8string() + " ab",
+                            }));
+  EXPECT_EQ(ReadFile(redirect.target), kHeader + kTrailer + kHeader + kTrailer);
+}
+
+// Append asks the file system about the name it was given: a directory holds
+// no document to continue, however many bytes the file system gives its
+// size, so the redirected stream gets a header. A file inside gives the
+// directory a size of its own on every file system.
+TEST_P(StreamTest, AppendOfADirectoryNameWritesTheHeader) {
+  Redirect redirect{dir.File("elsewhere.htm"), {}};
+  const std::filesystem::path folder = dir.Path() / "folder";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  testsupport::WriteFile((folder / "inside.htm").string(), kHeader);
+  log->SetStreamOpener(&Redirect::Open, &redirect);
+  ASSERT_TRUE(
+      log->Open(folder.string().c_str(), ThreadSafe(), OpenMode::Append));
+  ASSERT_TRUE(log->Open(folder, ThreadSafe(), OpenMode::Append));
+  log.reset();
+  EXPECT_EQ(ReadFile(redirect.target), kHeader + kTrailer + kHeader + kTrailer);
+}
+
 TEST_P(StreamTest, NoStreamIsAFileThatCannotBeOpened) {
   log->SetStreamOpener(&OpenNothing);
   EXPECT_FALSE(Open());

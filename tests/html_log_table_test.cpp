@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "support/log_test.h"
 
@@ -196,6 +197,18 @@ TEST_P(TableTest, NullTextIsRefusedAndKeepsTheText) {
             kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">kept \n" +
                 kTrailer);
+}
+
+// An empty view may have no characters at all; it still sets an empty text.
+TEST_P(TableTest, EmptyViewEmptiesTheText) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log->SetColumnText(0, "old"));
+  EXPECT_TRUE(log->SetColumnText(0, std::string_view()));
+  log->WriteRow();
+  EXPECT_EQ(Document(), kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
+                            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\"> \n" +
+                            kTrailer);
 }
 
 TEST_P(TableTest, NothingWithoutAnOpenFile) {

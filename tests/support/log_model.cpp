@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "detail/line_buffer.h"
+#include "detail/row_composer.h"
+
 namespace testsupport {
 
 namespace {
@@ -23,12 +26,13 @@ constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
 constexpr char kSeparator[] = "</TABLE><br>";
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
-// Every line is composed in a 300-byte buffer that grows for longer ones.
-constexpr int kLineCapacity = 300;
+// Every line is composed in the line buffer's inline bytes, which grow for
+// longer ones, and every row in the composer's: the library's own sizes,
+// so that the model allocates where the log does.
+constexpr int kLineCapacity = tablelog::detail::LineBuffer::kInlineSize;
 constexpr int kColumnReservation = 100;
-// A row is composed in 1024 bytes with room for 32 cells.
-constexpr std::size_t kRowBytes = 1024;
-constexpr std::size_t kRowCells = 32;
+constexpr std::size_t kRowBytes = tablelog::detail::RowComposer::kInlineBytes;
+constexpr std::size_t kRowCells = tablelog::detail::RowComposer::kInlineCells;
 
 std::string Printf(const char* format, ...) {
   std::va_list args;
