@@ -265,7 +265,7 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
                                            : !detail::HoldsBytes(*name.path);
       break;
     case OpenMode::Overwrite:
-      modeText = "w+b";
+      modeText = "wb";
       break;
   }
   if (modeText == nullptr) {
@@ -340,7 +340,8 @@ bool HtmlLog::State::SetColumnWidth(int column, int width,
 
 bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   detail::LockGuard guard(lock.get());
-  if (!file.IsOpen()) return false;
+  // A row outside a table would break the document.
+  if (!file.IsOpen() || !columns) return false;
   if (kind == RowKind::Span && columnCount == 0) return false;
 
   detail::RowCells cells;

@@ -70,10 +70,9 @@ TEST_P(AllocationTest, ColumnArray) {
     EXPECT_FALSE(log->BeginTable(3, "caption", 1, 100, TableAlign::Center));
   }));
   EXPECT_FALSE(log->SetColumnText(0, "x")) << "there is no table";
-  EXPECT_TRUE(log->WriteRow());
+  EXPECT_FALSE(log->WriteRow()) << "there is no table";
   EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
-  EXPECT_EQ(Document(), kHeader + kTable + kSeparator + kOpening + " \n" +
-                            kTable + kTrailer);
+  EXPECT_EQ(Document(), kHeader + kTable + kSeparator + kTable + kTrailer);
 }
 
 // A column whose 100 bytes cannot be reserved still exists, with an empty

@@ -47,7 +47,7 @@ TEST_P(StreamTest, OpenWritesThroughTheOpenersStream) {
   ASSERT_TRUE(Open(OpenMode::Append)) << "the same stream target, continued";
   log.reset();
   EXPECT_EQ(redirect.asked,
-            (std::vector<std::string>{path + " w+b", path + " ab"}));
+            (std::vector<std::string>{path + " wb", path + " ab"}));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(ReadFile(redirect.target),
             kHeader + kTable + kTrailer + kHeader + kTrailer)

@@ -95,12 +95,14 @@ class TABLELOG_API HtmlLog final {
                           const OpenOptions& options) noexcept;
 
   // Where every later Open gets its stream: `opener(fileName, modeText,
-  // context)` with the mode text "ab" (Append) or "w+b" (Overwrite) returns a
+  // context)` with the mode text "ab" (Append) or "wb" (Overwrite) returns a
   // stream ready for writing, or null when it cannot, which Open reports like
-  // a file that cannot be opened. The log owns the stream it is given and
-  // closes it with fclose. A null `opener`, the default, means std::fopen.
-  // Append still asks the file system about `fileName` to decide on the
-  // header. For streams of the caller's making: a pipe, a memory stream,
+  // a file that cannot be opened. The log only writes: neither mode asks to
+  // read, so a file the user may not read can be written and a pipe whose
+  // reader leaves is broken, not kept alive. The log owns the stream it is
+  // given and closes it with fclose. A null `opener`, the default, means
+  // std::fopen. Append still asks the file system about `fileName` to decide on
+  // the header. For streams of the caller's making: a pipe, a memory stream,
   // one that counts or refuses its writes. Like Open, it must not overlap any
   // other call on the same log.
   using StreamOpener = std::FILE* (*)(const char* fileName,
@@ -131,7 +133,9 @@ class TABLELOG_API HtmlLog final {
   // colour too but leaves the highlight for the row after it.
   void HighlightNextRow(RgbColor color) noexcept;
   // Writes one row from the column texts that SetColumnText set. A spanning
-  // row is one cell across the table and has no line end of its own.
+  // row is one cell across the table and has no line end of its own. Every
+  // form of WriteRow needs a table: without one it returns false and writes
+  // nothing.
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
   bool WriteRow(RowKind kind) noexcept { return WriteRow(nullptr, kind); }

@@ -1,7 +1,10 @@
 # Builds and runs the consumer program in one of its modes and compares the
 # document it writes with the expected bytes.
 #   install:      installs the tablelog build TABLELOG_BINARY_DIR into PREFIX
-#   package:      the consumer finds the installed package with find_package
+#   package:      the consumer finds the installed package with find_package;
+#                 with TOOLCHAIN_FILE, as a cross-compiling user configures
+#                 it (that toolchain file and CMAKE_PREFIX_PATH), and run
+#                 with EMULATOR
 #   subdirectory: the consumer adds the source tree TABLELOG_SOURCE_DIR
 #   pkg-config:   the consumer is compiled by hand with pkg-config's flags;
 #                 skipped without pkg-config unless
@@ -86,9 +89,18 @@ if(MODE STREQUAL "install")
   run(${CMAKE_COMMAND} --install "${TABLELOG_BINARY_DIR}" --prefix "${PREFIX}"
     --config "${BUILD_TYPE}")
 elseif(MODE STREQUAL "package")
+  set(run_settings "")
+  if(TOOLCHAIN_FILE)
+    list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+    # A DLL in the prefix is found as a Windows user finds it, on the search
+    # path, which is WINEPATH under Wine.
+    if(EMULATOR)
+      set(run_settings "WINEPATH=Z:${PREFIX}/bin")
+    endif()
+  endif()
   run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX})
   run(${CMAKE_COMMAND} --build "${build_dir}")
-  check_document("${build_dir}/consumer")
+  check_document("${build_dir}/consumer${EXECUTABLE_SUFFIX}" ${run_settings})
   check_probes()
 elseif(MODE STREQUAL "subdirectory")
   run(${configure} -DTABLELOG_SOURCE_DIR=${TABLELOG_SOURCE_DIR})

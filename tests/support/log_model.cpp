@@ -388,7 +388,7 @@ bool LogModel::WriteComposed(const std::string& row, bool span,
 }
 
 bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
-  if (!open || !streamOpen) return false;
+  if (!open || !streamOpen || !hasTable) return false;
   const bool span = kind == RowKind::Span;
   if (span && columns.empty()) return false;
   const std::string row =
