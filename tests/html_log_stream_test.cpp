@@ -69,7 +69,7 @@ TEST_P(StreamTest, OpenerGetsTheNameOfEachPath) {
   ASSERT_TRUE(log->Open(second, options));
   log.reset();
   EXPECT_EQ(redirect.asked, (std::vector<std::string>{
-                                first.u8string() + " w+b",
+                                first.u8string() + " wb",
                                 second.u8string() + " ab",
                             }));
   EXPECT_EQ(ReadFile(redirect.target), kHeader + kTrailer + kHeader + kTrailer);
