@@ -63,7 +63,7 @@ bool HoldsBytes(Destination to) noexcept {
 }
 
 std::error_code OutOfMemory() noexcept {
-  return std::make_error_code(std::errc::not_enough_memory);
+  return detail::ErrorCode(std::errc::not_enough_memory);
 }
 
 // What a row drawn in HighlightNextRow's colour does with it: clears it, or

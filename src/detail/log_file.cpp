@@ -13,7 +13,7 @@ namespace {
 // stale value is never taken for the cause.
 std::error_code LastError() noexcept {
   const int number = errno;
-  if (number == 0) return std::make_error_code(std::errc::io_error);
+  if (number == 0) return ErrorCode(std::errc::io_error);
   return std::error_code(number, std::generic_category());
 }
 

@@ -8,6 +8,12 @@
 
 namespace tablelog::detail {
 
+// `cause` as the error code the log reports. Not std::make_error_code: that
+// is an inline function of namespace std, which a shared library exports.
+inline std::error_code ErrorCode(std::errc cause) noexcept {
+  return std::error_code(int(cause), std::generic_category());
+}
+
 // The standard I/O stream a log writes through. Bytes wait in the stream's
 // buffer until it fills or closes, or until Flush pushes them to the file.
 //
