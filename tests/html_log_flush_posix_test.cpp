@@ -6,10 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "support/log_test.h"
 
@@ -141,6 +145,45 @@ TEST(FlushFailure, IsReportedByClose) {
                          tablelog::OpenMode::Overwrite));
     EXPECT_FALSE(log.Error());
   }
+}
+
+// Rows refused by a full device note their cause under the log's lock, so
+// that another thread may ask for it meanwhile; ThreadSanitizer sees a
+// cause read or written without the lock. The stream buffers the header,
+// so the rows are the first to fail.
+TEST(FlushFailure, CauseIsReadWhileRowsFail) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr) << "this test needs /dev/full";
+  tablelog::HtmlLog log;
+  tablelog::OpenOptions options;
+  options.threadSafe = true;
+  ASSERT_TRUE(log.OpenStream(full, options));
+  ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  std::atomic<bool> writing{true};
+  std::atomic<int> refused{0};
+  std::atomic<int> otherCauses{0};
+  std::thread asker([&] {
+    while (writing) {
+      const std::error_code cause = log.Error();
+      if (cause && cause != std::errc::no_space_on_device) ++otherCauses;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (!log.WriteRow({"row"})) ++refused;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  writing = false;
+  asker.join();
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(otherCauses, 0);
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+  EXPECT_FALSE(log.Close());
+  std::fclose(full);
 }
 
 }  // namespace
