@@ -157,7 +157,7 @@ struct HtmlLog::State {
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;
-  // The log's own, which a move of the log points elsewhere.
+  // The log's settings: a move of the log points this at the new log's.
   Settings* settings PT_GUARDED_BY(lock);
   // The name Open was given, as narrow text: what a stream opener receives
   // when that name is a path.

@@ -62,8 +62,9 @@ struct OpenOptions {
 //
 // Every operation that can fail returns false, and Error says why; nothing
 // throws or prints. Opened thread-safe, one critical section serialises
-// every operation, so the bytes of different calls never mix. Open, Close,
-// moves and destruction must not overlap any other call on the same log.
+// every operation, so the bytes of different calls never mix. Open, Close
+// and destruction must not overlap any other call on the same log, nor a
+// move any call on either log.
 class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
@@ -190,7 +191,7 @@ class TABLELOG_API HtmlLog final {
     bool autoFlush = false;
     StreamOpener streamOpener = nullptr;
     void* streamOpenerContext = nullptr;
-    // Error's cause, kept after Close until the next Open.
+    // Error's cause, kept after Close until an Open succeeds.
     std::error_code error;
   };
   struct TABLELOG_LOCAL State;
@@ -198,7 +199,7 @@ class TABLELOG_API HtmlLog final {
   // Touched through the state, under its lock, once there is one.
   Settings settings;
   // Everything of an opened log; made by the first Open and kept for the
-  // next ones, so that reopening allocates nothing of it again.
+  // next ones, which need not allocate it again.
   std::unique_ptr<State> state;
 };
 
