@@ -251,8 +251,9 @@ bool HtmlLog::IsOpen() const noexcept { return state && state->IsOpen(); }
 
 bool HtmlLog::Close() noexcept { return IsOpen() && state->Close(); }
 
-std::error_code HtmlLog::Error() const noexcept {
-  return state ? state->Error() : settings.error;
+// Every cause is of the generic category, so its number says it all.
+int HtmlLog::ErrorNumber() const noexcept {
+  return (state ? state->Error() : settings.error).value();
 }
 
 bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,

@@ -140,7 +140,13 @@ class TABLELOG_API HtmlLog final {
   // where the library names none), or not_enough_memory for an allocation
   // that failed a call. Empty until then; a successful Open clears it, and a
   // call refused for its arguments or for the log's state leaves it as it is.
-  std::error_code Error() const noexcept;
+  // Made here, in the program's code, so that it compares equal to std::errc
+  // also against a tablelog DLL, whose C++ runtime has categories of its own.
+  std::error_code Error() const noexcept {
+    const int number = ErrorNumber();
+    if (number == 0) return std::error_code();
+    return std::error_code(number, std::generic_category());
+  }
 
   // Ends the current table, if any, and opens one of `columnCount` columns
   // with empty texts. A null caption writes no caption line.
@@ -195,6 +201,9 @@ class TABLELOG_API HtmlLog final {
     std::error_code error;
   };
   struct TABLELOG_LOCAL State;
+
+  // Error's cause as a number of <cerrno>; 0 while nothing has failed.
+  int ErrorNumber() const noexcept;
 
   // Touched through the state, under its lock, once there is one.
   Settings settings;
