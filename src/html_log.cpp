@@ -1,6 +1,7 @@
 #include "tablelog/html_log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -52,24 +53,33 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   return options;
 }
 
-// A file name as Open was given it: the C library's narrow name, or a path.
-struct FileName {
+// Where Open was told to write: a file by the C library's narrow name or
+// by a path, or a stream that stays the caller's.
+struct Destination {
   const char* narrow = nullptr;
   const std::filesystem::path* path = nullptr;
+  std::FILE* stream = nullptr;
 };
 
-bool HoldsBytes(FileName name) noexcept {
-  return name.narrow != nullptr ? detail::HoldsBytes(name.narrow)
-                                : detail::HoldsBytes(*name.path);
+// Whether Append finds a document to continue there.
+bool HoldsBytes(Destination to) noexcept {
+  if (to.stream != nullptr) return detail::HoldsBytes(to.stream);
+  if (to.narrow != nullptr) return detail::HoldsBytes(to.narrow);
+  return detail::HoldsBytes(*to.path);
 }
 
-// What ends the document in the file, if a crash cut it short. A file that
-// cannot be read is continued as it is.
-void FindCut(FileName name, detail::DocumentMender& mender) noexcept {
-  if (name.narrow != nullptr) {
-    mender.Read(name.narrow);
-  } else {
-    mender.Read(*name.path);
+std::error_code OutOfMemory() noexcept {
+  return detail::ErrorCode(std::errc::not_enough_memory);
+}
+
+// What ends the document in the named file, if a crash cut it short. A
+// file that cannot be read, and a caller's stream, are continued as they
+// are.
+void FindCut(Destination to, detail::DocumentMender& mender) noexcept {
+  if (to.narrow != nullptr) {
+    mender.Read(to.narrow);
+  } else if (to.path != nullptr) {
+    mender.Read(*to.path);
   }
 }
 
@@ -87,14 +97,21 @@ constexpr std::size_t kCacheLine = 64;
 // closed log has no lock, so its calls lock nothing: no other call may
 // overlap them then.
 struct HtmlLog::State {
-  explicit State(Settings& logSettings) noexcept : settings(logSettings) {}
+  explicit State(Settings& logSettings) noexcept : settings(&logSettings) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // Ends `log`'s document, then starts one at `to`.
+  static bool Start(HtmlLog& log, Destination to,
+                    const OpenOptions& options) noexcept;
+  // Moves `from`'s state and settings to `to`, leaving `from` as a new log.
+  static void Move(HtmlLog& from, HtmlLog& to) noexcept;
+
   bool IsOpen() const noexcept { return lock != nullptr; }
 
-  bool Open(FileName name, const OpenOptions& options) noexcept;
+  bool Open(Destination to, const OpenOptions& options) noexcept;
   bool Close() noexcept;
+  std::error_code Error() const noexcept;
   bool BeginTable(int count, const char* caption, int border, int widthPercent,
                   TableAlign align) noexcept;
   bool SetColumnText(int column, std::string_view text) noexcept;
@@ -119,7 +136,16 @@ struct HtmlLog::State {
     bool composed;
   };
 
-  bool OpenFile(FileName name, const char* modeText) noexcept REQUIRES(lock);
+  bool CopyName(Destination to) noexcept REQUIRES(lock);
+  bool OpenFile(Destination to, const char* modeText) noexcept REQUIRES(lock);
+  // Writes the trailer, flushes and closes the file.
+  bool EndDocument() noexcept REQUIRES(lock);
+  // Notes why a call that got past its checks failed: for the stream's
+  // error once it has one, else for want of memory. Returns false.
+  bool Fail() noexcept REQUIRES(lock) {
+    settings->error = file.Failed() ? file.Error() : OutOfMemory();
+    return false;
+  }
 
   bool IsColumn(int column) const noexcept REQUIRES(lock) {
     return columns != nullptr && column >= 0 && column < columnCount;
@@ -131,7 +157,7 @@ struct HtmlLog::State {
 
   RgbColor RowBackground(RowKind kind) const noexcept REQUIRES(lock);
   bool FlushRowIfAuto() noexcept REQUIRES(lock) {
-    return !settings.autoFlush || file.Flush();
+    return !settings->autoFlush || file.Flush();
   }
   // Hands a composed row to the file and counts it.
   bool WriteComposed(const detail::RowComposer& row, RowKind kind,
@@ -149,7 +175,8 @@ struct HtmlLog::State {
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;
-  Settings& settings GUARDED_BY(lock);
+  // The log's settings: a move of the log points this at the new log's.
+  Settings* settings PT_GUARDED_BY(lock);
   // The name Open was given, as narrow text: what a stream opener receives
   // when that name is a path.
   detail::TextBuffer fileName GUARDED_BY(lock);
@@ -173,6 +200,16 @@ HtmlLog::HtmlLog() noexcept = default;
 
 HtmlLog::~HtmlLog() { Close(); }
 
+HtmlLog::HtmlLog(HtmlLog&& other) noexcept { State::Move(other, *this); }
+
+HtmlLog& HtmlLog::operator=(HtmlLog&& other) noexcept {
+  if (this != &other) {
+    Close();
+    State::Move(other, *this);
+  }
+  return *this;
+}
+
 bool HtmlLog::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                    const char* title, RgbColor backColor,
                    RgbColor textColor) noexcept {
@@ -189,16 +226,18 @@ bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
   if (fileName == nullptr) return false;
-  Close();
-  if (!state) state.reset(new (std::nothrow) State(settings));
-  return state && state->Open(FileName{fileName, nullptr}, options);
+  return State::Start(*this, Destination{fileName, nullptr, nullptr}, options);
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName,
                    const OpenOptions& options) noexcept {
-  Close();
-  if (!state) state.reset(new (std::nothrow) State(settings));
-  return state && state->Open(FileName{nullptr, &fileName}, options);
+  return State::Start(*this, Destination{nullptr, &fileName, nullptr}, options);
+}
+
+bool HtmlLog::OpenStream(std::FILE* stream,
+                         const OpenOptions& options) noexcept {
+  if (stream == nullptr) return false;
+  return State::Start(*this, Destination{nullptr, nullptr, stream}, options);
 }
 
 // Before the first Open there is no state, so the settings are set here
@@ -231,6 +270,11 @@ void HtmlLog::SetAutoFlush(bool on) noexcept {
 bool HtmlLog::IsOpen() const noexcept { return state && state->IsOpen(); }
 
 bool HtmlLog::Close() noexcept { return IsOpen() && state->Close(); }
+
+// Every cause is of the generic category, so its number says it all.
+int HtmlLog::ErrorNumber() const noexcept {
+  return (state ? state->Error() : settings.error).value();
+}
 
 bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
                          int widthPercent, TableAlign align) noexcept {
@@ -276,22 +320,45 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state->Flush(); }
 
-bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
+bool HtmlLog::State::Start(HtmlLog& log, Destination to,
+                           const OpenOptions& options) noexcept {
+  log.Close();
+  if (!log.state) log.state.reset(new (std::nothrow) State(log.settings));
+  if (!log.state) {
+    log.settings.error = OutOfMemory();
+    return false;
+  }
+  return log.state->Open(to, options);
+}
+
+void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
+  to.settings = from.settings;
+  to.state = std::move(from.state);
+  if (to.state) to.state->settings = &to.settings;
+  from.settings = Settings();
+}
+
+// Every step of Open after the lock runs under it. The file is closed here:
+// the previous document's Close closed it.
+bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   lock = CreateLock(options.threadSafe);
-  if (!lock) return false;
+  // Without a lock the guard locks nothing: the log stays closed, and no
+  // other call may overlap Open.
   detail::LockGuard guard(lock.get());
-  if (options.autoFlush) settings.autoFlush = true;
+  if (!lock) {
+    settings->error = OutOfMemory();
+    return false;
+  }
+  if (options.autoFlush) settings->autoFlush = true;
   escapeTexts = options.escapeTexts;
   stackTables = options.stackTables;
   evenRowColor = options.evenRowColor;
   oddRowColor = options.oddRowColor;
   spanRowColor = options.spanRowColor;
 
-  // A name that cannot be copied does not fail Open.
-  if (name.narrow != nullptr) {
-    fileName.Assign(name.narrow);
-  } else {
-    detail::NarrowName(*name.path, fileName);
+  if (!CopyName(to)) {
+    settings->error = OutOfMemory();
+    return false;
   }
   const char* modeText = nullptr;
   bool writeHeader = true;
@@ -299,46 +366,67 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
   switch (options.mode) {
     case OpenMode::Append:
       modeText = "ab";
-      writeHeader = !HoldsBytes(name);
-      if (!writeHeader) FindCut(name, mender);
+      writeHeader = !HoldsBytes(to);
+      if (!writeHeader) FindCut(to, mender);
       break;
     case OpenMode::Overwrite:
       modeText = "wb";
       break;
   }
-  if (modeText == nullptr) {
-    file.Close();  // as if the file could not be opened
+  if (modeText == nullptr) return false;  // as if no file could be opened
+  if (!OpenFile(to, modeText)) {
+    settings->error = file.Error();
     return false;
   }
-  if (!OpenFile(name, modeText)) return false;
-  if (writeHeader) return detail::WriteDocumentHeader(file, options);
-  return mender.Write(file) && (!stackTables || detail::WriteRunStart(file));
+  settings->error.clear();
+  if (writeHeader) return detail::WriteDocumentHeader(file, options) || Fail();
+  return (mender.Write(file) &&
+          (!stackTables || detail::WriteRunStart(file))) ||
+         Fail();
 }
 
-bool HtmlLog::State::OpenFile(FileName name, const char* modeText) noexcept {
-  if (settings.streamOpener != nullptr) {
-    file.Close();  // before the opener, which may open the same file again
-    const char* text = name.narrow != nullptr ? name.narrow : fileName.CStr();
+// A name that cannot be copied fails Open, so that no stream opener is ever
+// handed an empty name or the previous one. A stream has no name to keep.
+bool HtmlLog::State::CopyName(Destination to) noexcept {
+  if (to.narrow != nullptr) return fileName.Assign(to.narrow);
+  if (to.path != nullptr) return detail::NarrowName(*to.path, fileName);
+  return true;
+}
+
+bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
+  if (to.stream != nullptr) return file.Borrow(to.stream);
+  if (settings->streamOpener != nullptr) {
+    const char* text = to.narrow != nullptr ? to.narrow : fileName.CStr();
+    errno = 0;  // so that an opener that sets none gives no stale cause
     return file.Adopt(
-        settings.streamOpener(text, modeText, settings.streamOpenerContext));
+        settings->streamOpener(text, modeText, settings->streamOpenerContext));
   }
-  return name.narrow != nullptr ? file.Open(name.narrow, modeText)
-                                : file.Open(*name.path, modeText);
+  return to.narrow != nullptr ? file.Open(to.narrow, modeText)
+                              : file.Open(*to.path, modeText);
 }
 
 bool HtmlLog::State::Close() noexcept {
-  bool written = false;
+  bool ended = false;
   {
     detail::LockGuard guard(lock.get());
     rowCounter = 0;
     ReleaseTable();
-    // After a failed write the trailer would follow a cut row: the file
-    // keeps the document up to the failure instead.
-    written =
-        file.IsOpen() && detail::WriteDocumentTrailer(file) && file.Flush();
+    if (file.IsOpen()) ended = EndDocument() || Fail();
   }  // the guard is gone before the lock it holds is freed
   lock.reset();
-  return written;
+  return ended;
+}
+
+bool HtmlLog::State::EndDocument() noexcept {
+  // After a failed write the trailer would follow a cut row: the file
+  // keeps the document up to the failure instead.
+  const bool written = detail::WriteDocumentTrailer(file) && file.Flush();
+  return file.Close() && written;
+}
+
+std::error_code HtmlLog::State::Error() const noexcept {
+  detail::LockGuard guard(lock.get());
+  return settings->error;
 }
 
 bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
@@ -349,12 +437,14 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   if (!file.IsOpen()) return false;
   if (columns) {
     ReleaseTable();
-    if (!detail::WriteTableSeparator(file, stackTables)) return false;
+    if (!detail::WriteTableSeparator(file, stackTables)) return Fail();
   }
-  return CreateTable(count) &&
-         detail::WriteTableOpening(file, widthPercent, border, align) &&
-         (caption == nullptr ||
-          detail::WriteCaption(file, caption, escapeTexts));
+  if (count < 0) return false;
+  return (CreateTable(count) &&
+          detail::WriteTableOpening(file, widthPercent, border, align) &&
+          (caption == nullptr ||
+           detail::WriteCaption(file, caption, escapeTexts))) ||
+         Fail();
 }
 
 bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
@@ -362,8 +452,8 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock.get());
-  return IsColumn(column) &&
-         columns[column].text.Assign(bytes, int(text.size()));
+  if (!IsColumn(column)) return false;
+  return columns[column].text.Assign(bytes, int(text.size())) || Fail();
 }
 
 bool HtmlLog::State::SetColumnWidth(int column, int width,
@@ -390,8 +480,9 @@ bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   cells.columnCount = columnCount;
   cells.columns = columns.get();
   cells.escape = escapeTexts;
-  return composer.Compose(cells, RowBackground(kind)) &&
-         WriteComposed(composer, kind, PendingHighlight::Clear);
+  return (composer.Compose(cells, RowBackground(kind)) &&
+          WriteComposed(composer, kind, PendingHighlight::Clear)) ||
+         Fail();
 }
 
 bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
@@ -413,40 +504,42 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
   const detail::TableShape seen{shape.load(std::memory_order_acquire)};
   const bool needsWidths = (style.font || span) && seen.HasWidths();
   bool composed = false;
+  bool outOfMemory = false;
   if (seen.Fits(count, style.kind) && !needsWidths) {
     cells.columnCount = seen.ColumnCount();
     composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
-    if (!composed) return false;
+    outOfMemory = !composed;
   }
   PendingRow mine{row, cells, style, count, seen.word, composed};
   detail::LockGuard guard(lock.get());
+  if (outOfMemory) return Fail();
   return WriteTexts(mine);
 }
 
 bool HtmlLog::State::Flush() noexcept {
   detail::LockGuard guard(lock.get());
-  return file.Flush();
+  if (!file.IsOpen()) return false;
+  return file.Flush() || Fail();
 }
 
 void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
   detail::LockGuard guard(lock.get());
-  settings.highlight = color;
+  settings->highlight = color;
 }
 
 void HtmlLog::State::SetAutoFlush(bool on) noexcept {
   detail::LockGuard guard(lock.get());
-  settings.autoFlush = on;
+  settings->autoFlush = on;
 }
 
 void HtmlLog::State::SetStreamOpener(StreamOpener opener,
                                      void* context) noexcept {
   detail::LockGuard guard(lock.get());
-  settings.streamOpener = opener;
-  settings.streamOpenerContext = context;
+  settings->streamOpener = opener;
+  settings->streamOpenerContext = context;
 }
 
 bool HtmlLog::State::CreateTable(int count) noexcept {
-  if (count < 0) return false;
   columns.reset(new (std::nothrow) detail::TableColumn[std::size_t(count)]);
   if (!columns) return false;
   columnCount = count;
@@ -471,7 +564,7 @@ void HtmlLog::State::PublishShape() noexcept {
 }
 
 RgbColor HtmlLog::State::RowBackground(RowKind kind) const noexcept {
-  if (settings.highlight) return *settings.highlight;
+  if (settings->highlight) return *settings->highlight;
   if (kind == RowKind::Span) return spanRowColor;
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
@@ -486,11 +579,12 @@ bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
       !pending.row.Recolor(background)) {
     pending.cells.columnCount = columnCount;
     pending.cells.columns = columns.get();
-    if (!pending.row.Compose(pending.cells, background)) return false;
+    if (!pending.row.Compose(pending.cells, background)) return Fail();
   }
-  return WriteComposed(
-      pending.row, style.kind,
-      style.highlight ? PendingHighlight::Keep : PendingHighlight::Clear);
+  return WriteComposed(pending.row, style.kind,
+                       style.highlight ? PendingHighlight::Keep
+                                       : PendingHighlight::Clear) ||
+         Fail();
 }
 
 bool HtmlLog::State::WriteComposed(const detail::RowComposer& row, RowKind kind,
@@ -500,8 +594,8 @@ bool HtmlLog::State::WriteComposed(const detail::RowComposer& row, RowKind kind,
   // highlight is cleared only when set, so that rows leave the log's
   // settings unwritten.
   if (kind == RowKind::Span) return true;
-  if (highlight == PendingHighlight::Clear && settings.highlight) {
-    settings.highlight.reset();
+  if (highlight == PendingHighlight::Clear && settings->highlight) {
+    settings->highlight.reset();
   }
   rowCounter = NextRowNumber(rowCounter);
   return true;

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
 
 #include "support/log_test.h"
 #include "support/write_only_file.h"
@@ -30,9 +31,10 @@ const std::string kTable =
 
 // How the child that writes to the FIFO ends.
 enum WriterExit {
-  kRefused = 0,  // a row came back false, as it should
+  kRefused = 0,  // a row came back false, for the broken pipe
   kOpenFailed = 2,
   kNeverRefused = 3,
+  kOtherError = 4,  // a row came back false for another cause
 };
 
 std::string Row(const char* colour) {
@@ -71,14 +73,17 @@ std::string ReadAtLeast(int reader, std::size_t count) {
   // Far more than the pipe holds, so that a writer the broken pipe does not
   // stop blocks once the pipe is full.
   for (int row = 0; row < 100000; ++row) {
-    if (!log.WriteRow({"row"})) _exit(kRefused);
+    if (!log.WriteRow({"row"})) {
+      _exit(log.Error() == std::errc::broken_pipe ? kRefused : kOtherError);
+    }
   }
   _exit(kNeverRefused);
 }
 
 // A reader takes the header, the table and a few rows, then leaves while
 // the log goes on writing: the next row (each is flushed) meets the broken
-// pipe and WriteRow returns false within the child's bound.
+// pipe and WriteRow returns false within the child's bound, and Error says
+// the pipe broke.
 TEST(WriteOnlyTest, FifoWhoseReaderLeavesRefusesTheNextRow) {
   for (OpenMode mode : {OpenMode::Overwrite, OpenMode::Append}) {
     SCOPED_TRACE(mode == OpenMode::Overwrite ? "Overwrite" : "Append");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
@@ -77,23 +78,31 @@ struct OpenOptions {
 // WriteRow call, with alternating row colours, a one-row highlight and
 // full-width spanning rows.
 //
-// Every operation that can fail returns false; nothing throws or prints.
-// Opened thread-safe, one critical section serialises every operation, so
-// the bytes of different calls never mix. Open, Close and destruction must
-// not overlap any other call on the same log.
+// Every operation that can fail returns false, and Error says why; nothing
+// throws or prints. Opened thread-safe, one critical section serialises
+// every operation, so the bytes of different calls never mix. Open, Close
+// and destruction must not overlap any other call on the same log, nor a
+// move any call on either log.
 class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
   ~HtmlLog();
   HtmlLog(const HtmlLog&) = delete;
   HtmlLog& operator=(const HtmlLog&) = delete;
+  // The document, its file and every setting move along; the moved-from log
+  // is left as a new one: closed, with the default settings, ready to Open.
+  HtmlLog(HtmlLog&& other) noexcept;
+  // Ends this log's document first, as Open does.
+  HtmlLog& operator=(HtmlLog&& other) noexcept;
 
-  // Starts a document in `fileName` (closing the previous one first). The
-  // header is written unless Append continues a file that holds bytes
-  // already; a document there that a crash cut short is ended first, so
-  // that the new tables follow it instead of landing in its last cell. A
-  // null `title` gives "HTML Log". False when the lock, the file or the
-  // header fails.
+  // Starts a document in `fileName`. The header is written unless Append
+  // continues a file that holds bytes already; a document there that a crash
+  // cut short is ended first, so that the new tables follow it instead of
+  // landing in its last cell. A null `title` gives "HTML Log". False when
+  // the lock, the copy of the name, the file or the header fails. An open
+  // log's document is ended first, as Close does, but what that Close
+  // returns is not reported: call Close first to know whether the previous
+  // document reached its file.
   [[nodiscard]] bool Open(const char* fileName, bool threadSafe,
                           OpenMode openMode, const char* title = nullptr,
                           RgbColor backColor = 0xFFFFFF,
@@ -113,6 +122,14 @@ class TABLELOG_API HtmlLog final {
                           const OpenOptions& options) noexcept;
   [[nodiscard]] bool Open(const std::filesystem::path& fileName,
                           const OpenOptions& options) noexcept;
+  // Starts a document in `stream`, which stays the caller's: stdout, stderr,
+  // a pipe, a socket. The log never closes it; Close writes the trailer and
+  // flushes it. Append continues a stream whose file is a regular file that
+  // holds bytes (bytes still in the stream's own buffer are not seen) without
+  // a header; any other stream gets one, and the mode does nothing else to
+  // it. False for a null stream, changing nothing.
+  [[nodiscard]] bool OpenStream(std::FILE* stream,
+                                const OpenOptions& options) noexcept;
 
   // Where every later Open gets its stream: `opener(fileName, modeText,
   // context)` with the mode text "ab" (Append) or "wb" (Overwrite) returns a
@@ -120,23 +137,37 @@ class TABLELOG_API HtmlLog final {
   // a file that cannot be opened. The log only writes: neither mode asks to
   // read, so a file the user may not read can be written and a pipe whose
   // reader leaves is broken, not kept alive. The log owns the stream it is
-  // given and closes it with fclose. A null `opener`, the default, means
-  // std::fopen. Append still asks the file system about `fileName` to decide
-  // on the header, and reads the end of that file to end a document cut
-  // short. For streams of the caller's making: a pipe, a memory stream, one
-  // that counts or refuses its writes. Like Open, it must not overlap any
-  // other call on the same log.
+  // given and closes it with fclose at Close. A null `opener`, the default,
+  // means std::fopen. Append still asks the file system about `fileName` to
+  // decide on the header, and reads the end of that file to end a document
+  // cut short. For streams of the caller's making: a pipe, a memory stream,
+  // one that counts or refuses its writes. Like Open, it must not overlap
+  // any other call on the same log.
   using StreamOpener = std::FILE* (*)(const char* fileName,
                                       const char* modeText, void* context);
   void SetStreamOpener(StreamOpener opener, void* context = nullptr) noexcept;
 
-  // Ends the document, flushes it and releases the table and the lock. True
-  // only when every byte of the document reached the file; false on a
-  // closed log. The stream stays open until destruction or the next Open.
+  // Ends the document, flushes it, closes the file (a stream of OpenStream
+  // is only let go) and releases the table and the lock. True only when
+  // every byte of the document reached the operating system and the file
+  // closed without error; false on a closed log. Destruction and the next
+  // Open end a document that was not closed the same way.
   bool Close() noexcept;
   // Open, and until Close: a failed Open of the file still leaves the log
   // open without a file.
   bool IsOpen() const noexcept;
+  // Why the document last failed: the C library's error of the fopen that
+  // failed an Open, or of the write, flush or close that lost bytes (io_error
+  // where the library names none), or not_enough_memory for an allocation
+  // that failed a call. Empty until then; a successful Open clears it, and a
+  // call refused for its arguments or for the log's state leaves it as it is.
+  // Made here, in the program's code, so that it compares equal to std::errc
+  // also against a tablelog DLL, whose C++ runtime has categories of its own.
+  std::error_code Error() const noexcept {
+    const int number = ErrorNumber();
+    if (number == 0) return std::error_code();
+    return std::error_code(number, std::generic_category());
+  }
 
   // Ends the current table, if any, and opens one of `columnCount` columns
   // with empty texts. A null caption writes no caption line.
@@ -193,13 +224,18 @@ class TABLELOG_API HtmlLog final {
     bool autoFlush = false;
     StreamOpener streamOpener = nullptr;
     void* streamOpenerContext = nullptr;
+    // Error's cause, kept after Close until an Open succeeds.
+    std::error_code error;
   };
   struct TABLELOG_LOCAL State;
 
+  // Error's cause as a number of <cerrno>; 0 while nothing has failed.
+  int ErrorNumber() const noexcept;
+
   // Touched through the state, under its lock, once there is one.
   Settings settings;
-  // Everything of an opened log; made by the first Open and kept until
-  // destruction, since the file outlives Close.
+  // Everything of an opened log; made by the first Open and kept for the
+  // next ones, which need not allocate it again.
   std::unique_ptr<State> state;
 };
 

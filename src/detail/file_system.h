@@ -17,6 +17,9 @@ namespace tablelog::detail {
 // is missing, empty, or not a regular file (a FIFO, a terminal) is false.
 bool HoldsBytes(const char* name) noexcept;
 bool HoldsBytes(const std::filesystem::path& name) noexcept;
+// The same for the file behind an open stream, asked through its descriptor.
+// A stream without one (a memory stream, one of custom functions) is false.
+bool HoldsBytes(std::FILE* stream) noexcept;
 
 // The last bytes of a file, as ReadTail found them.
 struct FileTail {

@@ -27,12 +27,22 @@ class Descriptor {
   const int fd;
 };
 
+bool IsRegularWithBytes(const struct stat& status) noexcept {
+  return S_ISREG(status.st_mode) && status.st_size > 0;
+}
+
 }  // namespace
 
 bool HoldsBytes(const char* name) noexcept {
   struct stat status {};
-  return ::stat(name, &status) == 0 && S_ISREG(status.st_mode) &&
-         status.st_size > 0;
+  return ::stat(name, &status) == 0 && IsRegularWithBytes(status);
+}
+
+bool HoldsBytes(std::FILE* stream) noexcept {
+  const int descriptor = ::fileno(stream);
+  struct stat status {};
+  return descriptor >= 0 && ::fstat(descriptor, &status) == 0 &&
+         IsRegularWithBytes(status);
 }
 
 bool HoldsBytes(const std::filesystem::path& name) noexcept {

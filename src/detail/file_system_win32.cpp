@@ -103,6 +103,13 @@ bool HoldsBytes(const std::filesystem::path& name) noexcept {
   return ::_wstat64(name.c_str(), &status) == 0 && IsRegularWithBytes(status);
 }
 
+bool HoldsBytes(std::FILE* stream) noexcept {
+  const int descriptor = ::_fileno(stream);
+  struct _stat64 status {};
+  return descriptor >= 0 && ::_fstat64(descriptor, &status) == 0 &&
+         IsRegularWithBytes(status);
+}
+
 std::FILE* OpenStream(const std::filesystem::path& name,
                       const char* modeText) noexcept {
   wchar_t mode[8];

@@ -201,6 +201,18 @@ void LogModel::CloseStream() {
   failed = false;
 }
 
+// The streams fail only for want of room, as a full disk does.
+bool LogModel::Fail() {
+  return failed ? Failure(std::errc::no_space_on_device) : OutOfMemory();
+}
+
+bool LogModel::Failure(std::errc cause) {
+  error = std::make_error_code(cause);
+  return false;
+}
+
+bool LogModel::OutOfMemory() { return Failure(std::errc::not_enough_memory); }
+
 bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                     const char* title, RgbColor backColor, RgbColor textColor) {
   OpenOptions options;
@@ -219,9 +231,11 @@ bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
 bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (fileName == nullptr) return false;
   Close();
-  if (!hasState && !Allocate()) return false;  // the log's state
-  hasState = true;
-  if (!Allocate()) return false;  // the lock
+  if (!hasState) {
+    if (!Allocate()) return OutOfMemory();  // the log's state
+    hasState = true;
+  }
+  if (!Allocate()) return OutOfMemory();  // the lock
   open = true;
   if (options.autoFlush) autoFlush = true;
   escape = options.escapeTexts;
@@ -229,8 +243,8 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   evenRowColor = options.evenRowColor.value;
   oddRowColor = options.oddRowColor.value;
   spanRowColor = options.spanRowColor.value;
-  std::string ignoredName;
-  AssignText(ignoredName, fileNameCapacity, fileName);
+  std::string keptName;
+  if (!AssignText(keptName, fileNameCapacity, fileName)) return OutOfMemory();
 
   const std::string name = fileName;
   bool writeHeader = true;
@@ -248,11 +262,12 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
                   tail == content.size());
     }
   } else if (options.mode != OpenMode::Overwrite) {
-    CloseStream();
     return false;
   }
-  CloseStream();
-  if (!files.CanOpen(name)) return false;
+  if (!files.CanOpen(name)) {
+    return Failure(std::errc::no_such_file_or_directory);
+  }
+  error.clear();
   streamOpen = true;
   stream = name;
   buffering = faults.buffering;
@@ -265,14 +280,14 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
     if (mender.NeedsMending()) {
       std::string mend(mender.Closing());
       for (int i = 0; i < mender.OpenTables(); ++i) mend += "</TABLE>";
-      if (!WriteLine(mend)) return false;
+      if (!WriteLine(mend)) return Fail();
     }
-    return !stackTables || WriteLine(kClearFloats);
+    return !stackTables || WriteLine(kClearFloats) || Fail();
   }
 
   std::string titleText;
   if (!LineText(options.title ? options.title : "HTML Log", " ", titleText)) {
-    return false;
+    return Fail();
   }
   const std::string second = Printf(
       "<HTML>\n<HEAD>\n%s <TITLE>%s</TITLE>\n</HEAD>\n\n"
@@ -283,23 +298,27 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
       titleText.c_str(), options.pageColors ? "BGCOLOR" : "BACKCOLOR",
       unsigned(options.backColor.value), unsigned(options.textColor.value));
   int capacity = kLineCapacity;
-  return Compose(capacity, second) && WriteLine(kDoctype) && WriteLine(second);
+  return (Compose(capacity, second) && WriteLine(kDoctype) &&
+          WriteLine(second)) ||
+         Fail();
 }
 
+// Close ends the document and closes its stream.
 bool LogModel::Close() {
   if (!open) return false;
   rowCounter = 0;
   hasTable = false;
   anyWidth = false;
   columns.clear();
-  const bool written = streamOpen && WriteLine(kTrailer) && Flush();
+  const bool ended = streamOpen && ((WriteLine(kTrailer) && Flush()) || Fail());
+  CloseStream();
   open = false;
-  return written;
+  return ended;
 }
 
 void LogModel::Destroy() {
   Close();
-  CloseStream();
+  error.clear();
   hasState = false;
   fileNameCapacity = 0;
   composer = Composer();
@@ -320,10 +339,11 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
     anyWidth = false;
     columns.clear();
     if (!WriteLine(stackTables ? kStackingSeparator : kSeparator)) {
-      return false;
+      return Fail();
     }
   }
-  if (columnCount < 0 || !Allocate()) return false;
+  if (columnCount < 0) return false;
+  if (!Allocate()) return Fail();
   hasTable = true;
   anyWidth = false;
   columns.assign(std::size_t(columnCount), Column());
@@ -335,14 +355,14 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   const std::string opening =
       Printf("<TABLE WIDTH=\"%d%%\" BORDER=%d CELLSPACING=\"0\" ALIGN=\"%s\">",
              widthPercent, border, alignWord);
-  if (!Compose(capacity, opening) || !WriteLine(opening)) return false;
+  if (!Compose(capacity, opening) || !WriteLine(opening)) return Fail();
   if (caption == nullptr) return true;
   std::string text;
-  if (!LineText(caption, "<BR>", text)) return false;
+  if (!LineText(caption, "<BR>", text)) return Fail();
   const std::string line =
       Printf("<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>",
              text.c_str());
-  return Compose(capacity, line) && WriteLine(line);
+  return (Compose(capacity, line) && WriteLine(line)) || Fail();
 }
 
 bool LogModel::SetColumnText(int column, const char* text) {
@@ -354,7 +374,7 @@ bool LogModel::SetColumnText(int column, std::string_view text) {
   if (!open) return false;
   if (column < 0 || column >= int(columns.size())) return false;
   Column& target = columns[std::size_t(column)];
-  return AssignText(target.text, target.capacity, text);
+  return AssignText(target.text, target.capacity, text) || Fail();
 }
 
 bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
@@ -431,8 +451,9 @@ bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
   if (span && columns.empty()) return false;
   const std::string row =
       Row(font, kind, Background(kind), nullptr, 0, /*withWidths=*/true);
-  return Reserve(composer, row.size(), span ? 1 : columns.size()) &&
-         WriteComposed(row, span, true);
+  return (Reserve(composer, row.size(), span ? 1 : columns.size()) &&
+          WriteComposed(row, span, true)) ||
+         Fail();
 }
 
 bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
@@ -452,7 +473,7 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
       !Reserve(call,
                Row(style.font, style.kind, guess, texts, count, false).size(),
                cells)) {
-    return false;
+    return Fail();
   }
   if (!streamOpen || !fits) return false;
   const unsigned background =
@@ -461,14 +482,14 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
       Row(style.font, style.kind, background, texts, count, true);
   if ((!early || HexDigits(background) != HexDigits(guess)) &&
       !Reserve(call, row.size(), cells)) {
-    return false;
+    return Fail();
   }
-  return WriteComposed(row, span, !style.highlight);
+  return WriteComposed(row, span, !style.highlight) || Fail();
 }
 
 bool LogModel::Flush() {
-  if (!open || !streamOpen || failed) return false;
-  return FlushStream();
+  if (!open || !streamOpen) return false;
+  return (!failed && FlushStream()) || Fail();
 }
 
 void LogModel::SetAutoFlush(bool on) { autoFlush = on; }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tablelog/html_log.h"
@@ -69,6 +70,7 @@ class LogModel {
                 const tablelog::RowStyle& style);
   bool Flush();
   void SetAutoFlush(bool on);
+  std::error_code Error() const { return error; }
   // What destroying the log does; the model then stands for a new log.
   void Destroy();
 
@@ -109,6 +111,10 @@ class LogModel {
   // Writes a row composed for the log and counts it.
   bool WriteComposed(const std::string& row, bool span, bool clearsHighlight);
   void CloseStream();
+  // Notes why a call that got past its checks failed; returns false.
+  bool Fail();
+  bool Failure(std::errc cause);
+  bool OutOfMemory();
 
   ModelFiles& files;
   ModelFaults& faults;
@@ -118,8 +124,9 @@ class LogModel {
   bool streamOpen = false;  // the file exists; `stream` names it
   std::string stream;
   Buffering buffering = Buffering::None;
-  std::string buffered;  // bytes the stream holds
-  bool failed = false;   // the stream lost bytes
+  std::string buffered;   // bytes the stream holds
+  bool failed = false;    // the stream lost bytes
+  std::error_code error;  // what Error says
   bool escape = false;
   bool stackTables = false;
   unsigned evenRowColor = 0xFFFFFF;

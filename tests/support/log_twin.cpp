@@ -375,11 +375,15 @@ std::string LogTwin::Apply(const LogCall& call) {
   const long modelBefore = model.Allocations();
   const int expected = CallModel(call);
   const long modelMade = model.Allocations() - modelBefore;
-  if (real == expected && made == modelMade) return std::string();
+  const std::error_code error = log->Error();
+  if (real == expected && made == modelMade && error == model.Error()) {
+    return std::string();
+  }
   std::ostringstream out;
   out << "call " << number << ", " << call.Describe() << ": the log gave "
-      << real << " after " << made << " allocations, the model " << expected
-      << " after " << modelMade;
+      << real << " after " << made << " allocations, error \""
+      << error.message() << "\"; the model " << expected << " after "
+      << modelMade << ", error \"" << model.Error().message() << "\"";
   return out.str();
 }
 
