@@ -38,7 +38,7 @@ TEST(OpenStreamPipe, DocumentArrivesWholeAndThePipeStaysTheCallers) {
     ASSERT_NE(stream, nullptr);
     {
       HtmlLog log;
-      tablelog::OpenOptions options;
+      tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
       options.threadSafe = threadSafe;
       options.mode = OpenMode::Append;
       ASSERT_TRUE(log.OpenStream(stream, options));

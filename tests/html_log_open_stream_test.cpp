@@ -19,8 +19,9 @@ namespace {
 
 class OpenStreamTest : public testsupport::LogTest {
  protected:
+  // The first documents' bytes, so that what is tested is the stream's part.
   tablelog::OpenOptions Options(OpenMode mode) const {
-    tablelog::OpenOptions options;
+    tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
     options.threadSafe = ThreadSafe();
     options.mode = mode;
     return options;
