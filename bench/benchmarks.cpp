@@ -10,7 +10,9 @@
 #include <sstream>
 
 #include "first_html_log.h"
+#include "number_writers.h"
 #include "row_writers.h"
+#include "sink_writers.h"
 #include "worker_writers.h"
 
 namespace bench {
@@ -71,6 +73,43 @@ void RegisterWorkerWriters(const std::string& prefix, const RowShape& shape,
   add("fprintf_mutex", WriteOwnRows<FprintfUnderMutexWriter>);
   add("spdlog_mt", WriteOwnRows<SpdlogMtWriter>);
   add("floor", WriteOwnRows<SharedFloorWriter>);
+}
+
+// Rows of numbers, or of their texts, from one thread.
+template <class Writer>
+void WriteNumberRows(benchmark::State& state, NumberRow row) {
+  Writer writer(row, kNullDevice);
+  int i = 0;
+  for (auto _ : state) writer.Write(i++);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void RegisterNumberWriters() {
+  for (NumberRow row :
+       {NumberRow::Mixed, NumberRow::Integers, NumberRow::Doubles}) {
+    const std::string name = "numbers/" + NumberRowName(row) + "/";
+    auto add = [&](const char* writer, auto function) {
+      benchmark::RegisterBenchmark((name + writer).c_str(), function, row);
+    };
+    add("WriteRow_numbers", WriteNumberRows<NumbersWriter>);
+    add("WriteRow_texts", WriteNumberRows<NumberTextsWriter>);
+    add("floor", WriteNumberRows<NumberFloorWriter>);
+  }
+}
+
+// One logger shared by 1, 4 and 8 threads, with either sink.
+void RegisterSinkWriters() {
+  auto add = [](const char* writer, auto function) {
+    benchmark::RegisterBenchmark(
+        (std::string("sink/messages/") + writer).c_str(), function,
+        SharedShape())
+        ->Threads(1)
+        ->Threads(4)
+        ->Threads(8)
+        ->UseRealTime();
+  };
+  add("html_log_sink_mt", WriteOwnRows<HtmlLogSinkWriter>);
+  add("basic_file_sink_mt", WriteOwnRows<BasicFileSinkWriter>);
 }
 
 // One log writing `rows` rows from opening to destruction.
@@ -260,6 +299,8 @@ void RegisterBenchmarks(const std::string& scratchDir,
     RegisterWorkerWriters("workers_tmpfs/", SharedShape(),
                           tmpfsDir + "/workers.htm");
   }
+  RegisterNumberWriters();
+  RegisterSinkWriters();
 }
 
 }  // namespace bench

@@ -47,12 +47,14 @@ class LogWriter {
 };
 
 // How an OptionsLogWriter writes its rows: each with its texts given with
-// the call, or from the column texts of a log that escapes every text (the
+// the call on a log that does not escape, or from the column texts of a log
+// opened with the defaults of OpenOptions, which escape every text (the
 // texts hold nothing to escape, so the bytes are the same).
 enum class RowPath { Texts, EscapedColumns };
 
-// The library's row of texts given with the call, on a thread-safe or an
-// unlocked log, and the row of column texts on a log that escapes.
+// The library's row of texts given with the call, and the row of column
+// texts on a log opened with the defaults, on a thread-safe or an unlocked
+// log.
 template <RowPath rowPath, bool threadSafe>
 class OptionsLogWriter {
  public:
@@ -60,7 +62,7 @@ class OptionsLogWriter {
       : shape(rowShape), texts(shape.Texts()) {
     tablelog::OpenOptions options;
     options.threadSafe = threadSafe;
-    options.escapeTexts = rowPath == RowPath::EscapedColumns;
+    if (rowPath == RowPath::Texts) options.escapeTexts = false;
     if (!log.Open(path, options) ||
         !log.BeginTable(shape.columns, nullptr, 1, 100,
                         tablelog::TableAlign::Center) ||

@@ -6,6 +6,7 @@
 
 #include "benchmarks.h"
 #include "first_html_log.h"
+#include "number_writers.h"
 #include "row_writers.h"
 
 namespace bench {
@@ -19,8 +20,8 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-template <class Writer>
-std::string RowsOf(const RowShape& shape, const std::string& path) {
+template <class Writer, class Shape>
+std::string RowsOf(const Shape& shape, const std::string& path) {
   {
     Writer writer(shape, path.c_str());
     for (int row = 0; row < kRows; ++row) writer.Write(row);
@@ -30,8 +31,8 @@ std::string RowsOf(const RowShape& shape, const std::string& path) {
 
 // The log's file holds its header and table opening, then the rows, then
 // its trailer.
-template <class Writer = LogWriter<false>>
-std::string LogRowsOf(const RowShape& shape, const std::string& path) {
+template <class Writer = LogWriter<false>, class Shape = RowShape>
+std::string LogRowsOf(const Shape& shape, const std::string& path) {
   const std::string document = RowsOf<Writer>(shape, path);
   const std::string tableLine = "ALIGN=\"CENTER\">\n";
   const std::string trailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
@@ -61,6 +62,23 @@ bool WritersWriteSameBytes(const std::string& scratchDir, std::ostream& out) {
       if (rows == expected) continue;
       out << shape.Name() << "/" << writer << " writes other bytes:\n"
           << rows.substr(0, 400) << "\nthe log writes:\n"
+          << expected.substr(0, 400) << "\n";
+      same = false;
+    }
+  }
+
+  for (NumberRow row :
+       {NumberRow::Mixed, NumberRow::Integers, NumberRow::Doubles}) {
+    const std::string expected = LogRowsOf<NumbersWriter>(row, path);
+    const std::pair<const char*, std::string> baselines[] = {
+        {"WriteRow_texts", LogRowsOf<NumberTextsWriter>(row, path)},
+        {"floor", RowsOf<NumberFloorWriter>(row, path)},
+    };
+    for (const auto& [writer, rows] : baselines) {
+      if (rows == expected) continue;
+      out << "numbers/" << NumberRowName(row) << "/" << writer
+          << " writes other bytes:\n"
+          << rows.substr(0, 400) << "\nthe numbers write:\n"
           << expected.substr(0, 400) << "\n";
       same = false;
     }

@@ -89,8 +89,29 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
       }
     }
   }
+  for (const char* shape :
+       {"row/data/cols:3/font:no/text:10/", "row/data/cols:8/font:yes/text:10/",
+        "row/data/cols:3/font:no/text:1024/"}) {
+    PrintFigure(out, std::string(shape) + " defaults/first documents cost",
+                table.CostRatio(std::string(shape) + "WriteRow_escaped",
+                                std::string(shape) + "WriteRow_unlocked"));
+  }
   PrintWorkerTargets(table, out, "workers/");
   PrintWorkerTargets(table, out, "workers_tmpfs/");
+
+  for (const char* row : {"mixed", "integers", "doubles"}) {
+    const std::string numbers = std::string("numbers/") + row + "/";
+    PrintFigure(out, numbers + " cost of numbers / cost of their texts",
+                table.CostRatio(numbers + "WriteRow_numbers",
+                                numbers + "WriteRow_texts"));
+  }
+  for (int threads : {1, 4, 8}) {
+    PrintFigure(out,
+                std::to_string(threads) +
+                    " threads rows/s, html_log_sink_mt / basic_file_sink_mt",
+                table.Rate("sink/messages/html_log_sink_mt", threads) /
+                    table.Rate("sink/messages/basic_file_sink_mt", threads));
+  }
 
   const double millionRate = table.Rate("scale/rows:1000000/WriteRow_unlocked");
   const double tenMillionRate =

@@ -11,7 +11,12 @@ set(CMAKE_C_COMPILER ${TABLELOG_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${TABLELOG_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${TABLELOG_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${TABLELOG_MINGW_TRIPLE})
+# The packages, libraries and headers of the target are looked up below these
+# roots only. Every prefix of CMAKE_PREFIX_PATH is one more root: what a
+# cross build installs there (`cmake --install build/windows --prefix P`) is
+# built for the target too, and a consumer configured with this file and
+# -DCMAKE_PREFIX_PATH=P finds it as a native build would.
+set(CMAKE_FIND_ROOT_PATH /usr/${TABLELOG_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

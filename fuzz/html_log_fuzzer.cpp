@@ -121,6 +121,10 @@ LogCall Decode(Input& in) {
       call.escapeTexts = options & 4;
       call.pageColors = options & 8;
       call.autoFlush = options & 16;
+      call.stackTables = options & 32;
+      if (options & 64) {
+        for (auto& color : call.rowColors) color = in.Color();
+      }
       return call;
     }
     case 1:

@@ -1,53 +1,31 @@
 #include "tablelog/escape_html.h"
 
-#include <functional>
-#include <new>
-#include <stdexcept>
+#include <limits>
 
 #include "detail/html_entities.h"
 
 namespace tablelog {
 
-namespace {
-
-// True when `text` lies inside `out`'s characters, which growing `out`
-// would move or free.
-bool Views(std::string_view text, const std::string& out) noexcept {
-  const std::less_equal<const char*> notAfter;
-  const char* begin = out.data();
-  return !text.empty() && notAfter(begin, text.data()) &&
-         notAfter(text.data() + text.size(), begin + out.size());
-}
-
-}  // namespace
-
-bool AppendEscapedHtml(std::string_view text, std::string& out) noexcept {
-  const std::size_t room = out.max_size() - out.size();
-  const std::size_t extra = detail::EscapeExtraLength(text);
-  if (text.size() > room || extra > room - text.size()) return false;
-  // Escaping a string in place: remember where the text starts, since
-  // making room may move it.
-  const bool inPlace = Views(text, out);
-  const std::size_t offset =
-      inPlace ? std::size_t(text.data() - out.data()) : 0;
-  const std::size_t start = out.size();
-  try {
-    out.resize(start + text.size() + extra);
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
+std::size_t EscapedHtmlLength(std::string_view text) noexcept {
+  // No entity is longer than six bytes, so a piece of a sixth of the
+  // largest size has an escaped length that a size counts; only the sum of
+  // the pieces can go beyond it. Any text in a 64-bit program is one piece.
+  constexpr std::size_t kLargest = std::numeric_limits<std::size_t>::max();
+  constexpr std::size_t kPiece = kLargest / 6;
+  std::size_t length = 0;
+  while (!text.empty()) {
+    const std::string_view piece = text.substr(0, kPiece);
+    text.remove_prefix(piece.size());
+    const std::size_t escaped =
+        detail::EscapedLength(piece, detail::LineBreaks::AsGiven);
+    if (escaped > kLargest - length) return kLargest;
+    length += escaped;
   }
-  if (inPlace) text = std::string_view(out.data() + offset, text.size());
-  // The text lies before `start`, so writing after it reads it unchanged.
-  detail::WriteEscaped(text, out.data() + start);
-  return true;
+  return length;
 }
 
-std::string EscapeHtml(std::string_view text) {
-  std::string escaped;
-  if (!AppendEscapedHtml(text, escaped)) throw std::bad_alloc();
-  return escaped;
+char* WriteEscapedHtml(std::string_view text, char* out) noexcept {
+  return detail::WriteEscaped(text, out, detail::LineBreaks::AsGiven);
 }
 
 }  // namespace tablelog

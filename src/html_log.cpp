@@ -1,6 +1,7 @@
 #include "tablelog/html_log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "detail/block_gate.h"
 #include "detail/critical_section_lock.h"
 #include "detail/document_frame.h"
+#include "detail/document_mender.h"
 #include "detail/file_system.h"
 #include "detail/log_file.h"
 #include "detail/log_lock.h"
@@ -35,7 +37,8 @@ std::unique_ptr<detail::LogLock> CreateLock(bool threadSafe) noexcept {
 // wraps around instead of overflowing; odd is still followed by even.
 int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
 
-// The options that the positional Open stands for: every newer one off.
+// The options that the positional Open stands for: the first documents'
+// bytes, every newer setting off.
 OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
                               const char* title, RgbColor backColor,
                               RgbColor textColor) noexcept {
@@ -45,14 +48,42 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   options.title = title;
   options.backColor = backColor;
   options.textColor = textColor;
+  options.declareUtf8 = false;
+  options.escapeTexts = false;
+  options.pageColors = false;
+  options.stackTables = false;
   return options;
 }
 
-// A file name as Open was given it: the C library's narrow name, or a path.
-struct FileName {
+// Where Open was told to write: a file by the C library's narrow name or
+// by a path, or a stream that stays the caller's.
+struct Destination {
   const char* narrow = nullptr;
   const std::filesystem::path* path = nullptr;
+  std::FILE* stream = nullptr;
 };
+
+// Whether Append finds a document to continue there.
+bool HoldsBytes(Destination to) noexcept {
+  if (to.stream != nullptr) return detail::HoldsBytes(to.stream);
+  if (to.narrow != nullptr) return detail::HoldsBytes(to.narrow);
+  return detail::HoldsBytes(*to.path);
+}
+
+std::error_code OutOfMemory() noexcept {
+  return detail::ErrorCode(std::errc::not_enough_memory);
+}
+
+// What ends the document in the named file, if a crash cut it short. A
+// file that cannot be read, and a caller's stream, are continued as they
+// are.
+void FindCut(Destination to, detail::DocumentMender& mender) noexcept {
+  if (to.narrow != nullptr) {
+    mender.Read(to.narrow);
+  } else if (to.path != nullptr) {
+    mender.Read(*to.path);
+  }
+}
 
 // What a row drawn in HighlightNextRow's colour does with it: clears it, or
 // keeps it for the next row, since the row has a highlight of its own.
@@ -71,21 +102,29 @@ constexpr std::size_t kCacheLine = 64;
 // closed log has no lock, so its calls lock nothing: no other call may
 // overlap them then.
 struct HtmlLog::State {
-  explicit State(Settings& logSettings) noexcept : settings(logSettings) {}
+  explicit State(Settings& logSettings) noexcept : settings(&logSettings) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // Ends `log`'s document, then starts one at `to`.
+  static bool Start(HtmlLog& log, Destination to,
+                    const OpenOptions& options) noexcept;
+  // Moves `from`'s state and settings to `to`, leaving `from` as a new log.
+  static void Move(HtmlLog& from, HtmlLog& to) noexcept;
+
   bool IsOpen() const noexcept { return lock != nullptr; }
 
-  bool Open(FileName name, const OpenOptions& options) noexcept;
+  bool Open(Destination to, const OpenOptions& options) noexcept;
   bool Close() noexcept;
+  std::error_code Error() const noexcept;
   bool BeginTable(int count, const char* caption, int border, int widthPercent,
                   TableAlign align) noexcept;
   bool SetColumnText(int column, std::string_view text) noexcept;
   bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
   bool WriteRow(const CellFont* font, RowKind kind) noexcept;
-  bool WriteRow(const std::string_view* texts, std::size_t count,
-                const RowStyle& style) noexcept;
+  // A row of the cells given with the call, composed before the lock is
+  // taken where it can be.
+  bool WriteGiven(detail::RowCells& cells, const RowStyle& style) noexcept;
   bool Flush() noexcept;
   void HighlightNextRow(RgbColor color) noexcept;
   void SetAutoFlush(bool on) noexcept;
@@ -120,7 +159,16 @@ struct HtmlLog::State {
     State& state;
   };
 
-  bool OpenFile(FileName name, const char* modeText) noexcept REQUIRES(lock);
+  bool CopyName(Destination to) noexcept REQUIRES(lock);
+  bool OpenFile(Destination to, const char* modeText) noexcept REQUIRES(lock);
+  // Writes the trailer, flushes and closes the file.
+  bool EndDocument() noexcept REQUIRES(lock);
+  // Notes why a call that got past its checks failed: for the stream's
+  // error once it has one, else for want of memory. Returns false.
+  bool Fail() noexcept REQUIRES(lock) {
+    settings->error = file.Failed() ? file.Error() : OutOfMemory();
+    return false;
+  }
   // Closes the gate, if rows pass it, before the lock's holder touches the
   // block, the row count or the table, and takes over the rows that passed.
   void CloseGate() noexcept REQUIRES(lock);
@@ -170,6 +218,9 @@ struct HtmlLog::State {
   std::atomic<std::uint64_t> shape{detail::TableShape::kNoTable};
   // Set by Open, constant while the log is open.
   bool escapeTexts = false;
+  RgbColor evenRowColor = 0xFFFFFF;
+  RgbColor oddRowColor = 0xF0F0F0;
+  RgbColor spanRowColor = 0x80FF80;
   bool ownBlock = false;  // the file has a block of its own
   // Rows of texts may pass the gate: a thread-safe log with a block.
   bool gated = false;
@@ -183,15 +234,15 @@ struct HtmlLog::State {
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;
-  Settings& settings GUARDED_BY(lock);
+  // The log's settings: a move of the log points this at the new log's.
+  Settings* settings PT_GUARDED_BY(lock);
   // The name Open was given, as narrow text: what a stream opener receives
   // when that name is a path.
   detail::TextBuffer fileName GUARDED_BY(lock);
   int columnCount GUARDED_BY(lock) = 0;
   std::unique_ptr<detail::TableColumn[]> columns GUARDED_BY(lock);
-  const RgbColor evenRowColor = 0xFFFFFF;
-  const RgbColor oddRowColor = 0xF0F0F0;
-  const RgbColor spanRowColor = 0x80FF80;
+  // The document's own settings, from its Open.
+  bool stackTables GUARDED_BY(lock) = false;
   detail::LogFile file GUARDED_BY(lock);
   int rowCounter GUARDED_BY(lock) = 0;
   bool anyWidth GUARDED_BY(lock) = false;
@@ -204,6 +255,16 @@ struct HtmlLog::State {
 HtmlLog::HtmlLog() noexcept = default;
 
 HtmlLog::~HtmlLog() { Close(); }
+
+HtmlLog::HtmlLog(HtmlLog&& other) noexcept { State::Move(other, *this); }
+
+HtmlLog& HtmlLog::operator=(HtmlLog&& other) noexcept {
+  if (this != &other) {
+    Close();
+    State::Move(other, *this);
+  }
+  return *this;
+}
 
 bool HtmlLog::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                    const char* title, RgbColor backColor,
@@ -221,16 +282,18 @@ bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
   if (fileName == nullptr) return false;
-  Close();
-  if (!state) state.reset(new (std::nothrow) State(settings));
-  return state && state->Open(FileName{fileName, nullptr}, options);
+  return State::Start(*this, Destination{fileName, nullptr, nullptr}, options);
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName,
                    const OpenOptions& options) noexcept {
-  Close();
-  if (!state) state.reset(new (std::nothrow) State(settings));
-  return state && state->Open(FileName{nullptr, &fileName}, options);
+  return State::Start(*this, Destination{nullptr, &fileName, nullptr}, options);
+}
+
+bool HtmlLog::OpenStream(std::FILE* stream,
+                         const OpenOptions& options) noexcept {
+  if (stream == nullptr) return false;
+  return State::Start(*this, Destination{nullptr, nullptr, stream}, options);
 }
 
 // Before the first Open there is no state, so the settings are set here
@@ -264,6 +327,11 @@ bool HtmlLog::IsOpen() const noexcept { return state && state->IsOpen(); }
 
 bool HtmlLog::Close() noexcept { return IsOpen() && state->Close(); }
 
+// Every cause is of the generic category, so its number says it all.
+int HtmlLog::ErrorNumber() const noexcept {
+  return (state ? state->Error() : settings.error).value();
+}
+
 bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
                          int widthPercent, TableAlign align) noexcept {
   return IsOpen() &&
@@ -286,51 +354,89 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   return IsOpen() && state->WriteRow(font, kind);
 }
 
-bool HtmlLog::WriteRow(std::initializer_list<std::string_view> texts,
+bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
                        const RowStyle& style) noexcept {
-  return WriteRow(texts.begin(), texts.size(), style);
+  for (const CellValue& cell : cells) {
+    if (cell.ValueType() == CellValue::Type::NullText) return false;
+  }
+  detail::RowCells given;
+  given.values = cells.begin();
+  given.textCount = cells.size();
+  return IsOpen() && state->WriteGiven(given, style);
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
-  return IsOpen() && state->WriteRow(texts, count, style);
+  detail::RowCells given;
+  given.texts = texts;
+  given.textCount = count;
+  return IsOpen() && state->WriteGiven(given, style);
 }
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state->Flush(); }
 
-bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
-  lock = CreateLock(options.threadSafe);
-  if (!lock) return false;
-  detail::LockGuard guard(lock.get());
-  if (options.autoFlush) settings.autoFlush = true;
-  escapeTexts = options.escapeTexts;
+bool HtmlLog::State::Start(HtmlLog& log, Destination to,
+                           const OpenOptions& options) noexcept {
+  log.Close();
+  if (!log.state) log.state.reset(new (std::nothrow) State(log.settings));
+  if (!log.state) {
+    log.settings.error = OutOfMemory();
+    return false;
+  }
+  return log.state->Open(to, options);
+}
 
-  // A name that cannot be copied does not fail Open.
-  if (name.narrow != nullptr) {
-    fileName.Assign(name.narrow);
-  } else {
-    detail::NarrowName(*name.path, fileName);
+void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
+  to.settings = from.settings;
+  to.state = std::move(from.state);
+  if (to.state) to.state->settings = &to.settings;
+  from.settings = Settings();
+}
+
+// Every step of Open after the lock runs under it. The file is closed here:
+// the previous document's Close closed it.
+bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
+  lock = CreateLock(options.threadSafe);
+  // Without a lock the guard locks nothing: the log stays closed, and no
+  // other call may overlap Open.
+  detail::LockGuard guard(lock.get());
+  if (!lock) {
+    settings->error = OutOfMemory();
+    return false;
+  }
+  if (options.autoFlush) settings->autoFlush = true;
+  escapeTexts = options.escapeTexts;
+  stackTables = options.stackTables;
+  evenRowColor = options.evenRowColor;
+  oddRowColor = options.oddRowColor;
+  spanRowColor = options.spanRowColor;
+
+  if (!CopyName(to)) {
+    settings->error = OutOfMemory();
+    return false;
   }
   const char* modeText = nullptr;
   bool writeHeader = true;
+  detail::DocumentMender mender;
   switch (options.mode) {
     case OpenMode::Append:
       modeText = "ab";
-      writeHeader = name.narrow != nullptr ? !detail::HoldsBytes(name.narrow)
-                                           : !detail::HoldsBytes(*name.path);
+      writeHeader = !HoldsBytes(to);
+      if (!writeHeader) FindCut(to, mender);
       break;
     case OpenMode::Overwrite:
-      modeText = "w+b";
+      modeText = "wb";
       break;
   }
   ownBlock = false;
   gated = false;
-  if (modeText == nullptr) {
-    file.Close();  // as if the file could not be opened
+  if (modeText == nullptr) return false;  // as if no file could be opened
+  if (!OpenFile(to, modeText)) {
+    settings->error = file.Error();
     return false;
   }
-  if (!OpenFile(name, modeText)) return false;
+  settings->error.clear();
   detail::OutputBlock* block = file.Block();
   ownBlock = block != nullptr;
   gated = ownBlock && options.threadSafe &&
@@ -338,37 +444,57 @@ bool HtmlLog::State::Open(FileName name, const OpenOptions& options) noexcept {
   blockData = ownBlock ? block->Data() : nullptr;
   blockCapacity = ownBlock ? block->Capacity() : 0;
   const bool started =
-      !writeHeader || detail::WriteDocumentHeader(file, options);
+      writeHeader ? detail::WriteDocumentHeader(file, options)
+                  : mender.Write(file) &&
+                        (!stackTables || detail::WriteRunStart(file));
   OpenGate();
-  return started;
+  return started || Fail();
 }
 
-bool HtmlLog::State::OpenFile(FileName name, const char* modeText) noexcept {
-  if (settings.streamOpener != nullptr) {
-    file.Close();  // before the opener, which may open the same file again
-    const char* text = name.narrow != nullptr ? name.narrow : fileName.CStr();
+// A name that cannot be copied fails Open, so that no stream opener is ever
+// handed an empty name or the previous one. A stream has no name to keep.
+bool HtmlLog::State::CopyName(Destination to) noexcept {
+  if (to.narrow != nullptr) return fileName.Assign(to.narrow);
+  if (to.path != nullptr) return detail::NarrowName(*to.path, fileName);
+  return true;
+}
+
+bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
+  if (to.stream != nullptr) return file.Borrow(to.stream);
+  if (settings->streamOpener != nullptr) {
+    const char* text = to.narrow != nullptr ? to.narrow : fileName.CStr();
+    errno = 0;  // so that an opener that sets none gives no stale cause
     return file.Adopt(
-        settings.streamOpener(text, modeText, settings.streamOpenerContext));
+        settings->streamOpener(text, modeText, settings->streamOpenerContext));
   }
-  return name.narrow != nullptr ? file.Open(name.narrow, modeText)
-                                : file.Open(*name.path, modeText);
+  return to.narrow != nullptr ? file.Open(to.narrow, modeText)
+                              : file.Open(*to.path, modeText);
 }
 
 bool HtmlLog::State::Close() noexcept {
-  bool written = false;
+  bool ended = false;
   {
     detail::LockGuard guard(lock.get());
     CloseGate();  // and closed it stays
     gated = false;
     rowCounter = 0;
     ReleaseTable();
-    // After a failed write the trailer would follow a cut row: the file
-    // keeps the document up to the failure instead.
-    written =
-        file.IsOpen() && detail::WriteDocumentTrailer(file) && file.Flush();
+    if (file.IsOpen()) ended = EndDocument() || Fail();
   }  // the guard is gone before the lock it holds is freed
   lock.reset();
-  return written;
+  return ended;
+}
+
+bool HtmlLog::State::EndDocument() noexcept {
+  // After a failed write the trailer would follow a cut row: the file
+  // keeps the document up to the failure instead.
+  const bool written = detail::WriteDocumentTrailer(file) && file.Flush();
+  return file.Close() && written;
+}
+
+std::error_code HtmlLog::State::Error() const noexcept {
+  detail::LockGuard guard(lock.get());
+  return settings->error;
 }
 
 bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
@@ -380,12 +506,14 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   if (!file.IsOpen()) return false;
   if (columns) {
     ReleaseTable();
-    if (!detail::WriteTableSeparator(file)) return false;
+    if (!detail::WriteTableSeparator(file, stackTables)) return Fail();
   }
-  return CreateTable(count) &&
-         detail::WriteTableOpening(file, widthPercent, border, align) &&
-         (caption == nullptr ||
-          detail::WriteCaption(file, caption, escapeTexts));
+  if (count < 0) return false;
+  return (CreateTable(count) &&
+          detail::WriteTableOpening(file, widthPercent, border, align) &&
+          (caption == nullptr ||
+           detail::WriteCaption(file, caption, escapeTexts))) ||
+         Fail();
 }
 
 bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
@@ -393,8 +521,8 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock.get());
-  return IsColumn(column) &&
-         columns[column].text.Assign(bytes, int(text.size()));
+  if (!IsColumn(column)) return false;
+  return columns[column].text.Assign(bytes, int(text.size())) || Fail();
 }
 
 bool HtmlLog::State::SetColumnWidth(int column, int width,
@@ -412,7 +540,8 @@ bool HtmlLog::State::SetColumnWidth(int column, int width,
 bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   detail::LockGuard guard(lock.get());
   const GateClosed closed(*this);
-  if (!file.IsOpen()) return false;
+  // A row outside a table would break the document.
+  if (!file.IsOpen() || !columns) return false;
   if (kind == RowKind::Span && columnCount == 0) return false;
 
   detail::RowCells cells;
@@ -422,21 +551,20 @@ bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   cells.columnCount = columnCount;
   cells.columns = columns.get();
   cells.escape = escapeTexts;
-  return PutRow(composer, cells, RowBackground(kind)) &&
-         FinishRow(kind, PendingHighlight::Clear);
+  return (PutRow(composer, cells, RowBackground(kind)) &&
+          FinishRow(kind, PendingHighlight::Clear)) ||
+         Fail();
 }
 
-bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
-                              const RowStyle& style) noexcept {
+bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
+                                const RowStyle& style) noexcept {
+  const std::size_t count = cells.textCount;
   const bool span = style.kind == RowKind::Span;
-  detail::RowCells cells;
   cells.header = style.kind == RowKind::Header;
   cells.span = span;
   detail::FontOpening font;
   if (style.font) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
-  cells.texts = texts;
-  cells.textCount = count;
   cells.escape = escapeTexts;
   if (gated && AddPastGate(cells, style, count, GateWait::Briefly)) {
     return true;
@@ -455,14 +583,16 @@ bool HtmlLog::State::WriteRow(const std::string_view* texts, std::size_t count,
             WriteTextsIntoBlock(cells, style, count)) {
       return *written;
     }
-    return Prepare(mine) && WriteTexts(mine);
+    if (!Prepare(mine)) return Fail();
+    return WriteTexts(mine);
   }
   // Where the stream buffers the bytes itself, the row is composed before
   // the lock is taken; only its colour is filled in under the lock, or it
   // is composed again there if it must be.
-  if (!Prepare(mine)) return false;
+  const bool prepared = Prepare(mine);
   detail::LockGuard guard(lock.get());
   const GateClosed closed(*this);
+  if (!prepared) return Fail();
   return WriteTexts(mine);
 }
 
@@ -475,37 +605,37 @@ bool HtmlLog::State::Prepare(PendingRow& pending) noexcept {
   if (!seen.Fits(pending.count, style.kind) || needsWidths) return true;
   pending.cells.columnCount = seen.ColumnCount();
   pending.composed = pending.row.Compose(
-      pending.cells, style.highlight.value_or(evenRowColor));
+      pending.cells, style.highlight.value_or(0xFFFFFF));
   return pending.composed;
 }
 
 bool HtmlLog::State::Flush() noexcept {
   detail::LockGuard guard(lock.get());
   const GateClosed closed(*this);
-  return file.Flush();
+  if (!file.IsOpen()) return false;
+  return file.Flush() || Fail();
 }
 
 void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
   detail::LockGuard guard(lock.get());
   const GateClosed closed(*this);
-  settings.highlight = color;
+  settings->highlight = color;
 }
 
 void HtmlLog::State::SetAutoFlush(bool on) noexcept {
   detail::LockGuard guard(lock.get());
   const GateClosed closed(*this);
-  settings.autoFlush = on;
+  settings->autoFlush = on;
 }
 
 void HtmlLog::State::SetStreamOpener(StreamOpener opener,
                                      void* context) noexcept {
   detail::LockGuard guard(lock.get());
-  settings.streamOpener = opener;
-  settings.streamOpenerContext = context;
+  settings->streamOpener = opener;
+  settings->streamOpenerContext = context;
 }
 
 bool HtmlLog::State::CreateTable(int count) noexcept {
-  if (count < 0) return false;
   columns.reset(new (std::nothrow) detail::TableColumn[std::size_t(count)]);
   if (!columns) return false;
   columnCount = count;
@@ -539,8 +669,8 @@ void HtmlLog::State::CloseGate() noexcept {
 }
 
 void HtmlLog::State::OpenGate() noexcept {
-  if (!gated || !file.IsOpen() || file.Failed() || settings.highlight ||
-      settings.autoFlush) {
+  if (!gated || !file.IsOpen() || file.Failed() || settings->highlight ||
+      settings->autoFlush) {
     return;
   }
   gate.Open(file.Block()->Size(), rowCounter % 2 != 0,
@@ -599,7 +729,7 @@ bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
 }
 
 RgbColor HtmlLog::State::RowBackground(RowKind kind) const noexcept {
-  if (settings.highlight) return *settings.highlight;
+  if (settings->highlight) return *settings->highlight;
   if (kind == RowKind::Span) return spanRowColor;
   return rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
 }
@@ -614,13 +744,15 @@ bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
       style.highlight ? PendingHighlight::Keep : PendingHighlight::Clear;
   if (pending.composed && current.word == pending.seenShape &&
       pending.row.Recolor(background)) {
-    return file.Write(pending.row.Data(), pending.row.Size()) &&
-           FinishRow(style.kind, highlight);
+    return (file.Write(pending.row.Data(), pending.row.Size()) &&
+            FinishRow(style.kind, highlight)) ||
+           Fail();
   }
   pending.cells.columnCount = columnCount;
   pending.cells.columns = columns.get();
-  return PutRow(pending.row, pending.cells, background) &&
-         FinishRow(style.kind, highlight);
+  return (PutRow(pending.row, pending.cells, background) &&
+          FinishRow(style.kind, highlight)) ||
+         Fail();
 }
 
 std::optional<bool> HtmlLog::State::WriteTextsIntoBlock(
@@ -642,7 +774,8 @@ std::optional<bool> HtmlLog::State::WriteTextsIntoBlock(
   if (end == nullptr) return std::nullopt;
   block->Commit(std::size_t(end - block->End()));
   return FinishRow(style.kind, style.highlight ? PendingHighlight::Keep
-                                               : PendingHighlight::Clear);
+                                               : PendingHighlight::Clear) ||
+         Fail();
 }
 
 bool HtmlLog::State::PutRow(detail::RowComposer& row,
@@ -664,13 +797,13 @@ bool HtmlLog::State::PutRow(detail::RowComposer& row,
 
 bool HtmlLog::State::FinishRow(RowKind kind,
                                PendingHighlight highlight) noexcept {
-  if (settings.autoFlush && !file.Flush()) return false;
+  if (settings->autoFlush && !file.Flush()) return false;
   // A spanning row is not counted and keeps a pending highlight. The
   // highlight is cleared only when set, so that rows leave the log's
   // settings unwritten.
   if (kind == RowKind::Span) return true;
-  if (highlight == PendingHighlight::Clear && settings.highlight) {
-    settings.highlight.reset();
+  if (highlight == PendingHighlight::Clear && settings->highlight) {
+    settings->highlight.reset();
   }
   rowCounter = NextRowNumber(rowCounter);
   return true;

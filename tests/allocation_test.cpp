@@ -2,8 +2,10 @@
 // real through the replaced allocation functions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/failing_allocator.h"
@@ -70,10 +72,9 @@ TEST_P(AllocationTest, ColumnArray) {
     EXPECT_FALSE(log->BeginTable(3, "caption", 1, 100, TableAlign::Center));
   }));
   EXPECT_FALSE(log->SetColumnText(0, "x")) << "there is no table";
-  EXPECT_TRUE(log->WriteRow());
+  EXPECT_FALSE(log->WriteRow()) << "there is no table";
   EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
-  EXPECT_EQ(Document(), kHeader + kTable + kSeparator + kOpening + " \n" +
-                            kTable + kTrailer);
+  EXPECT_EQ(Document(), kHeader + kTable + kSeparator + kTable + kTrailer);
 }
 
 // A column whose 100 bytes cannot be reserved still exists, with an empty
@@ -135,6 +136,49 @@ TEST_P(AllocationTest, Block) {
   ASSERT_TRUE(log->Flush());
   EXPECT_EQ(ReadFile(path), kHeader + kTable + rows);
   EXPECT_EQ(Document(), kHeader + kTable + rows + kTrailer);
+}
+
+// A stream opener that keeps the last name it is handed in memory of its
+// own, so that nothing of the test counts as an allocation of the log.
+struct NameRecorder {
+  char last[512] = {};
+  int calls = 0;
+
+  static std::FILE* Open(const char* fileName, const char* modeText,
+                         void* context) {
+    auto* recorder = static_cast<NameRecorder*>(context);
+    ++recorder->calls;
+    std::snprintf(recorder->last, sizeof recorder->last, "%s", fileName);
+    return std::fopen(fileName, modeText);
+  }
+};
+
+// A path's name that cannot be copied for the opener fails Open, as every
+// other allocation of Open does: the opener is never handed an empty name,
+// nor the previous document's, which it would truncate.
+TEST_P(AllocationTest, OpenWithoutMemoryHandsTheOpenerNoName) {
+  NameRecorder opener;
+  log->SetStreamOpener(&NameRecorder::Open, &opener);
+  const std::filesystem::path first = dir.Path() / "first.htm";
+  const std::filesystem::path second = dir.Path() / "second.htm";
+  long walked = 0;
+  for (long failAt = 0;; ++failAt, ++walked) {
+    SCOPED_TRACE(failAt);
+    ASSERT_TRUE(log->Open(first, ThreadSafe(), OpenMode::Overwrite));
+    ASSERT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+    opener.calls = 0;
+    bool opened = true;
+    if (!Failing(failAt, [&] {
+          opened = log->Open(second, ThreadSafe(), OpenMode::Overwrite);
+        })) {
+      break;
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opener.calls, 0) << "handed \"" << opener.last << "\"";
+    EXPECT_EQ(log->Error(), std::errc::not_enough_memory);
+  }
+  EXPECT_GE(walked, 2) << "the lock and the name";
+  EXPECT_EQ(ReadFile(first.string()), kHeader + kTable + kTrailer);
 }
 
 // Lines longer than 300 bytes need memory of their own. Without it the line

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,119 @@ TEST_F(BrowserTest, PageColorsShowInTheBrowser) {
     EXPECT_EQ(bodies[0]->Attribute("data-background"),
               pageColors ? "rgb(32, 32, 64)" : "rgba(0, 0, 0, 0)")
         << "BACKCOLOR is an attribute no browser knows";
+  }
+}
+
+// What a new user gets from OpenOptions{}, served by a plain HTTP server:
+// every text arrives as exactly its text, UTF-8 included, no script runs
+// (it would change the title), and a text of several lines shows them.
+TEST_F(BrowserTest, DefaultOptionsShowEveryTextAsItIs) {
+  const std::string script = "<script>document.title='pwned'</script>";
+  const std::string cpp = "std::vector<std::pair<int, std::string>> v; a && b";
+  const std::string utf8 = "\u00dcberblick caf\u00e9 \u2713";
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  {
+    tablelog::HtmlLog log;
+    tablelog::OpenOptions options;
+    const std::string title = utf8 + " <b>\nsecond line";
+    options.title = title.c_str();
+    ASSERT_TRUE(log.Open(dir.File("defaults.htm").c_str(), options));
+    ASSERT_TRUE(log.BeginTable(3, (cpp + "\r\n" + utf8).c_str(), 1, 100,
+                               tablelog::TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow({script, cpp, utf8}));
+    ASSERT_TRUE(log.WriteRow({"expected 200, got 503\nretry 1 of 3"}));
+  }
+  const DomNode document = ParsedUrl(server.Url("defaults.htm"));
+  EXPECT_TRUE(document.FindAll("script").empty());
+  EXPECT_TRUE(document.FindAll("b").empty());
+  const std::vector<const DomNode*> titles = document.FindAll("title");
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_EQ(titles[0]->TextContent(), utf8 + " <b> second line");
+  const std::vector<const DomNode*> captions = document.FindAll("caption");
+  ASSERT_EQ(captions.size(), 1u);
+  EXPECT_EQ(captions[0]->TextContent(), cpp + utf8);
+  EXPECT_EQ(captions[0]->FindAll("br").size(), 1u);
+
+  const std::vector<const DomNode*> cells = document.FindAll("td");
+  ASSERT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells[0]->TextContent(), script);
+  EXPECT_EQ(cells[1]->TextContent(), cpp);
+  EXPECT_EQ(Trimmed(cells[2]->TextContent()), utf8);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(cells[i]->Elements().empty());
+  // The lines of the multi-line cell, with a line break between them.
+  std::vector<std::string> parts;
+  for (const DomNode& child : cells[3]->children) {
+    parts.push_back(child.tag.empty() ? Trimmed(child.text) : child.tag);
+  }
+  EXPECT_EQ(parts, (std::vector<std::string>{"expected 200, got 503", "br",
+                                             "retry 1 of 3"}));
+}
+
+// Where each table of `document` lies: "top bottom left right" each, read
+// by a page of the same server that frames the document.
+std::vector<std::vector<double>> Boxes(const DomNode& frame) {
+  const std::vector<const DomNode*> bodies = frame.FindAll("body");
+  std::vector<std::vector<double>> boxes;
+  if (bodies.size() != 1) return boxes;
+  std::istringstream lines(bodies[0]->Attribute("data-boxes").value_or(""));
+  for (std::string line; std::getline(lines, line, ';');) {
+    std::istringstream numbers(line);
+    std::vector<double>& box = boxes.emplace_back();
+    for (double value; numbers >> value;) box.push_back(value);
+  }
+  return boxes;
+}
+
+// Five narrow tables, aligned left and right in turn, the last two written
+// by an Append run: each starts below the one before. The first documents'
+// separator, the control, lets aligned tables float beside each other.
+TEST_F(BrowserTest, AlignedTablesStackBelowEachOther) {
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  testsupport::WriteFile(
+      dir.File("frame.htm"),
+      "<!DOCTYPE html><html><body><iframe src=\"tables.htm\" "
+      "style=\"width: 900px; height: 2000px\" onload=\""
+      "document.body.dataset.boxes = "
+      "Array.from(this.contentDocument.querySelectorAll('table'), t => {"
+      " const r = t.getBoundingClientRect();"
+      " return [r.top, r.bottom, r.left, r.right].join(' '); }).join(';');"
+      "\"></iframe></body></html>");
+  const tablelog::TableAlign aligns[] = {
+      tablelog::TableAlign::Left, tablelog::TableAlign::Right,
+      tablelog::TableAlign::Left, tablelog::TableAlign::Right,
+      tablelog::TableAlign::Left};
+  for (bool stack : {true, false}) {
+    SCOPED_TRACE(stack ? "stacked" : "the first documents' separator");
+    const std::string path = dir.File("tables.htm");
+    std::remove(path.c_str());
+    for (int run = 0; run < 2; ++run) {
+      tablelog::HtmlLog log;
+      tablelog::OpenOptions options;
+      options.mode = tablelog::OpenMode::Append;
+      options.stackTables = stack;
+      ASSERT_TRUE(log.Open(path.c_str(), options));
+      for (int table = run * 3; table < 3 + run * 2; ++table) {
+        ASSERT_TRUE(log.BeginTable(1, "narrow", 1, 20, aligns[table]));
+        ASSERT_TRUE(log.WriteRow({"table " + std::to_string(table)}));
+      }
+    }
+    const std::vector<std::vector<double>> boxes =
+        Boxes(ParsedUrl(server.Url("frame.htm")));
+    ASSERT_EQ(boxes.size(), 5u);
+    bool belowEach = true;
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+      ASSERT_EQ(boxes[i].size(), 4u);
+      if (boxes[i][0] < boxes[i - 1][1]) belowEach = false;
+    }
+    EXPECT_EQ(belowEach, stack) << "tops and bottoms: " << [&] {
+      std::string text;
+      for (const auto& box : boxes) {
+        text += std::to_string(box[0]) + "-" + std::to_string(box[1]) + " ";
+      }
+      return text;
+    }();
   }
 }
 

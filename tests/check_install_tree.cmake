@@ -2,10 +2,12 @@
 # ones a program includes, and nothing anywhere is named detail.
 set(expected
   include/tablelog/cell_font.h
+  include/tablelog/cell_value.h
   include/tablelog/escape_html.h
   include/tablelog/export.h
   include/tablelog/html_log.h
   include/tablelog/rgb_color.h
+  include/tablelog/spdlog_sink.h
 )
 
 if(NOT IS_DIRECTORY "${PREFIX}/include")

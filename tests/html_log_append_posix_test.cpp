@@ -1,7 +1,8 @@
 // Append decides on the header by asking the file system whether the file
-// holds bytes, never by opening it: a FIFO does not block the decision, a
-// file the user may write but not read and a process at its descriptor
-// limit are continued without a second header. POSIX only: FIFOs, users and
+// holds bytes, never by opening it, and reads the end of a document it
+// continues only where it can: a FIFO does not block the decision, a file
+// the user may write but not read and a process at its descriptor limit are
+// continued without a second header. POSIX only: FIFOs, users and
 // descriptor limits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "support/log_test.h"
+#include "support/write_only_file.h"
 
 using tablelog::HtmlLog;
 using tablelog::OpenMode;
@@ -92,33 +94,16 @@ TEST(AppendTest, FifoWithAndWithoutAReader) {
 }
 
 // An existing file the user may write but not read is continued, not given
-// a second header. Root reads every file, so as root the log runs in a
-// child that has given up root for nobody.
+// a second header; the end of a document cut short cannot be read there, so
+// nothing ends it.
 TEST(AppendTest, WriteOnlyFileGetsNoSecondHeader) {
   testsupport::TempDir dir;
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0777), 0);
   const std::string path = dir.File("log.htm");
-  testsupport::WriteFile(path, kHeader);
-  ASSERT_EQ(::chmod(path.c_str(), 0222), 0);
-  int status = 0;
-  if (::geteuid() == 0) {
-    const pid_t child = ::fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-      constexpr uid_t kNobody = 65534;
-      if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(10);
-      if (::open(path.c_str(), O_RDONLY) >= 0) _exit(11);  // still may read
-      _exit(AppendOneRow(path));
-    }
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    status = WEXITSTATUS(status);
-  } else {
-    status = AppendOneRow(path);
-  }
-  EXPECT_EQ(status, 0);
-  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  EXPECT_EQ(ReadFile(path), kHeader + kTable + kRow + kTrailer);
+  const std::string cut = kHeader + kTable + "<TR ALIGN=\"CENTER\"><TD BG";
+  testsupport::WriteFile(path, cut);
+  EXPECT_EQ(testsupport::WithWriteOnlyFile(path, AppendOneRow), 0);
+  EXPECT_EQ(ReadFile(path), cut + kTable + kRow + kTrailer);
 }
 
 // Continues `path` twice with one log: the second Append comes while the

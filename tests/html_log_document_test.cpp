@@ -93,7 +93,7 @@ TEST_P(DocumentTest, CloseEndsTheDocumentOnceAndClosesTheLog) {
   EXPECT_TRUE(log->Close()) << "the whole document reached the file";
   EXPECT_FALSE(log->IsOpen());
   EXPECT_EQ(ReadFile(path), kHeader + kOneColumnTable + kTrailer)
-      << "on disk already, while the log still holds the stream";
+      << "in the file as soon as Close returns";
   EXPECT_FALSE(log->Close()) << "nothing was open";
   EXPECT_FALSE(BeginOneColumnTable(*log));
   EXPECT_FALSE(log->SetColumnText(0, "x"));

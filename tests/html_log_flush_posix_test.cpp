@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "support/log_test.h"
 
@@ -99,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // /dev/full takes buffered bytes and refuses them when they are flushed;
-// from then on the log reports every flush and row as failed.
+// from then on the log reports every flush and row as failed, and why.
 TEST(FlushFailure, IsReportedByFlushAndByAutoFlushedRows) {
   ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
   for (bool threadSafe : {false, true}) {
@@ -109,13 +114,76 @@ TEST(FlushFailure, IsReportedByFlushAndByAutoFlushedRows) {
         log.Open("/dev/full", threadSafe, tablelog::OpenMode::Overwrite));
     ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
     EXPECT_TRUE(log.WriteRow()) << "buffered, not yet refused";
+    EXPECT_FALSE(log.Error());
     EXPECT_FALSE(log.Flush());
+    EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
     EXPECT_FALSE(log.Flush()) << "the lost bytes stay lost";
     log.SetAutoFlush(true);
     EXPECT_FALSE(log.WriteRow());
     EXPECT_FALSE(log.WriteRow(nullptr, RowKind::Span));
     EXPECT_FALSE(log.Close());
+    EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
   }
+}
+
+// Rows that only Close pushes out: Close reports the full device, the log
+// is closed all the same, and the next Open that succeeds clears the cause.
+TEST(FlushFailure, IsReportedByClose) {
+  ASSERT_EQ(access("/dev/full", W_OK), 0) << "this test needs /dev/full";
+  for (bool threadSafe : {false, true}) {
+    SCOPED_TRACE(threadSafe ? "thread-safe" : "unlocked");
+    tablelog::HtmlLog log;
+    ASSERT_TRUE(
+        log.Open("/dev/full", threadSafe, tablelog::OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow());
+    EXPECT_FALSE(log.Close());
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(log.Open(dir.File("log.htm").c_str(), threadSafe,
+                         tablelog::OpenMode::Overwrite));
+    EXPECT_FALSE(log.Error());
+  }
+}
+
+// Rows refused by a full device note their cause under the log's lock, so
+// that another thread may ask for it meanwhile; ThreadSanitizer sees a
+// cause read or written without the lock. The stream buffers the header,
+// so the rows are the first to fail.
+TEST(FlushFailure, CauseIsReadWhileRowsFail) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr) << "this test needs /dev/full";
+  tablelog::HtmlLog log;
+  tablelog::OpenOptions options;
+  options.threadSafe = true;
+  ASSERT_TRUE(log.OpenStream(full, options));
+  ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  std::atomic<bool> writing{true};
+  std::atomic<int> refused{0};
+  std::atomic<int> otherCauses{0};
+  std::thread asker([&] {
+    while (writing) {
+      const std::error_code cause = log.Error();
+      if (cause && cause != std::errc::no_space_on_device) ++otherCauses;
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (!log.WriteRow({"row"})) ++refused;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  writing = false;
+  asker.join();
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(otherCauses, 0);
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+  EXPECT_FALSE(log.Close());
+  std::fclose(full);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "support/log_test.h"
 
@@ -102,12 +103,15 @@ TEST_P(FullDiskTest, FillsThenFreesWithoutLosingAReportedRow) {
   if (!AutoFlush()) {
     EXPECT_FALSE(log.Flush());
   }
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
 
   // Room again: still nothing is written or reported written.
   std::filesystem::remove(filler);
   EXPECT_FALSE(log.WriteRow({"late", "row"}));
   EXPECT_FALSE(log.Flush());
   EXPECT_FALSE(log.Close()) << "the document did not reach the file";
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device)
+      << "the first failure's cause";
 
   const std::string written = ReadFile(path);
   ASSERT_LT(written.size(), document.size() + Row(reported).size());

@@ -89,6 +89,7 @@ std::string Body(bool escaped) {
 class OptionsTest : public ::testing::TestWithParam<bool> {
  protected:
   OptionsTest() {
+    options = testsupport::FirstDocumentOptions();
     options.threadSafe = GetParam();
     options.title = kTitle.c_str();
     options.backColor = 0x202040;
@@ -200,6 +201,108 @@ TEST_P(OptionsTest, AppendFollowsTheOptionsOfTheOpenThatContinues) {
                 "</CAPTION>\n"
                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">&lt;i&gt; \n" +
                 testsupport::kTrailer);
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kSafeHeader =
+    "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
+    "<HTML>\n<HEAD>\n"
+    " <META HTTP-EQUIV=\"Content-Type\" "
+    "CONTENT=\"text/html; charset=UTF-8\">\n"
+    " <TITLE>Build log &lt;1&gt;</TITLE>\n"
+    "</HEAD>\n\n<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n";
+
+// Two left-aligned tables of everyday texts: C++ templates, &&, lines of
+// compiler output, written by a log opened with `options`.
+std::string WrittenTexts(OpenOptions options, const std::string& path) {
+  HtmlLog log;
+  options.title = "Build\r\nlog <1>";
+  if (!log.Open(path.c_str(), options) ||
+      !log.BeginTable(2, "Step\nrun", 1, 30, TableAlign::Left)) {
+    return "not opened";
+  }
+  log.WriteRow({"std::vector<std::pair<int, std::string>> v; a && b",
+                "expected 200, got 503\nretry 1 of 3\r\nlone\rreturn\n"});
+  if (!log.BeginTable(1, nullptr, 1, 30, TableAlign::Left)) return "no table";
+  log.SetColumnText(0, "\n\n");
+  log.WriteRow();
+  if (!log.Close()) return "not closed";
+  return ReadFile(path);
+}
+
+std::string TextsBody(const std::string& separator) {
+  const std::string table =
+      "<TABLE WIDTH=\"30%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"LEFT\">\n";
+  return table +
+         "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">Step<BR>run</FONT>"
+         "</CAPTION>\n"
+         "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">"
+         "std::vector&lt;std::pair&lt;int, std::string&gt;&gt; v; "
+         "a &amp;&amp; b<TD BGCOLOR=\"#FFFFFF\">expected 200, got 503<BR>"
+         "retry 1 of 3<BR>lone\rreturn<BR> \n" +
+         separator + "\n" + table +
+         "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\"><BR><BR> \n" +
+         testsupport::kTrailer;
+}
+
+// OpenOptions{} escapes, declares UTF-8, shows the page colours and stacks
+// the tables; line breaks of escaped texts show.
+TEST(OpenOptionsDefaults, WriteASafeDocumentOfStackedTables) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(WrittenTexts(OpenOptions(), dir.File("safe.htm")),
+            kSafeHeader + TextsBody("</TABLE><BR CLEAR=\"ALL\">"));
+  OpenOptions unstacked;
+  unstacked.stackTables = false;
+  EXPECT_EQ(WrittenTexts(unstacked, dir.File("unstacked.htm")),
+            kSafeHeader + TextsBody("</TABLE><br>"));
+}
+
+// The row colours belong to the document: a highlight still draws its
+// own, and the next document has the defaults again.
+TEST_P(OptionsTest, RowColoursAreTheDocuments) {
+  const std::string path = dir.File("dark.htm");
+  options.evenRowColor = 0x202020;
+  options.oddRowColor = 0x303030;
+  options.spanRowColor = 0x1000000;
+  HtmlLog log;
+  ASSERT_TRUE(log.Open(path.c_str(), options));
+  ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  RowStyle span;
+  span.kind = RowKind::Span;
+  for (const char* text : {"even", "odd", "even again"}) {
+    ASSERT_TRUE(log.WriteRow({text}));
+  }
+  ASSERT_TRUE(log.WriteRow({"span"}, span));
+  log.HighlightNextRow(0xFF0000);
+  log.SetColumnText(0, "lit");
+  ASSERT_TRUE(log.WriteRow());
+  ASSERT_TRUE(log.WriteRow({"fifth"}));
+  ASSERT_TRUE(log.Close());
+  const std::string table =
+      "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
+  const auto row = [](const char* color, const char* text) {
+    return std::string("<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#") + color + "\">" +
+           text + " \n";
+  };
+  EXPECT_EQ(ReadFile(path), Header("", kTitle, "BACKCOLOR") + table +
+                                row("202020", "even") + row("303030", "odd") +
+                                row("202020", "even again") +
+                                "<TR ALIGN=\"CENTER\"><TD  COLSPAN=\"1\" "
+                                "BGCOLOR=\"#1000000\">span" +
+                                row("FF0000", "lit") + row("202020", "fifth") +
+                                testsupport::kTrailer);
+
+  ASSERT_TRUE(log.Open(path.c_str(), testsupport::FirstDocumentOptions()));
+  ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log.WriteRow({"even"}));
+  ASSERT_TRUE(log.WriteRow({"odd"}));
+  ASSERT_TRUE(log.Close());
+  EXPECT_EQ(ReadFile(path), testsupport::kHeader + table +
+                                row("FFFFFF", "even") + row("F0F0F0", "odd") +
+                                testsupport::kTrailer);
 }
 
 }  // namespace

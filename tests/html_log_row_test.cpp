@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "support/log_test.h"
 
@@ -104,13 +107,43 @@ TEST_P(RowTest, KindsOutsideTheEnumAreDataRows) {
 
 TEST_P(RowTest, RowsWithoutColumns) {
   ASSERT_TRUE(Open());
-  EXPECT_TRUE(log->WriteRow()) << "before any table";
-  EXPECT_FALSE(log->WriteRow(nullptr, RowKind::Span));
   ASSERT_TRUE(log->BeginTable(0, nullptr, 1, 100, TableAlign::Center));
   EXPECT_TRUE(log->WriteRow(nullptr, RowKind::Header));
   EXPECT_FALSE(log->WriteRow(nullptr, RowKind::Span));
-  EXPECT_EQ(Document(), kHeader + "<TR ALIGN=\"CENTER\"> \n" + kTable +
-                            "<TR ALIGN=\"CENTER\"> \n" + kTrailer);
+  EXPECT_EQ(Document(),
+            kHeader + kTable + "<TR ALIGN=\"CENTER\"> \n" + kTrailer);
+}
+
+// A row outside a table is markup that no table holds: every form of
+// WriteRow refuses it before the first table and after a table that could
+// not be begun, writes nothing and leaves a pending highlight for the first
+// row that is written.
+TEST_P(RowTest, EveryRowFormNeedsATable) {
+  const CellFont font(0, 2);
+  const std::string_view text = "x";
+  const std::pair<const char*, std::function<bool()>> rows[] = {
+      {"data", [&] { return log->WriteRow(); }},
+      {"header", [&] { return log->WriteRow(RowKind::Header); }},
+      {"span", [&] { return log->WriteRow(RowKind::Span); }},
+      {"font", [&] { return log->WriteRow(&font); }},
+      {"texts", [&] { return log->WriteRow({"x"}); }},
+      {"no texts", [&] { return log->WriteRow(&text, 0); }},
+  };
+  const auto refuseEveryRow = [&](const char* when) {
+    for (const auto& [name, row] : rows) {
+      EXPECT_FALSE(row()) << name << ", " << when;
+    }
+  };
+  ASSERT_TRUE(Open());
+  log->HighlightNextRow(0x123456);
+  refuseEveryRow("before any table");
+  EXPECT_FALSE(log->BeginTable(-1, nullptr, 1, 100, TableAlign::Center));
+  refuseEveryRow("after a failed table");
+  ASSERT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log->WriteRow({"x"}));
+  EXPECT_EQ(Document(),
+            kHeader + kTable +
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#123456\">x \n" + kTrailer);
 }
 
 TEST_P(RowTest, LongCellTextsAreWrittenWhole) {

@@ -47,7 +47,7 @@ TEST_P(StreamTest, OpenWritesThroughTheOpenersStream) {
   ASSERT_TRUE(Open(OpenMode::Append)) << "the same stream target, continued";
   log.reset();
   EXPECT_EQ(redirect.asked,
-            (std::vector<std::string>{path + " w+b", path + " ab"}));
+            (std::vector<std::string>{path + " wb", path + " ab"}));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(ReadFile(redirect.target),
             kHeader + kTable + kTrailer + kHeader + kTrailer)
@@ -63,13 +63,13 @@ TEST_P(StreamTest, OpenerGetsTheNameOfEachPath) {
   const std::filesystem::path first = dir.Path() / "first.htm";
   const std::filesystem::path second = dir.Path() / "second.htm";
   ASSERT_TRUE(log->Open(first, ThreadSafe(), OpenMode::Overwrite));
-  tablelog::OpenOptions options;
+  tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
   options.threadSafe = ThreadSafe();
   options.mode = OpenMode::Append;
   ASSERT_TRUE(log->Open(second, options));
   log.reset();
   EXPECT_EQ(redirect.asked, (std::vector<std::string>{
-                                first.u8string() + " w+b",
+                                first.u8string() + " wb",
                                 second.u8string() + " ab",
                             }));
   EXPECT_EQ(ReadFile(redirect.target), kHeader + kTrailer + kHeader + kTrailer);

@@ -449,9 +449,14 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
     ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
     ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Center));
     std::atomic<int> writersLeft{kWriters};
+    // Writers start once every setter has made its first call, so that
+    // a slow-starting setter still overlaps the rows.
+    constexpr int kSetters = 4;
+    std::atomic<int> settersStarted{0};
     std::vector<std::thread> threads;
     for (int w = 0; w < kWriters; ++w) {
       threads.emplace_back([&, w] {
+        while (settersStarted < kSetters) std::this_thread::yield();
         const CellFont font(0x000000, 1);
         tablelog::RowStyle style;
         style.font = &font;
@@ -465,9 +470,10 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
     }
     // Calls `call(k)` for k = 0, 1, ... while writers are left.
     const auto whileWriting = [&](auto call) {
-      return std::thread([&writersLeft, call] {
+      return std::thread([&writersLeft, &settersStarted, call] {
         for (int k = 0; k < kMaxCalls && writersLeft > 0; ++k) {
           call(k);
+          if (k == 0) ++settersStarted;
           std::this_thread::yield();
         }
       });

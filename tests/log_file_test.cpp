@@ -17,7 +17,7 @@ TEST(LogFile, WritesBytesAndLinesInBinaryMode) {
   const std::string path = dir.File("out.txt");
   {
     LogFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
+    ASSERT_TRUE(file.Open(path.c_str(), "wb"));
     EXPECT_TRUE(file.IsOpen());
     EXPECT_TRUE(file.Write("abc", 3));
     EXPECT_TRUE(file.Write("ignored", 0));
@@ -91,7 +91,7 @@ TEST(LogFile, PiecesOfEverySizeArriveInOrder) {
   std::string expected;
   {
     LogFile file;
-    ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
+    ASSERT_TRUE(file.Open(path.c_str(), "wb"));
     std::vector<int> sizes = {1,    2,    3,    4095,  4096, 4097, 1,
                               8191, 8192, 8193, 65536, 5,    0,    300};
     for (int i = 0; i < 500; ++i) sizes.push_back(i * 37 % 5000);

@@ -63,6 +63,19 @@ struct Row {
   std::vector<std::string> texts;   // one per column
 };
 
+// A text as an escaping row writes it: escaped, and each line feed, with a
+// carriage return before it or not, a line break of the markup.
+std::string EscapedCellText(const std::string& text) {
+  const std::string escaped = tablelog::EscapeHtml(text);
+  std::string out;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped.compare(i, 2, "\r\n") == 0) continue;  // the \n writes it
+    out +=
+        escaped[i] == '\n' ? std::string("<BR>") : std::string(1, escaped[i]);
+  }
+  return out;
+}
+
 std::string Expected(const Row& row, bool escape) {
   const char* tag = row.header ? "TH" : "TD";
   const unsigned bg = row.background;
@@ -72,7 +85,7 @@ std::string Expected(const Row& row, bool escape) {
   const std::size_t cells = row.span ? 1 : row.widths.size();
   for (std::size_t i = 0; i < cells; ++i) {
     const std::string textBytes =
-        escape ? tablelog::EscapeHtml(row.texts[i]) : row.texts[i];
+        escape ? EscapedCellText(row.texts[i]) : row.texts[i];
     const char* text = textBytes.c_str();
     const char* width = row.widths[i].c_str();
     if (row.span) {
@@ -147,10 +160,13 @@ class Inputs {
     }
   }
 
-  // Printable, markup and bytes of 0x80 and above; never a zero byte.
+  // Printable, markup and bytes of 0x80 and above, line ends often; never
+  // a zero byte.
   std::string Text(std::size_t most) {
     std::string text(Below(most + 1), ' ');
-    for (char& c : text) c = char(1 + Below(255));
+    for (char& c : text) {
+      c = Below(8) == 0 ? "\r\n<"[Below(3)] : char(1 + Below(255));
+    }
     return text;
   }
 

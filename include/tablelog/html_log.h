@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "tablelog/cell_font.h"
+#include "tablelog/cell_value.h"
 #include "tablelog/export.h"
 #include "tablelog/rgb_color.h"
 
@@ -34,8 +36,12 @@ struct RowStyle {
   std::optional<RgbColor> highlight;
 };
 
-// How Open starts a document. The defaults write what the positional Open
-// writes; each flag makes the document fit today's browsers a little better.
+// How Open starts a document. The defaults suit any text and today's
+// browsers: texts are escaped, the UTF-8 character set is declared, the page
+// shows its colours and every table starts below the one before. The
+// positional Open writes the bytes of the first documents instead, which
+// this form writes too with declareUtf8, escapeTexts, pageColors and
+// stackTables set to false.
 struct OpenOptions {
   bool threadSafe = false;
   OpenMode mode = OpenMode::Overwrite;
@@ -44,13 +50,26 @@ struct OpenOptions {
   RgbColor textColor = 0x000000;
   // The head declares the UTF-8 character set, so that a browser shows
   // UTF-8 texts right however the file is served. Texts stay as given.
-  bool declareUtf8 = false;
+  bool declareUtf8 = true;
   // The title, every caption and every cell text are escaped as EscapeHtml
-  // does, so that no text can become markup.
-  bool escapeTexts = false;
+  // does, so that no text can become markup, and each line break in them
+  // (a line feed, or a carriage return and line feed) shows: as <BR> in a
+  // caption or cell, as a space in the title. Off, texts are the caller's
+  // markup and are written as given.
+  bool escapeTexts = true;
   // The page background is backColor in a browser (BGCOLOR, where the
   // positional Open writes the BACKCOLOR attribute that browsers ignore).
-  bool pageColors = false;
+  bool pageColors = true;
+  // Every table starts below the previous one, even where both are aligned
+  // left or right (which makes a table float in HTML 3.2): the separator
+  // between tables, and an Append run that continues a document, clear the
+  // floats.
+  bool stackTables = true;
+  // The backgrounds of this document's even and odd rows and of its
+  // spanning rows; a highlight still draws its own colour.
+  RgbColor evenRowColor = 0xFFFFFF;
+  RgbColor oddRowColor = 0xF0F0F0;
+  RgbColor spanRowColor = 0x80FF80;
   // As SetAutoFlush(true); false leaves the setting as it is.
   bool autoFlush = false;
 };
@@ -59,23 +78,32 @@ struct OpenOptions {
 // WriteRow call, with alternating row colours, a one-row highlight and
 // full-width spanning rows.
 //
-// Every operation that can fail returns false; nothing throws or prints.
-// Opened thread-safe, one critical section serialises every operation, and
-// rows of texts that need no more than their place in the log's buffer take
-// it with an atomic operation instead, so the bytes of different calls never
-// mix. Open, Close and destruction must not overlap any other call on the
-// same log.
+// Every operation that can fail returns false, and Error says why; nothing
+// throws or prints. Opened thread-safe, one critical section serialises
+// every operation, and rows of texts that need no more than their place in
+// the log's buffer take it with an atomic operation instead, so the bytes of
+// different calls never mix. Open, Close and destruction must not overlap
+// any other call on the same log, nor a move any call on either log.
 class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
   ~HtmlLog();
   HtmlLog(const HtmlLog&) = delete;
   HtmlLog& operator=(const HtmlLog&) = delete;
+  // The document, its file and every setting move along; the moved-from log
+  // is left as a new one: closed, with the default settings, ready to Open.
+  HtmlLog(HtmlLog&& other) noexcept;
+  // Ends this log's document first, as Open does.
+  HtmlLog& operator=(HtmlLog&& other) noexcept;
 
-  // Starts a document in `fileName` (closing the previous one first). The
-  // header is written unless Append continues a file that holds bytes
-  // already. A null `title` gives "HTML Log". False when the lock, the file
-  // or the header fails.
+  // Starts a document in `fileName`. The header is written unless Append
+  // continues a file that holds bytes already; a document there that a crash
+  // cut short is ended first, so that the new tables follow it instead of
+  // landing in its last cell. A null `title` gives "HTML Log". False when
+  // the lock, the copy of the name, the file or the header fails. An open
+  // log's document is ended first, as Close does, but what that Close
+  // returns is not reported: call Close first to know whether the previous
+  // document reached its file.
   [[nodiscard]] bool Open(const char* fileName, bool threadSafe,
                           OpenMode openMode, const char* title = nullptr,
                           RgbColor backColor = 0xFFFFFF,
@@ -95,27 +123,52 @@ class TABLELOG_API HtmlLog final {
                           const OpenOptions& options) noexcept;
   [[nodiscard]] bool Open(const std::filesystem::path& fileName,
                           const OpenOptions& options) noexcept;
+  // Starts a document in `stream`, which stays the caller's: stdout, stderr,
+  // a pipe, a socket. The log never closes it; Close writes the trailer and
+  // flushes it. Append continues a stream whose file is a regular file that
+  // holds bytes (bytes still in the stream's own buffer are not seen) without
+  // a header; any other stream gets one, and the mode does nothing else to
+  // it. False for a null stream, changing nothing.
+  [[nodiscard]] bool OpenStream(std::FILE* stream,
+                                const OpenOptions& options) noexcept;
 
   // Where every later Open gets its stream: `opener(fileName, modeText,
-  // context)` with the mode text "ab" (Append) or "w+b" (Overwrite) returns a
+  // context)` with the mode text "ab" (Append) or "wb" (Overwrite) returns a
   // stream ready for writing, or null when it cannot, which Open reports like
-  // a file that cannot be opened. The log owns the stream it is given and
-  // closes it with fclose. A null `opener`, the default, means std::fopen.
-  // Append still asks the file system about `fileName` to decide on the
-  // header. For streams of the caller's making: a pipe, a memory stream,
-  // one that counts or refuses its writes. Like Open, it must not overlap any
-  // other call on the same log.
+  // a file that cannot be opened. The log only writes: neither mode asks to
+  // read, so a file the user may not read can be written and a pipe whose
+  // reader leaves is broken, not kept alive. The log owns the stream it is
+  // given and closes it with fclose at Close. A null `opener`, the default,
+  // means std::fopen. Append still asks the file system about `fileName` to
+  // decide on the header, and reads the end of that file to end a document
+  // cut short. For streams of the caller's making: a pipe, a memory stream,
+  // one that counts or refuses its writes. Like Open, it must not overlap
+  // any other call on the same log.
   using StreamOpener = std::FILE* (*)(const char* fileName,
                                       const char* modeText, void* context);
   void SetStreamOpener(StreamOpener opener, void* context = nullptr) noexcept;
 
-  // Ends the document, flushes it and releases the table and the lock. True
-  // only when every byte of the document reached the file; false on a
-  // closed log. The stream stays open until destruction or the next Open.
+  // Ends the document, flushes it, closes the file (a stream of OpenStream
+  // is only let go) and releases the table and the lock. True only when
+  // every byte of the document reached the operating system and the file
+  // closed without error; false on a closed log. Destruction and the next
+  // Open end a document that was not closed the same way.
   bool Close() noexcept;
   // Open, and until Close: a failed Open of the file still leaves the log
   // open without a file.
   bool IsOpen() const noexcept;
+  // Why the document last failed: the C library's error of the fopen that
+  // failed an Open, or of the write, flush or close that lost bytes (io_error
+  // where the library names none), or not_enough_memory for an allocation
+  // that failed a call. Empty until then; a successful Open clears it, and a
+  // call refused for its arguments or for the log's state leaves it as it is.
+  // Made here, in the program's code, so that it compares equal to std::errc
+  // also against a tablelog DLL, whose C++ runtime has categories of its own.
+  std::error_code Error() const noexcept {
+    const int number = ErrorNumber();
+    if (number == 0) return std::error_code();
+    return std::error_code(number, std::generic_category());
+  }
 
   // Ends the current table, if any, and opens one of `columnCount` columns
   // with empty texts. A null caption writes no caption line.
@@ -133,16 +186,24 @@ class TABLELOG_API HtmlLog final {
   // colour too but leaves the highlight for the row after it.
   void HighlightNextRow(RgbColor color) noexcept;
   // Writes one row from the column texts that SetColumnText set. A spanning
-  // row is one cell across the table and has no line end of its own.
+  // row is one cell across the table and has no line end of its own. Every
+  // form of WriteRow needs a table: without one it returns false and writes
+  // nothing.
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
   bool WriteRow(RowKind kind) noexcept { return WriteRow(nullptr, kind); }
-  // Writes one row whose cells are `texts`, as one indivisible call: the
+  // Writes one row whose cells are `cells`, as one indivisible call: the
   // same bytes as SetColumnText for each column and then WriteRow, but the
   // column texts are neither read nor changed. At most the table's column
-  // count of texts (a spanning row: one); missing cells are empty.
-  bool WriteRow(std::initializer_list<std::string_view> texts,
+  // count of cells (a spanning row: one); missing cells are empty. A cell
+  // is a text or a number, log.WriteRow({"worker", 3, 0.25}); a number is
+  // written as the text CellValue describes. False, writing nothing, when
+  // a cell is a null const char*. A list of nothing but a literal 0 or
+  // nullptr is, to some compilers (Clang), the null font of the WriteRow
+  // above: write WriteRow({CellValue(0)}) for a row of one zero.
+  bool WriteRow(std::initializer_list<CellValue> cells,
                 const RowStyle& style = {}) noexcept;
+  // The same for `count` texts.
   bool WriteRow(const std::string_view* texts, std::size_t count,
                 const RowStyle& style = {}) noexcept;
 
@@ -164,13 +225,18 @@ class TABLELOG_API HtmlLog final {
     bool autoFlush = false;
     StreamOpener streamOpener = nullptr;
     void* streamOpenerContext = nullptr;
+    // Error's cause, kept after Close until an Open succeeds.
+    std::error_code error;
   };
   struct TABLELOG_LOCAL State;
 
+  // Error's cause as a number of <cerrno>; 0 while nothing has failed.
+  int ErrorNumber() const noexcept;
+
   // Touched through the state, under its lock, once there is one.
   Settings settings;
-  // Everything of an opened log; made by the first Open and kept until
-  // destruction, since the file outlives Close.
+  // Everything of an opened log; made by the first Open and kept for the
+  // next ones, which need not allocate it again.
   std::unique_ptr<State> state;
 };
 

@@ -27,7 +27,12 @@ constexpr char kClassicBackground[] = "BACKCOLOR";
 constexpr char kDefaultTitle[] = "HTML Log";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
 
+// The first documents' separator, and the one that also clears the floats
+// of aligned tables (HTML 3.2's CLEAR), so that the next table starts below
+// every earlier one.
 constexpr char kTableSeparator[] = "</TABLE><br>";
+constexpr char kStackingSeparator[] = "</TABLE><BR CLEAR=\"ALL\">";
+constexpr char kClearFloats[] = "<BR CLEAR=\"ALL\">";
 constexpr char kTableOpening[] =
     "<TABLE WIDTH=\"%d%%\" BORDER=%d CELLSPACING=\"0\" ALIGN=\"%s\">";
 constexpr char kCaption[] =
@@ -41,15 +46,17 @@ class LineText {
   LineText(const LineText&) = delete;
   LineText& operator=(const LineText&) = delete;
 
-  bool Make(const char* text, bool escape) noexcept {
+  // Without `escape` the text as given, else with its line breaks as
+  // `breaks` says.
+  bool Make(const char* text, bool escape, LineBreaks breaks) noexcept {
     view = text;
     const std::string_view original(text);
-    const std::size_t extra = escape ? EscapeExtraLength(text) : 0;
-    if (extra == 0) return true;
-    if (original.size() + extra >= std::size_t(INT_MAX)) return false;
-    escaped.reset(new (std::nothrow) char[original.size() + extra + 1]);
+    if (!escape || !NeedsEscaping(original, breaks)) return true;
+    const std::size_t length = EscapedLength(original, breaks);
+    if (length >= std::size_t(INT_MAX)) return false;
+    escaped.reset(new (std::nothrow) char[length + 1]);
     if (!escaped) return false;
-    *WriteEscaped(original, escaped.get()) = '\0';
+    *WriteEscaped(original, escaped.get(), breaks) = '\0';
     view = escaped.get();
     return true;
   }
@@ -66,7 +73,7 @@ bool WriteDocumentHeader(LogFile& file, const OpenOptions& options) noexcept {
   LineText title;
   LineBuffer line;
   return title.Make(options.title ? options.title : kDefaultTitle,
-                    options.escapeTexts) &&
+                    options.escapeTexts, LineBreaks::Space) &&
          line.Format(kHeadAndBody, options.declareUtf8 ? kUtf8Declaration : "",
                      title.CStr(),
                      options.pageColors ? kPageBackground : kClassicBackground,
@@ -103,12 +110,17 @@ bool WriteTableOpening(LogFile& file, int widthPercent, int border,
 bool WriteCaption(LogFile& file, const char* caption, bool escape) noexcept {
   LineText text;
   LineBuffer line;
-  return text.Make(caption, escape) && line.Format(kCaption, text.CStr()) &&
+  return text.Make(caption, escape, LineBreaks::Markup) &&
+         line.Format(kCaption, text.CStr()) &&
          file.WriteLine(line.Data(), line.Length());
 }
 
-bool WriteTableSeparator(LogFile& file) noexcept {
-  return file.WriteLine(kTableSeparator);
+bool WriteTableSeparator(LogFile& file, bool stackTables) noexcept {
+  return file.WriteLine(stackTables ? kStackingSeparator : kTableSeparator);
+}
+
+bool WriteRunStart(LogFile& file) noexcept {
+  return file.WriteLine(kClearFloats);
 }
 
 }  // namespace tablelog::detail

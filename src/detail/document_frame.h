@@ -12,8 +12,8 @@ namespace tablelog::detail {
 // or written. The rows themselves are the RowComposer's.
 
 // The doctype line, then the head and the body tag as `options` say: the
-// title (null: "HTML Log"), escaped with escapeTexts, the UTF-8 declaration
-// and the colours.
+// title (null: "HTML Log"), escaped with escapeTexts (its line breaks then
+// written as spaces), the UTF-8 declaration and the colours.
 bool WriteDocumentHeader(LogFile& file, const OpenOptions& options) noexcept;
 // The end of the last table, of the body and of the document.
 bool WriteDocumentTrailer(LogFile& file) noexcept;
@@ -25,10 +25,15 @@ const char* AlignWord(TableAlign align) noexcept;
 // nothing, for an `align` without a word.
 bool WriteTableOpening(LogFile& file, int widthPercent, int border,
                        TableAlign align) noexcept;
-// The caption line of `caption`, escaped with `escape`.
+// The caption line of `caption`, escaped with `escape`, its line breaks
+// then written as markup.
 bool WriteCaption(LogFile& file, const char* caption, bool escape) noexcept;
-// The end of a table that another follows.
-bool WriteTableSeparator(LogFile& file) noexcept;
+// The end of a table that another follows; with `stackTables` the next one
+// starts below it whatever the alignment of either.
+bool WriteTableSeparator(LogFile& file, bool stackTables) noexcept;
+// What an Append run of stacked tables writes first in a file that holds a
+// document already: its tables start below every earlier one.
+bool WriteRunStart(LogFile& file) noexcept;
 
 }  // namespace tablelog::detail
 

@@ -17,6 +17,26 @@ namespace tablelog::detail {
 // is missing, empty, or not a regular file (a FIFO, a terminal) is false.
 bool HoldsBytes(const char* name) noexcept;
 bool HoldsBytes(const std::filesystem::path& name) noexcept;
+// The same for the file behind an open stream, asked through its descriptor.
+// A stream without one (a memory stream, one of custom functions) is false.
+bool HoldsBytes(std::FILE* stream) noexcept;
+
+// The last bytes of a file, as ReadTail found them.
+struct FileTail {
+  std::size_t size = 0;    // bytes read into the caller's buffer
+  bool wholeFile = false;  // they begin at the file's first byte
+};
+
+// Reads the last bytes of the regular file `name`, as many as `capacity`,
+// into `buffer`. The file is opened for reading only and without blocking,
+// so that a FIFO put in its place is not waited for, and read only when it
+// is a regular file. False, with `tail` unchanged, when it cannot be read:
+// missing, not a regular file, not readable by this process, or no
+// descriptor left.
+bool ReadTail(const char* name, char* buffer, std::size_t capacity,
+              FileTail& tail) noexcept;
+bool ReadTail(const std::filesystem::path& name, char* buffer,
+              std::size_t capacity, FileTail& tail) noexcept;
 
 // fopen for a path of the platform's own kind: on Windows the wide name,
 // so that any Unicode name can be opened.

@@ -8,6 +8,12 @@
 
 namespace tablelog::detail {
 
+// What escaping makes of a line break, a line feed or a carriage return and
+// line feed: left as it is (EscapeHtml), a line break of the markup (cells
+// and captions, where a browser would fold it into a space), or a space (the
+// title, where no markup can appear).
+enum class LineBreaks { AsGiven, Markup, Space };
+
 // The entity that stands for `c` in escaped text, or an empty view for a
 // byte that is copied unchanged. HTML 3.2 knows no &apos;.
 inline std::string_view HtmlEntity(char c) noexcept {
@@ -27,8 +33,10 @@ inline std::string_view HtmlEntity(char c) noexcept {
   }
 }
 
-// The longest entity HtmlEntity gives, "&quot;".
-inline constexpr std::size_t kLongestEntity = 6;
+// What a line feed becomes, its carriage return dropped where it has one.
+inline std::string_view LineBreakText(LineBreaks breaks) noexcept {
+  return breaks == LineBreaks::Markup ? "<BR>" : " ";
+}
 
 // The bytes that HtmlEntity replaces.
 inline constexpr unsigned char kEscapedChars[] = {'&', '<', '>', '"', '\''};
@@ -44,83 +52,115 @@ struct EscapedBytes {
 };
 inline constexpr EscapedBytes kEscapedBytes;
 
-inline bool IsEscaped(char c) noexcept {
-  return kEscapedBytes.escaped[static_cast<unsigned char>(c)];
+// Whether escaping replaces `c`: a byte with an entity, or a line feed when
+// line feeds are replaced too.
+template <bool lineFeeds>
+inline bool IsReplaced(char c) noexcept {
+  return kEscapedBytes.escaped[static_cast<unsigned char>(c)] ||
+         (lineFeeds && c == '\n');
 }
 
-// Whether any of the eight bytes of `word` may have an entity. The five
-// bytes fall in two groups that one mask each brings to one value: " # & '
-// (0x22, 0x23, 0x26, 0x27) with bits 0 and 2 cleared are 0x22, and < >
-// (0x3C, 0x3E) with bit 1 cleared are 0x3C; only '#' comes along needlessly.
-// A byte of `word` equal to such a value becomes zero after the exclusive
-// or, and (x - 0x01...) & ~x & 0x80... is nonzero exactly when some byte of
-// x is zero.
-inline bool MayBeEscaped(std::uint64_t word) noexcept {
+// Whether any of the eight bytes of `word` is replaced. A byte of x is zero
+// exactly where (x - 0x01...) & ~x & 0x80... has a bit, so each test makes
+// the bytes it looks for zero: by an exclusive or with them, and for '<' and
+// '>', and for '&' and '\'', which differ in one bit only, after setting that
+// bit, so that one test finds either of the pair.
+template <bool lineFeeds>
+inline bool AnyReplaced(std::uint64_t word) noexcept {
+  static_assert(('<' | 0x02) == '>' && ('&' | 0x01) == '\'');
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
-  const std::uint64_t quotes = (word & (kOnes * 0xFA)) ^ (kOnes * 0x22);
-  const std::uint64_t angles = (word & (kOnes * 0xFD)) ^ (kOnes * 0x3C);
-  return (((quotes - kOnes) & ~quotes) | ((angles - kOnes) & ~angles)) & kHighs;
+  const auto zeroByte = [](std::uint64_t x) {
+    return (x - kOnes) & ~x & kHighs;
+  };
+  std::uint64_t found = zeroByte((word | (kOnes * 0x02)) ^ (kOnes * '>')) |
+                        zeroByte((word | (kOnes * 0x01)) ^ (kOnes * '\'')) |
+                        zeroByte(word ^ (kOnes * '"'));
+  if constexpr (lineFeeds) found |= zeroByte(word ^ (kOnes * '\n'));
+  return found != 0;
 }
 
-// The first of the `count` bytes at `at`, at most eight, that has an entity,
-// or null.
-inline const char* FirstEscaped(const char* at, std::size_t count) noexcept {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (IsEscaped(at[i])) return at + i;
-  }
-  return nullptr;
-}
-
-// The first byte from `at` on that has an entity, or `end`. Texts mostly
-// have none, so they are looked at eight bytes at a time, the last few bytes
-// too, as a word padded with bytes that need none; only a word that may
-// hold one is looked at byte by byte.
-inline const char* NextEscaped(const char* at, const char* end) noexcept {
+// The first byte from `at` on that is replaced, or `end`. Long texts mostly
+// have none, so they are checked eight bytes at a time.
+template <bool lineFeeds>
+inline const char* NextReplaced(const char* at, const char* end) noexcept {
   for (; end - at >= 8; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    if (!MayBeEscaped(word)) continue;
-    if (const char* found = FirstEscaped(at, 8)) return found;
+    if (AnyReplaced<lineFeeds>(word)) break;
   }
-  if (at == end) return end;
-  const std::size_t rest = std::size_t(end - at);
-  std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
-  std::memcpy(&word, at, rest);
-  if (!MayBeEscaped(word)) return end;
-  const char* found = FirstEscaped(at, rest);
-  return found != nullptr ? found : end;
+  while (at != end && !IsReplaced<lineFeeds>(*at)) ++at;
+  return at;
 }
 
-// Bytes the escaped `text` needs beyond `text` itself; no entity is longer
-// than six bytes, so the sum cannot overflow for any text that fits.
-inline std::size_t EscapeExtraLength(std::string_view text) noexcept {
-  std::size_t extra = 0;
+// Whether escaping changes `text` at all.
+inline bool NeedsEscaping(std::string_view text, LineBreaks breaks) noexcept {
   const char* const end = text.data() + text.size();
-  for (const char* at = NextEscaped(text.data(), end); at != end;
-       at = NextEscaped(at + 1, end)) {
-    extra += HtmlEntity(*at).size() - 1;
-  }
-  return extra;
+  return breaks == LineBreaks::AsGiven
+             ? NextReplaced<false>(text.data(), end) != end
+             : NextReplaced<true>(text.data(), end) != end;
 }
 
-// Writes the escaped `text` to `out`, which has room for it; returns the
-// end of what was written. Runs of bytes without an entity are copied
-// whole.
-inline char* WriteEscaped(std::string_view text, char* out) noexcept {
+template <bool lineFeeds>
+inline std::size_t EscapedLengthOf(std::string_view text,
+                                   std::string_view lineBreak) noexcept {
+  std::size_t length = text.size();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* at = NextReplaced<lineFeeds>(begin, end); at != end;
+       at = NextReplaced<lineFeeds>(at + 1, end)) {
+    if (*at != '\n') {
+      length += HtmlEntity(*at).size() - 1;
+    } else {
+      length += lineBreak.size() - 1;
+      if (at != begin && at[-1] == '\r') --length;
+    }
+  }
+  return length;
+}
+
+// The length of the escaped `text`. No replacement is longer than six
+// bytes, so the sum cannot overflow for any text that fits in memory.
+inline std::size_t EscapedLength(std::string_view text,
+                                 LineBreaks breaks) noexcept {
+  return breaks == LineBreaks::AsGiven
+             ? EscapedLengthOf<false>(text, {})
+             : EscapedLengthOf<true>(text, LineBreakText(breaks));
+}
+
+template <bool lineFeeds>
+inline char* WriteEscapedOf(std::string_view text, char* out,
+                            std::string_view lineBreak) noexcept {
   const char* run = text.data();
   const char* const end = run + text.size();
-  for (const char* at = NextEscaped(run, end); at != end;
-       at = NextEscaped(run, end)) {
-    std::memcpy(out, run, std::size_t(at - run));
-    out += at - run;
-    const std::string_view entity = HtmlEntity(*at);
-    std::memcpy(out, entity.data(), entity.size());
-    out += entity.size();
+  for (const char* at = NextReplaced<lineFeeds>(run, end); at != end;
+       at = NextReplaced<lineFeeds>(run, end)) {
+    std::string_view replacement = HtmlEntity(*at);
+    const char* runEnd = at;
+    if (*at == '\n') {
+      replacement = lineBreak;
+      // A carriage return before the line feed belongs to the break; it is
+      // in this run, since it is never replaced itself.
+      if (at != run && at[-1] == '\r') --runEnd;
+    }
+    std::memcpy(out, run, std::size_t(runEnd - run));
+    out += runEnd - run;
+    std::memcpy(out, replacement.data(), replacement.size());
+    out += replacement.size();
     run = at + 1;
   }
   if (end != run) std::memcpy(out, run, std::size_t(end - run));
   return out + (end - run);
+}
+
+// Writes the escaped `text` to `out`, which has room for EscapedLength
+// bytes; returns the end of what was written. Runs of bytes that need
+// nothing are copied whole.
+inline char* WriteEscaped(std::string_view text, char* out,
+                          LineBreaks breaks) noexcept {
+  return breaks == LineBreaks::AsGiven
+             ? WriteEscapedOf<false>(text, out, {})
+             : WriteEscapedOf<true>(text, out, LineBreakText(breaks));
 }
 
 }  // namespace tablelog::detail

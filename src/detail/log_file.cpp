@@ -1,14 +1,28 @@
 #include "detail/log_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "detail/file_system.h"
 
 namespace tablelog::detail {
 
+namespace {
+
+// errno is cleared before each call whose failure it explains, so that a
+// stale value is never taken for the cause.
+std::error_code LastError() noexcept {
+  const int number = errno;
+  if (number == 0) return ErrorCode(std::errc::io_error);
+  return std::error_code(number, std::generic_category());
+}
+
+}  // namespace
+
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
   Close();
+  errno = 0;
   if (!Adopt(std::fopen(name, modeText))) return false;
   UseOwnBlock();
   return true;
@@ -17,15 +31,28 @@ bool LogFile::Open(const char* name, const char* modeText) noexcept {
 bool LogFile::Open(const std::filesystem::path& name,
                    const char* modeText) noexcept {
   Close();
+  errno = 0;
   if (!Adopt(detail::OpenStream(name, modeText))) return false;
   UseOwnBlock();
   return true;
 }
 
 bool LogFile::Adopt(std::FILE* newStream) noexcept {
+  return Take(newStream, true);
+}
+
+bool LogFile::Borrow(std::FILE* newStream) noexcept {
+  return Take(newStream, false);
+}
+
+bool LogFile::Take(std::FILE* newStream, bool owned) noexcept {
+  // Read before Close, whose fclose may set errno again.
+  const std::error_code cause =
+      newStream == nullptr ? LastError() : std::error_code();
   Close();
   stream = newStream;
-  failed = false;
+  ownsStream = owned;
+  error = cause;
   return stream != nullptr;
 }
 
@@ -41,7 +68,7 @@ void LogFile::UseOwnBlock() noexcept {
 }
 
 bool LogFile::Write(const void* bytes, std::size_t count) noexcept {
-  if (stream == nullptr || failed) return false;
+  if (stream == nullptr || Failed()) return false;
   if (count == 0) return true;
   if (block.Capacity() == 0) return Put(bytes, count);
   // As a stream's buffer does: filled to its end, then handed on whole, and
@@ -68,11 +95,14 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
 }
 
 bool LogFile::Flush() noexcept {
-  if (stream == nullptr || failed) return false;
-  return Drain() && Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
+  if (stream == nullptr || Failed()) return false;
+  if (!Drain()) return false;
+  errno = 0;
+  return Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
 }
 
 bool LogFile::Put(const void* bytes, std::size_t count) noexcept {
+  errno = 0;
   const std::size_t written = std::fwrite(bytes, 1, count, stream);
   // A buffered stream can take every byte and still have failed to pass an
   // earlier part of its buffer on: only its error state tells.
@@ -87,18 +117,20 @@ bool LogFile::Drain() noexcept {
 }
 
 bool LogFile::Check(bool done) noexcept {
-  if (!done) failed = true;
+  if (!done && !Failed()) error = LastError();
   return done;
 }
 
-void LogFile::Close() noexcept {
-  if (stream == nullptr) return;
+bool LogFile::Close() noexcept {
+  if (stream == nullptr) return false;
   // As fclose writes what the stream's buffer holds.
-  if (!failed) Drain();
-  std::fclose(stream);
+  const bool drained = Failed() || Drain();
+  std::FILE* const closing = stream;
   stream = nullptr;
-  failed = false;
   block.Release();
+  if (!ownsStream) return drained;
+  errno = 0;
+  return Check(std::fclose(closing) == 0) && drained;
 }
 
 }  // namespace tablelog::detail

@@ -4,10 +4,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "detail/output_block.h"
 
 namespace tablelog::detail {
+
+// `cause` as the error code the log reports. Not std::make_error_code: that
+// is an inline function of namespace std, which a shared library exports.
+inline std::error_code ErrorCode(std::errc cause) noexcept {
+  return std::error_code(int(cause), std::generic_category());
+}
 
 // The standard I/O stream a log writes through. Bytes wait in a buffer until
 // it fills or closes, or until Flush pushes them to the file.
@@ -20,10 +27,10 @@ namespace tablelog::detail {
 // file cannot know: each write goes to it at once.
 //
 // A buffered stream that fails to hand its bytes to the file drops them, and
-// so does the block, so the first failed write or flush marks the file
-// failed: from then on every write and flush reports false until another
-// stream is opened or adopted, and nothing that was lost is ever reported
-// written.
+// so does the block, so the first failed write, flush or close marks the
+// file failed: from then on every write and flush reports false until
+// another stream is opened, adopted or borrowed, and nothing that was lost
+// is ever reported written. Error says why, also once the stream is closed.
 class LogFile {
  public:
   // The largest block the file keeps, whatever the file's block size.
@@ -41,8 +48,11 @@ class LogFile {
   bool Open(const std::filesystem::path& name, const char* modeText) noexcept;
   // Closes any stream still held and takes ownership of `stream`, an open
   // standard I/O stream or null: from then on the file writes to it and
-  // closes it with fclose. True if `stream` is not null.
+  // closes it with fclose. True if `stream` is not null; a null one failed
+  // to open, for the cause errno holds (io_error when it holds none).
   bool Adopt(std::FILE* stream) noexcept;
+  // The same for a stream that stays its caller's: Close only lets go of it.
+  bool Borrow(std::FILE* stream) noexcept;
 
   // Writes `count` bytes; true only if they were taken and no write of the
   // stream has failed.
@@ -65,22 +75,31 @@ class LogFile {
   }
 
   bool IsOpen() const noexcept { return stream != nullptr; }
-  // A write or flush of this stream has failed, so bytes may be lost.
-  bool Failed() const noexcept { return failed; }
-  void Close() noexcept;
+  // A write, flush or close of this stream has failed, so bytes may be lost,
+  // or the stream could not be opened.
+  bool Failed() const noexcept { return bool(error); }
+  // Why: the C library's errno of the failing call, io_error where it set
+  // none. Empty while nothing has failed.
+  std::error_code Error() const noexcept { return error; }
+  // Lets go of the stream, closing it with fclose when it is owned. False
+  // when that fclose fails, which marks the file failed, or when no stream
+  // was held.
+  bool Close() noexcept;
 
  private:
+  bool Take(std::FILE* stream, bool owned) noexcept;
   // Puts the block in front of a stream just opened.
   void UseOwnBlock() noexcept;
   // Hands `count` bytes to the stream in one call.
   bool Put(const void* bytes, std::size_t count) noexcept;
   // Hands the block's bytes to the stream and empties it.
   bool Drain() noexcept;
-  // Marks the file failed when the stream reports an error.
+  // Marks the file failed with errno's cause when `done` is false.
   bool Check(bool done) noexcept;
 
   std::FILE* stream = nullptr;
-  bool failed = false;
+  bool ownsStream = false;
+  std::error_code error;
   OutputBlock block;
 };
 

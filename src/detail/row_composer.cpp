@@ -7,6 +7,7 @@
 #include <new>
 
 #include "detail/html_entities.h"
+#include "detail/number_text.h"
 
 namespace tablelog::detail {
 
@@ -114,8 +115,9 @@ class Cursor {
   char* Position() const noexcept { return at; }
   // Moves on to `end`, after bytes written at Position by someone else.
   void Skip(char* end) noexcept { at = end; }
-  // Copies a text of at most 16 bytes that needs no entity, looked at in
-  // the words it is copied with; false, writing nothing, for any other.
+  // Copies a text of at most 16 bytes that escaping leaves as it is, looked
+  // at in the words it is copied with; false, writing nothing, for any
+  // other.
   bool ShortWithoutEntity(std::string_view text) noexcept {
     const std::size_t size = text.size();
     if (size > 16) return false;
@@ -124,13 +126,13 @@ class Cursor {
       std::uint64_t tail;
       std::memcpy(&head, text.data(), 8);
       std::memcpy(&tail, text.data() + size - 8, 8);
-      if (MayBeEscaped(head) || MayBeEscaped(tail)) return false;
+      if (AnyReplaced<true>(head) || AnyReplaced<true>(tail)) return false;
       std::memcpy(at, &head, 8);
       std::memcpy(at + size - 8, &tail, 8);
     } else {
       std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
       if (size != 0) std::memcpy(&word, text.data(), size);
-      if (MayBeEscaped(word)) return false;
+      if (AnyReplaced<true>(word)) return false;
       Small(text.data(), size);
     }
     at += size;
@@ -177,30 +179,56 @@ class CellSource {
         columnCount(row.columnCount),
         columns(row.columns),
         texts(row.texts),
+        values(row.values),
         textCount(row.textCount) {}
 
   std::size_t Count() const noexcept {
     return span ? 1 : std::size_t(columnCount);
   }
-  std::string_view Text(std::size_t i) const noexcept {
-    if (!givenTexts) return columns[i].text.View();
-    return i < textCount ? texts[i] : std::string_view();
+  // A cell's text, or its number where `number` is set.
+  struct Content {
+    std::string_view text;
+    const CellValue* number = nullptr;
+  };
+  Content At(std::size_t i) const noexcept {
+    if (!givenTexts) return {columns[i].text.View()};
+    if (i >= textCount) return {};
+    if (values == nullptr) return {texts[i]};
+    const CellValue& value = values[i];
+    if (IsNumber(value)) return {{}, &value};
+    return {value.Text()};
   }
-  // Whether the cells show their width attributes: only cells drawn with a
-  // font and spanning cells do, each with a space before it.
-  bool ShowWidths() const noexcept { return showWidths; }
-  // The width attribute; empty without columns.
+  // The width attribute; empty without columns. Only cells drawn with a font
+  // and spanning cells show it, each with a space before it.
   std::string_view Width(std::size_t i) const noexcept {
     return columns != nullptr ? columns[i].Width() : std::string_view();
   }
-  std::size_t TextLength(std::string_view text) const noexcept {
-    return escape ? text.size() + EscapeExtraLength(text) : text.size();
+  // The bytes of the cell's text.
+  std::size_t TextLength(const Content& cell) const noexcept {
+    if (cell.number != nullptr) {
+      char digits[kNumberTextMax];
+      return std::size_t(WriteNumber(*cell.number, digits) - digits);
+    }
+    return escape ? EscapedLength(cell.text, LineBreaks::Markup)
+                  : cell.text.size();
   }
-  void WriteText(Cursor& out, std::string_view text) const noexcept {
-    if (!escape) {
-      out.Bytes(text.data(), text.size());
-    } else if (!out.ShortWithoutEntity(text)) {
-      out.Skip(WriteEscaped(text, out.Position()));
+  // As many bytes as the cell's text can take, counted without looking at
+  // it: escaped, a byte grows at most to an entity.
+  std::size_t TextLengthAtMost(const Content& cell) const noexcept {
+    if (cell.number != nullptr) return kNumberTextMax;
+    if (!escape) return cell.text.size();
+    return cell.text.size() > SIZE_MAX / kLongestReplacement
+               ? SIZE_MAX
+               : cell.text.size() * kLongestReplacement;
+  }
+  // Numbers hold nothing to escape.
+  void WriteText(Cursor& out, const Content& cell) const noexcept {
+    if (cell.number != nullptr) {
+      out.Skip(WriteNumber(*cell.number, out.Position()));
+    } else if (!escape) {
+      out.Bytes(cell.text.data(), cell.text.size());
+    } else if (!out.ShortWithoutEntity(cell.text)) {
+      out.Skip(WriteEscaped(cell.text, out.Position(), LineBreaks::Markup));
     }
   }
 
@@ -209,10 +237,15 @@ class CellSource {
   const bool escape;
 
  private:
+  // What escaping makes of one byte at most: "&quot;" (a line break, "<BR>",
+  // is shorter).
+  static constexpr std::size_t kLongestReplacement = 6;
+
   const bool givenTexts;
   const int columnCount;
   const TableColumn* const columns;
   const std::string_view* const texts;
+  const CellValue* const values;
   const std::size_t textCount;
 };
 
@@ -265,22 +298,20 @@ struct CellPlan {
     Cursor(color).Hex6(background.value);
   }
 
-  // The bytes of cell `i`, whose text is `text`.
-  std::size_t CellBytes(std::size_t i, std::string_view text) const noexcept {
+  // The bytes of cell `i`.
+  std::size_t CellBytes(std::size_t i,
+                        const CellSource::Content& cell) const noexcept {
     std::size_t bytes = fixed;
-    Add(bytes, cells.TextLength(text));
+    Add(bytes, cells.TextLength(cell));
     if (cells.showWidths) Add(bytes, cells.Width(i).size());
     return bytes;
   }
-  // As many bytes as cell `i` can take, counted without looking at the text:
-  // escaped, it grows at most to an entity a byte.
+  // As many bytes as cell `i` can take, counted without looking at its
+  // text.
   std::size_t CellBytesAtMost(std::size_t i,
-                              std::string_view text) const noexcept {
+                              const CellSource::Content& cell) const noexcept {
     std::size_t bytes = fixed;
-    const std::size_t entities = text.size() > SIZE_MAX / kLongestEntity
-                                     ? SIZE_MAX
-                                     : text.size() * kLongestEntity;
-    Add(bytes, cells.escape ? entities : text.size());
+    Add(bytes, cells.TextLengthAtMost(cell));
     if (cells.showWidths) Add(bytes, cells.Width(i).size());
     return bytes;
   }
@@ -312,15 +343,15 @@ char* WritePlainCells(const CellPlan& plan, char* out,
   const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const std::string_view text = cells.Text(i);
-    if (escape) {
+    const CellSource::Content cell = cells.At(i);
+    if (escape || cell.number != nullptr) {
       // Looked at once, as it is written, where the room left holds it
       // however it grows; only otherwise counted first.
-      if (plan.CellBytesAtMost(i, text) > left &&
-          plan.CellBytes(i, text) > left) {
+      if (plan.CellBytesAtMost(i, cell) > left &&
+          plan.CellBytes(i, cell) > left) {
         return nullptr;
       }
-    } else if (text.size() > left || fixed > left - text.size()) {
+    } else if (cell.text.size() > left || fixed > left - cell.text.size()) {
       return nullptr;
     }
     char* const start = at.Position();
@@ -328,7 +359,7 @@ char* WritePlainCells(const CellPlan& plan, char* out,
     at.Literal(kBackground);
     at.Color(color, colorLength);
     at.Literal(kTagEnd);
-    cells.WriteText(at, text);
+    cells.WriteText(at, cell);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
@@ -341,11 +372,11 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   const CellSource cells = plan.cells;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const std::string_view text = cells.Text(i);
+    const CellSource::Content cell = cells.At(i);
     // A text to escape is looked at once, as it is written, where the room
     // left holds it however it grows; only otherwise is it counted first.
-    if (plan.CellBytesAtMost(i, text) > left &&
-        plan.CellBytes(i, text) > left) {
+    if (plan.CellBytesAtMost(i, cell) > left &&
+        plan.CellBytes(i, cell) > left) {
       return nullptr;
     }
     const char* const start = at.Position();
@@ -364,7 +395,7 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
     at.Color(plan.color, plan.colorLength);
     at.Literal(kTagEnd);
     at.Text(plan.font);
-    cells.WriteText(at, text);
+    cells.WriteText(at, cell);
     if (!plan.font.empty()) at.Literal(kFontEnd);
     left -= std::size_t(at.Position() - start);
   }
@@ -400,7 +431,7 @@ std::size_t RowComposer::Measure(const RowCells& row,
   const CellPlan plan(row, background);
   std::size_t total = plan.ends;
   for (std::size_t i = 0, count = plan.cells.Count(); i < count; ++i) {
-    Add(total, plan.CellBytes(i, plan.cells.Text(i)));
+    Add(total, plan.CellBytes(i, plan.cells.At(i)));
   }
   return total;
 }

@@ -8,6 +8,7 @@
 
 #include "detail/table_column.h"
 #include "tablelog/cell_font.h"
+#include "tablelog/cell_value.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog::detail {
@@ -36,8 +37,9 @@ class FontOpening {
 };
 
 // What a row is made of. Its cells show either the texts of the columns or,
-// with `givenTexts`, `texts`, `textCount` of them, the rest empty. Without
-// `columns` every width attribute is empty.
+// with `givenTexts`, `textCount` of `values` (texts and numbers) or, without
+// values, of `texts`, the rest empty. Without `columns` every width
+// attribute is empty.
 struct RowCells {
   bool header = false;  // TH cells instead of TD
   bool span = false;    // one cell across the table, no line end
@@ -46,8 +48,11 @@ struct RowCells {
   const TableColumn* columns = nullptr;  // widths, and texts without `texts`
   bool givenTexts = false;
   const std::string_view* texts = nullptr;  // may be null for no texts
+  const CellValue* values = nullptr;        // in place of texts; no null text
   std::size_t textCount = 0;
-  bool escape = false;  // texts are written escaped, as EscapeHtml does
+  // Texts are written escaped, as EscapeHtml does, and each line break in
+  // them as "<BR>".
+  bool escape = false;
 };
 
 // Characters "%06X" writes for `value`: at least six.
@@ -62,10 +67,10 @@ int HexDigits(std::uint32_t value) noexcept;
 //   "<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">%s"    spanning
 // with "<FONT SIZE=\"%d\" COLOR=\"#%06X\">%s</FONT>" in place of the text
 // when a font is given, and " \n" after the cells of a row that does not
-// span. Every cell of a row has the same background, so a row composed in
-// one colour can be given another of as many digits without composing it
-// again: a thread-safe log composes outside its lock and picks the colour
-// under it.
+// span; a number's text is WriteNumber's. Every cell of a row has the same
+// background, so a row composed in one colour can be given another of as
+// many digits without composing it again: a thread-safe log composes
+// outside its lock and picks the colour under it.
 //
 // A row of up to kInlineBytes bytes and kInlineCells cells is composed in
 // the composer itself; a longer row gets a heap block for its bytes, one

@@ -16,6 +16,8 @@
 #define SCOPED_CAPABILITY TABLELOG_THREAD_ANNOTATION(scoped_lockable)
 // A field read or written only with `lock` held.
 #define GUARDED_BY(lock) TABLELOG_THREAD_ANNOTATION(guarded_by(lock))
+// A pointer whose target is read or written only with `lock` held.
+#define PT_GUARDED_BY(lock) TABLELOG_THREAD_ANNOTATION(pt_guarded_by(lock))
 // A function called only with the locks held.
 #define REQUIRES(...) \
   TABLELOG_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))

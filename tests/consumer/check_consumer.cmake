@@ -1,13 +1,21 @@
 # Builds and runs the consumer program in one of its modes and compares the
 # document it writes with the expected bytes.
 #   install:      installs the tablelog build TABLELOG_BINARY_DIR into PREFIX
-#   package:      the consumer finds the installed package with find_package
+#   package:      the consumer finds the installed package with find_package;
+#                 with TOOLCHAIN_FILE, as a cross-compiling user configures
+#                 it (that toolchain file and CMAKE_PREFIX_PATH), and run
+#                 with EMULATOR
 #   subdirectory: the consumer adds the source tree TABLELOG_SOURCE_DIR
 #   pkg-config:   the consumer is compiled by hand with pkg-config's flags;
 #                 skipped without pkg-config unless
 #                 TABLELOG_REQUIRE_PKG_CONFIG=1
 #   run:          runs PROGRAM, the consumer as a cross build made it, with
 #                 EMULATOR
+#   sink:         builds, against the installed package and spdlog, the
+#                 program that logs through the spdlog sink, and compares its
+#                 document with EXPECTED_SINK, times and thread ids aside
+# The package and subdirectory modes find no spdlog, even where it is
+# installed: a program that does not use the sink must build without it.
 # The package and subdirectory modes also check which headers a program
 # reaches through tablelog::tablelog: the public ones, and none of the
 # library's detail/, the tests' or the demonstration's.
@@ -50,6 +58,25 @@ function(check_document program)
   endif()
 endfunction()
 
+# Runs the sink consumer in an empty directory and compares its document,
+# with each time and thread id, which differ from run to run, put as TIME
+# and THREAD.
+function(check_sink_document program)
+  set(run_dir "${WORK_DIR}/${MODE}-run")
+  file(REMOVE_RECURSE "${run_dir}")
+  file(MAKE_DIRECTORY "${run_dir}")
+  run("${program}" WORKING_DIRECTORY "${run_dir}")
+  file(READ "${run_dir}/sink.htm" written)
+  string(REGEX REPLACE "[0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+\\.[0-9]+"
+    "TIME" written "${written}")
+  string(REGEX REPLACE "(\">)[0-9]+(<TD)" "\\1THREAD\\2" written
+    "${written}")
+  file(READ "${EXPECTED_SINK}" expected)
+  if(NOT written STREQUAL expected)
+    message(FATAL_ERROR "sink.htm differs:\n${written}\nexpected:\n${expected}")
+  endif()
+endfunction()
+
 # Builds probe_<n> of the configured consumer for each header: the public
 # one must compile, every private one must fail for want of the header.
 function(check_probes)
@@ -77,6 +104,7 @@ endfunction()
 set(build_dir "${WORK_DIR}/${MODE}-build")
 file(REMOVE_RECURSE "${build_dir}")
 list(JOIN private_headers "," probes)
+set(without_spdlog -DCMAKE_DISABLE_FIND_PACKAGE_spdlog=ON)
 set(configure ${CMAKE_COMMAND} -S "${CONSUMER_DIR}" -B "${build_dir}"
   -G "${GENERATOR}" -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
   -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DPROBE_HEADERS=${public_header},${probes})
@@ -86,12 +114,22 @@ if(MODE STREQUAL "install")
   run(${CMAKE_COMMAND} --install "${TABLELOG_BINARY_DIR}" --prefix "${PREFIX}"
     --config "${BUILD_TYPE}")
 elseif(MODE STREQUAL "package")
-  run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX})
+  set(run_settings "")
+  if(TOOLCHAIN_FILE)
+    list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+    # A DLL in the prefix is found as a Windows user finds it, on the search
+    # path, which is WINEPATH under Wine.
+    if(EMULATOR)
+      set(run_settings "WINEPATH=Z:${PREFIX}/bin")
+    endif()
+  endif()
+  run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX} ${without_spdlog})
   run(${CMAKE_COMMAND} --build "${build_dir}")
-  check_document("${build_dir}/consumer")
+  check_document("${build_dir}/consumer${EXECUTABLE_SUFFIX}" ${run_settings})
   check_probes()
 elseif(MODE STREQUAL "subdirectory")
-  run(${configure} -DTABLELOG_SOURCE_DIR=${TABLELOG_SOURCE_DIR})
+  run(${configure} -DTABLELOG_SOURCE_DIR=${TABLELOG_SOURCE_DIR}
+    ${without_spdlog})
   run(${CMAKE_COMMAND} --build "${build_dir}")
   check_document("${build_dir}/consumer")
   check_probes()
@@ -125,6 +163,10 @@ elseif(MODE STREQUAL "pkg-config")
   # A shared tablelog in a prefix of its own is found as a user finds it:
   # with the loader's search path set to pkg-config's libdir.
   check_document("${build_dir}/consumer" "LD_LIBRARY_PATH=${libdir}")
+elseif(MODE STREQUAL "sink")
+  run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX} -DCONSUMER_SPDLOG=ON)
+  run(${CMAKE_COMMAND} --build "${build_dir}" --target sink_consumer)
+  check_sink_document("${build_dir}/sink_consumer")
 elseif(MODE STREQUAL "run")
   check_document("${PROGRAM}")
 else()

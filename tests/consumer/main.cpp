@@ -12,6 +12,13 @@ static_assert(std::min(1, 2) == 1 && std::max(1, 2) == 2);
 int main() {
   tablelog::HtmlLog log;
   log.SetAutoFlush(true);
+  // The cause of a failure compares equal to std::errc in the program's
+  // own C++ runtime, also where tablelog is a DLL with a runtime of its own.
+  if (log.Open("missing/consumer.htm", /*threadSafe=*/false,
+               tablelog::OpenMode::Overwrite) ||
+      log.Error() != std::errc::no_such_file_or_directory) {
+    return 4;
+  }
   if (!log.Open("consumer.htm", /*threadSafe=*/true,
                 tablelog::OpenMode::Overwrite, "Consumer")) {
     return 1;

@@ -91,8 +91,8 @@ std::FILE* OpenBudgetedStream(const char* fileName, const char* modeText,
   int flags = 0;
   if (std::strcmp(modeText, "ab") == 0) {
     flags = O_WRONLY | O_CREAT | O_APPEND;
-  } else if (std::strcmp(modeText, "w+b") == 0) {
-    flags = O_RDWR | O_CREAT | O_TRUNC;
+  } else if (std::strcmp(modeText, "wb") == 0) {
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
   } else {
     return nullptr;
   }

@@ -26,7 +26,7 @@ struct WriteBudget {
 };
 
 // A stream opener (context: a WriteBudget) that opens the named file for
-// real, "ab" appending and "w+b" truncating, and returns an fopencookie
+// real, "ab" appending and "wb" truncating, and returns an fopencookie
 // stream over it. A write to the file that exceeds the budget writes what
 // fits and reports the short count; glibc's stdio then drops what it
 // buffered and reports the failure to the log.

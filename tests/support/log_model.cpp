@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "detail/document_mender.h"
 #include "detail/line_buffer.h"
 #include "detail/row_composer.h"
 
@@ -25,6 +26,8 @@ using tablelog::TableAlign;
 constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
 constexpr char kSeparator[] = "</TABLE><br>";
+constexpr char kStackingSeparator[] = "</TABLE><BR CLEAR=\"ALL\">";
+constexpr char kClearFloats[] = "<BR CLEAR=\"ALL\">";
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 // Every line is composed in the line buffer's inline bytes, which grow for
 // longer ones, and every row in the composer's: the library's own sizes,
@@ -59,9 +62,16 @@ const char* AlignWord(TableAlign align) {
   return nullptr;
 }
 
-std::string Escaped(std::string_view text) {
+// The escaped `text`, its line feeds (with a carriage return before one)
+// written as `lineBreak`, or kept where that is null.
+std::string Escaped(std::string_view text, const char* lineBreak) {
   std::string out;
   for (char c : text) {
+    if (c == '\n' && lineBreak != nullptr) {
+      if (!out.empty() && out.back() == '\r') out.pop_back();
+      out += lineBreak;
+      continue;
+    }
     switch (c) {
       case '&':
         out += "&amp;";
@@ -124,8 +134,9 @@ bool LogModel::Compose(int& capacity, const std::string& line) {
   return true;
 }
 
-bool LogModel::LineText(const std::string& text, std::string& out) {
-  out = escape ? Escaped(text) : text;
+bool LogModel::LineText(const std::string& text, const char* lineBreak,
+                        std::string& out) {
+  out = escape ? Escaped(text, lineBreak) : text;
   return out == text || Allocate();
 }
 
@@ -190,6 +201,18 @@ void LogModel::CloseStream() {
   failed = false;
 }
 
+// The streams fail only for want of room, as a full disk does.
+bool LogModel::Fail() {
+  return failed ? Failure(std::errc::no_space_on_device) : OutOfMemory();
+}
+
+bool LogModel::Failure(std::errc cause) {
+  error = std::make_error_code(cause);
+  return false;
+}
+
+bool LogModel::OutOfMemory() { return Failure(std::errc::not_enough_memory); }
+
 bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                     const char* title, RgbColor backColor, RgbColor textColor) {
   OpenOptions options;
@@ -198,32 +221,53 @@ bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
   options.title = title;
   options.backColor = backColor;
   options.textColor = textColor;
+  options.declareUtf8 = false;
+  options.escapeTexts = false;
+  options.pageColors = false;
+  options.stackTables = false;
   return Open(fileName, options);
 }
 
 bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (fileName == nullptr) return false;
   Close();
-  if (!hasState && !Allocate()) return false;  // the log's state
-  hasState = true;
-  if (!Allocate()) return false;  // the lock
+  if (!hasState) {
+    if (!Allocate()) return OutOfMemory();  // the log's state
+    hasState = true;
+  }
+  if (!Allocate()) return OutOfMemory();  // the lock
   open = true;
   if (options.autoFlush) autoFlush = true;
   escape = options.escapeTexts;
-  std::string ignoredName;
-  AssignText(ignoredName, fileNameCapacity, fileName);
+  stackTables = options.stackTables;
+  evenRowColor = options.evenRowColor.value;
+  oddRowColor = options.oddRowColor.value;
+  spanRowColor = options.spanRowColor.value;
+  std::string keptName;
+  if (!AssignText(keptName, fileNameCapacity, fileName)) return OutOfMemory();
 
   const std::string name = fileName;
   bool writeHeader = true;
+  // What ends a document that a crash cut short: found by the library's
+  // mender, which the cut walks check on their own.
+  tablelog::detail::DocumentMender mender;
   if (options.mode == OpenMode::Append) {
     const auto existing = files.content.find(name);
     writeHeader = existing == files.content.end() || existing->second.empty();
+    if (!writeHeader) {
+      const std::string& content = existing->second;
+      const std::size_t tail =
+          std::min(content.size(), tablelog::detail::DocumentMender::kTailSize);
+      mender.Scan(std::string_view(content).substr(content.size() - tail),
+                  tail == content.size());
+    }
   } else if (options.mode != OpenMode::Overwrite) {
-    CloseStream();
     return false;
   }
-  CloseStream();
-  if (!files.CanOpen(name)) return false;
+  if (!files.CanOpen(name)) {
+    return Failure(std::errc::no_such_file_or_directory);
+  }
+  error.clear();
   streamOpen = true;
   stream = name;
   // Without its block the stream buffers the bytes itself, and they reach
@@ -235,11 +279,18 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   } else {
     files.content[name];
   }
-  if (!writeHeader) return true;
+  if (!writeHeader) {
+    if (mender.NeedsMending()) {
+      std::string mend(mender.Closing());
+      for (int i = 0; i < mender.OpenTables(); ++i) mend += "</TABLE>";
+      if (!WriteLine(mend)) return Fail();
+    }
+    return !stackTables || WriteLine(kClearFloats) || Fail();
+  }
 
   std::string titleText;
-  if (!LineText(options.title ? options.title : "HTML Log", titleText)) {
-    return false;
+  if (!LineText(options.title ? options.title : "HTML Log", " ", titleText)) {
+    return Fail();
   }
   const std::string second = Printf(
       "<HTML>\n<HEAD>\n%s <TITLE>%s</TITLE>\n</HEAD>\n\n"
@@ -250,23 +301,27 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
       titleText.c_str(), options.pageColors ? "BGCOLOR" : "BACKCOLOR",
       unsigned(options.backColor.value), unsigned(options.textColor.value));
   int capacity = kLineCapacity;
-  return Compose(capacity, second) && WriteLine(kDoctype) && WriteLine(second);
+  return (Compose(capacity, second) && WriteLine(kDoctype) &&
+          WriteLine(second)) ||
+         Fail();
 }
 
+// Close ends the document and closes its stream.
 bool LogModel::Close() {
   if (!open) return false;
   rowCounter = 0;
   hasTable = false;
   anyWidth = false;
   columns.clear();
-  const bool written = streamOpen && WriteLine(kTrailer) && Flush();
+  const bool ended = streamOpen && ((WriteLine(kTrailer) && Flush()) || Fail());
+  CloseStream();
   open = false;
-  return written;
+  return ended;
 }
 
 void LogModel::Destroy() {
   Close();
-  CloseStream();
+  error.clear();
   hasState = false;
   fileNameCapacity = 0;
   composer = Composer();
@@ -286,9 +341,12 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
     hasTable = false;
     anyWidth = false;
     columns.clear();
-    if (!WriteLine(kSeparator)) return false;
+    if (!WriteLine(stackTables ? kStackingSeparator : kSeparator)) {
+      return Fail();
+    }
   }
-  if (columnCount < 0 || !Allocate()) return false;
+  if (columnCount < 0) return false;
+  if (!Allocate()) return Fail();
   hasTable = true;
   anyWidth = false;
   columns.assign(std::size_t(columnCount), Column());
@@ -300,14 +358,14 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   const std::string opening =
       Printf("<TABLE WIDTH=\"%d%%\" BORDER=%d CELLSPACING=\"0\" ALIGN=\"%s\">",
              widthPercent, border, alignWord);
-  if (!Compose(capacity, opening) || !WriteLine(opening)) return false;
+  if (!Compose(capacity, opening) || !WriteLine(opening)) return Fail();
   if (caption == nullptr) return true;
   std::string text;
-  if (!LineText(caption, text)) return false;
+  if (!LineText(caption, "<BR>", text)) return Fail();
   const std::string line =
       Printf("<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">%s</FONT></CAPTION>",
              text.c_str());
-  return Compose(capacity, line) && WriteLine(line);
+  return (Compose(capacity, line) && WriteLine(line)) || Fail();
 }
 
 bool LogModel::SetColumnText(int column, const char* text) {
@@ -319,7 +377,7 @@ bool LogModel::SetColumnText(int column, std::string_view text) {
   if (!open) return false;
   if (column < 0 || column >= int(columns.size())) return false;
   Column& target = columns[std::size_t(column)];
-  return AssignText(target.text, target.capacity, text);
+  return AssignText(target.text, target.capacity, text) || Fail();
 }
 
 bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
@@ -338,8 +396,8 @@ void LogModel::HighlightNextRow(RgbColor color) {
 }
 
 unsigned LogModel::Background(RowKind kind) const {
-  unsigned background = rowCounter % 2 != 0 ? 0xF0F0F0 : 0xFFFFFF;
-  if (kind == RowKind::Span) background = 0x80FF80;
+  unsigned background = rowCounter % 2 != 0 ? oddRowColor : evenRowColor;
+  if (kind == RowKind::Span) background = spanRowColor;
   if (highlightPending) background = highlightColor;
   return background;
 }
@@ -364,7 +422,7 @@ std::string LogModel::Row(const CellFont* font, RowKind kind,
     } else if (i < count) {
       text = std::string(texts[i]);
     }
-    if (escape) text = Escaped(text);
+    if (escape) text = Escaped(text, "<BR>");
     const std::string width = withWidths ? columns[i].width : "";
     if (span) {
       row += Printf("<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">", tag,
@@ -391,13 +449,14 @@ bool LogModel::WriteComposed(const std::string& row, bool span,
 }
 
 bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
-  if (!open || !streamOpen) return false;
+  if (!open || !streamOpen || !hasTable) return false;
   const bool span = kind == RowKind::Span;
   if (span && columns.empty()) return false;
   const std::string row =
       Row(font, kind, Background(kind), nullptr, 0, /*withWidths=*/true);
-  return Reserve(composer, row.size(), span ? 1 : columns.size()) &&
-         WriteComposed(row, span, true);
+  return (Reserve(composer, row.size(), span ? 1 : columns.size()) &&
+          WriteComposed(row, span, true)) ||
+         Fail();
 }
 
 bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
@@ -417,7 +476,7 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
       !Reserve(call,
                Row(style.font, style.kind, guess, texts, count, false).size(),
                cells)) {
-    return false;
+    return Fail();
   }
   if (!streamOpen || !fits) return false;
   const unsigned background =
@@ -426,14 +485,14 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
       Row(style.font, style.kind, background, texts, count, true);
   if ((!early || HexDigits(background) != HexDigits(guess)) &&
       !Reserve(call, row.size(), cells)) {
-    return false;
+    return Fail();
   }
-  return WriteComposed(row, span, !style.highlight);
+  return WriteComposed(row, span, !style.highlight) || Fail();
 }
 
 bool LogModel::Flush() {
-  if (!open || !streamOpen || failed) return false;
-  return FlushStream();
+  if (!open || !streamOpen) return false;
+  return (!failed && FlushStream()) || Fail();
 }
 
 void LogModel::SetAutoFlush(bool on) { autoFlush = on; }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "tablelog/html_log.h"
@@ -72,6 +73,7 @@ class LogModel {
                 const tablelog::RowStyle& style);
   bool Flush();
   void SetAutoFlush(bool on);
+  std::error_code Error() const { return error; }
   // What destroying the log does; the model then stands for a new log.
   void Destroy();
 
@@ -94,9 +96,11 @@ class LogModel {
   bool AssignText(std::string& text, int& capacity, std::string_view value);
   // A line composed in a buffer of `capacity` bytes that grows on demand.
   bool Compose(int& capacity, const std::string& line);
-  // The escaped form of a title or caption, which takes memory of its own
-  // only when there is something to escape.
-  bool LineText(const std::string& text, std::string& out);
+  // The escaped form of a title or caption, its line feeds written as
+  // `lineBreak`, which takes memory of its own only when there is something
+  // to escape.
+  bool LineText(const std::string& text, const char* lineBreak,
+                std::string& out);
   // Room for a row of `bytes` bytes and `cells` cells in `composer`.
   bool Reserve(Composer& composer, std::size_t bytes, std::size_t cells);
   std::string Row(const tablelog::CellFont* font, tablelog::RowKind kind,
@@ -110,6 +114,10 @@ class LogModel {
   // Writes a row composed for the log and counts it.
   bool WriteComposed(const std::string& row, bool span, bool clearsHighlight);
   void CloseStream();
+  // Notes why a call that got past its checks failed; returns false.
+  bool Fail();
+  bool Failure(std::errc cause);
+  bool OutOfMemory();
 
   ModelFiles& files;
   ModelFaults& faults;
@@ -119,9 +127,14 @@ class LogModel {
   bool streamOpen = false;  // the file exists; `stream` names it
   std::string stream;
   Buffering buffering = Buffering::None;
-  std::string buffered;  // bytes the stream holds
-  bool failed = false;   // the stream lost bytes
+  std::string buffered;   // bytes the stream holds
+  bool failed = false;    // the stream lost bytes
+  std::error_code error;  // what Error says
   bool escape = false;
+  bool stackTables = false;
+  unsigned evenRowColor = 0xFFFFFF;
+  unsigned oddRowColor = 0xF0F0F0;
+  unsigned spanRowColor = 0x80FF80;
   int fileNameCapacity = 0;
   bool hasTable = false;
   bool anyWidth = false;

@@ -22,6 +22,17 @@ inline const std::string kHeader =
     "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n";
 inline const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
 
+// Options that write what the positional Open writes: every setting that
+// is on by default turned off.
+inline tablelog::OpenOptions FirstDocumentOptions() {
+  tablelog::OpenOptions options;
+  options.declareUtf8 = false;
+  options.escapeTexts = false;
+  options.pageColors = false;
+  options.stackTables = false;
+  return options;
+}
+
 // A log writing to a file in a fresh directory, run once without locking and
 // once thread-safe: both must write the same bytes.
 class LogTest : public ::testing::TestWithParam<bool> {

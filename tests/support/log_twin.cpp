@@ -148,7 +148,11 @@ std::string LogCall::Describe() const {
           << color << "/" << textColor << std::dec;
       if (withOptions) {
         out << ", options utf8 " << declareUtf8 << " escape " << escapeTexts
-            << " page " << pageColors << " autoFlush " << autoFlush;
+            << " page " << pageColors << " stack " << stackTables
+            << " autoFlush " << autoFlush;
+        for (const auto& color : rowColors) {
+          if (color) out << " row colour " << std::hex << *color << std::dec;
+        }
       }
       out << ")";
       break;
@@ -265,6 +269,10 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
       options.declareUtf8 = call.declareUtf8;
       options.escapeTexts = call.escapeTexts;
       options.pageColors = call.pageColors;
+      options.stackTables = call.stackTables;
+      if (call.rowColors[0]) options.evenRowColor = *call.rowColors[0];
+      if (call.rowColors[1]) options.oddRowColor = *call.rowColors[1];
+      if (call.rowColors[2]) options.spanRowColor = *call.rowColors[2];
       options.autoFlush = call.autoFlush;
       return target.Open(name, options);
     }
@@ -368,11 +376,15 @@ std::string LogTwin::Apply(const LogCall& call) {
   const long modelBefore = model.Allocations();
   const int expected = CallModel(call);
   const long modelMade = model.Allocations() - modelBefore;
-  if (real == expected && made == modelMade) return std::string();
+  const std::error_code error = log->Error();
+  if (real == expected && made == modelMade && error == model.Error()) {
+    return std::string();
+  }
   std::ostringstream out;
   out << "call " << number << ", " << call.Describe() << ": the log gave "
-      << real << " after " << made << " allocations, the model " << expected
-      << " after " << modelMade;
+      << real << " after " << made << " allocations, error \""
+      << error.message() << "\"; the model " << expected << " after "
+      << modelMade << ", error \"" << model.Error().message() << "\"";
   return out.str();
 }
 

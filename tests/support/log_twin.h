@@ -47,7 +47,10 @@ struct LogCall {
   bool declareUtf8 = false;
   bool escapeTexts = false;
   bool pageColors = false;
+  bool stackTables = false;
   bool autoFlush = false;
+  // The row colours of the options; none: their defaults.
+  std::optional<std::uint32_t> rowColors[3];
   std::optional<std::string> text;  // title, caption or column text
   bool byView = false;              // SetColumnText's std::string_view form
   std::vector<std::string> texts;   // WriteTexts: up to kMostTexts

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""The cut walk: a document cut at every byte and continued with Append.
+
+Runs the program that writes the documents (tests/cut_documents.cpp), then
+parses each continued one with html5lib, which follows the parsing
+algorithm of today's browsers, and checks that the second run's table is a
+table of the document's body, inside no other table or element, that it
+holds exactly
+the rows of the same run written as a new document, and that the bytes
+before the cut are unchanged.
+
+Without html5lib the walk is skipped with a message, unless
+TABLELOG_REQUIRE_HTML5LIB=1 asks for it.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+CAPTION = "Second run"
+
+
+def cells_of(table):
+    """Every row of `table` as (tag, bgcolor, colspan, text) of each cell."""
+    rows = []
+    for row in table.iter("tr"):
+        cells = []
+        for cell in row:
+            if cell.tag not in ("td", "th"):
+                continue
+            text = "".join(cell.itertext()).strip()
+            cells.append((cell.tag, cell.get("bgcolor"), cell.get("colspan"),
+                          text))
+        rows.append(cells)
+    return rows
+
+
+def second_run_tables(document):
+    """The tables captioned as the second run's, each with its ancestors."""
+    parents = {child: parent for parent in document.iter() for child in parent}
+    found = []
+    for table in document.iter("table"):
+        caption = table.find("caption")
+        if caption is None or "".join(caption.itertext()).strip() != CAPTION:
+            continue
+        ancestors = []
+        node = table
+        while node in parents:
+            node = parents[node]
+            ancestors.append(node.tag)
+        found.append((table, ancestors))
+    return found
+
+
+def check(html5lib, path, original, cut, expected):
+    """An empty list when the continued document is right, else what is not."""
+    with open(path, "rb") as f:
+        data = f.read()
+    problems = []
+    if data[:cut] != original[:cut]:
+        problems.append("the bytes before the cut changed")
+    document = html5lib.parse(data, namespaceHTMLElements=False)
+    tables = second_run_tables(document)
+    if len(tables) != 1:
+        return problems + ["%d tables of the second run" % len(tables)]
+    table, ancestors = tables[0]
+    if "table" in ancestors:
+        problems.append("the second run's table lies inside another table")
+    elif ancestors != ["body", "html"]:
+        problems.append("the second run's table lies in %s" % ancestors)
+    if table.find(".//table") is not None:
+        problems.append("the second run's table holds another table")
+    rows = cells_of(table)
+    if rows != expected:
+        problems.append("its rows are %r" % rows)
+    return problems
+
+
+def main():
+    program, directory = sys.argv[1], sys.argv[2]
+    try:
+        import html5lib
+    except ImportError:
+        message = "html5lib not found (Debian: python3-html5lib) for " + \
+            sys.executable
+        if os.environ.get("TABLELOG_REQUIRE_HTML5LIB") == "1":
+            print("FAILED: " + message)
+            return 1
+        print("SKIPPED: " + message)
+        return 0
+
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    subprocess.run([program, directory], check=True)
+
+    failures = 0
+    walked = 0
+    for form in ("options", "positional"):
+        with open(os.path.join(directory, form + "-whole.htm"), "rb") as f:
+            original = f.read()
+        second = html5lib.parse(
+            open(os.path.join(directory, form + "-second.htm"), "rb").read(),
+            namespaceHTMLElements=False)
+        expected = cells_of(second_run_tables(second)[0][0])
+        if len(expected) != 4:
+            print("%s: the second run alone has rows %r" % (form, expected))
+            return 1
+        pattern = re.compile(re.escape(form) + r"-(\d+)\.htm$")
+        cuts = sorted(int(m.group(1)) for m in
+                      (pattern.match(n) for n in os.listdir(directory)) if m)
+        if not cuts or cuts[-1] != len(original):
+            print("%s: no cuts up to the document's end" % form)
+            return 1
+        for cut in cuts:
+            walked += 1
+            path = os.path.join(directory, "%s-%d.htm" % (form, cut))
+            problems = check(html5lib, path, original, cut, expected)
+            if problems:
+                failures += 1
+                if failures <= 10:
+                    print("%s, cut at byte %d (...%r): %s" % (
+                        form, cut, original[max(0, cut - 30):cut],
+                        "; ".join(problems)))
+    print("%d of %d cut documents continued wrongly" % (failures, walked))
+    if failures == 0:
+        shutil.rmtree(directory, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
