@@ -444,9 +444,9 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   blockData = ownBlock ? block->Data() : nullptr;
   blockCapacity = ownBlock ? block->Capacity() : 0;
   const bool started =
-      writeHeader ? detail::WriteDocumentHeader(file, options)
-                  : mender.Write(file) &&
-                        (!stackTables || detail::WriteRunStart(file));
+      writeHeader
+          ? detail::WriteDocumentHeader(file, options)
+          : mender.Write(file) && (!stackTables || detail::WriteRunStart(file));
   OpenGate();
   return started || Fail();
 }
@@ -604,8 +604,8 @@ bool HtmlLog::State::Prepare(PendingRow& pending) noexcept {
       (style.font || style.kind == RowKind::Span) && seen.HasWidths();
   if (!seen.Fits(pending.count, style.kind) || needsWidths) return true;
   pending.cells.columnCount = seen.ColumnCount();
-  pending.composed = pending.row.Compose(
-      pending.cells, style.highlight.value_or(0xFFFFFF));
+  pending.composed =
+      pending.row.Compose(pending.cells, style.highlight.value_or(0xFFFFFF));
   return pending.composed;
 }
 
