@@ -38,14 +38,14 @@ void WriteRows(benchmark::State& state, RowShape shape) {
   if (state.thread_index() == 0) writer.reset();
 }
 
-// Worker threads writing rows of their own texts into one destination, made
-// by the first thread before they all start. Each makes its own part at its
-// first row, when the shared part surely exists.
+// Worker threads writing rows of their own texts into one destination at
+// `path`, made by the first thread before they all start. Each makes its own
+// part at its first row, when the shared part surely exists.
 template <class Writer>
-void WriteOwnRows(benchmark::State& state, RowShape shape) {
+void WriteOwnRows(benchmark::State& state, RowShape shape, std::string path) {
   static std::unique_ptr<typename Writer::Shared> shared;
   if (state.thread_index() == 0) {
-    shared = std::make_unique<typename Writer::Shared>(shape, kNullDevice);
+    shared = std::make_unique<typename Writer::Shared>(shape, path.c_str());
   }
   std::optional<typename Writer::Worker> worker;
   int row = 0;
@@ -58,10 +58,13 @@ void WriteOwnRows(benchmark::State& state, RowShape shape) {
   if (state.thread_index() == 0) shared.reset();
 }
 
-void RegisterWorkerWriters(const RowShape& shape) {
-  const std::string name = "workers/" + shape.Name() + "/";
+// The workers' cases, named `prefix` + the shape + the writer, writing to
+// the file at `path`.
+void RegisterWorkerWriters(const std::string& prefix, const RowShape& shape,
+                           const std::string& path) {
+  const std::string name = prefix + shape.Name() + "/";
   auto add = [&](const char* writer, auto function) {
-    benchmark::RegisterBenchmark((name + writer).c_str(), function, shape)
+    benchmark::RegisterBenchmark((name + writer).c_str(), function, shape, path)
         ->ThreadRange(1, 8)
         ->UseRealTime();
   };
@@ -226,7 +229,9 @@ void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
   cases.push_back(add("WriteRow_safe", WriteRows<LogWriter<true>>));
   if (withUnlockedLog) {
     cases.push_back(add("WriteRow_texts", WriteRows<TextsLogWriter>));
-    cases.push_back(add("WriteRow_escaped", WriteRows<DefaultsLogWriter>));
+    cases.push_back(
+        add("WriteRow_texts_unlocked", WriteRows<UnlockedTextsLogWriter>));
+    cases.push_back(add("WriteRow_escaped", WriteRows<EscapingLogWriter>));
   }
   cases.push_back(add("fprintf", WriteRows<FprintfWriter>));
   if (withUnlockedLog) {
@@ -264,7 +269,8 @@ const std::string& DemoDocument() {
   return document;
 }
 
-void RegisterBenchmarks(const std::string& scratchDir) {
+void RegisterBenchmarks(const std::string& scratchDir,
+                        const std::string& tmpfsDir) {
   for (const RowShape& shape : RowShapes()) {
     RegisterRowWriters("row/", shape, true);
   }
@@ -288,7 +294,11 @@ void RegisterBenchmarks(const std::string& scratchDir) {
   benchmark::RegisterBenchmark("demo/script/floor", WriteFinishedDemo,
                                scratchDir);
   RegisterRowWriters("threads/", SharedShape(), false);
-  RegisterWorkerWriters(SharedShape());
+  RegisterWorkerWriters("workers/", SharedShape(), kNullDevice);
+  if (!tmpfsDir.empty()) {
+    RegisterWorkerWriters("workers_tmpfs/", SharedShape(),
+                          tmpfsDir + "/workers.htm");
+  }
   RegisterNumberWriters();
   RegisterSinkWriters();
 }

@@ -17,8 +17,11 @@ RowShape SharedShape();
 const std::string& DemoDocument();
 
 // Registers every case. Files that must be real (the demonstration's
-// document) go to `scratchDir`; rows go to the null device.
-void RegisterBenchmarks(const std::string& scratchDir);
+// document) go to `scratchDir`; rows go to the null device, and the
+// workers' rows once more to a file in `tmpfsDir`, a directory on a tmpfs,
+// unless it is empty.
+void RegisterBenchmarks(const std::string& scratchDir,
+                        const std::string& tmpfsDir);
 
 }  // namespace bench
 

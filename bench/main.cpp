@@ -2,10 +2,12 @@
 // floor of one fwrite a row. Prints the usual report, then the ratios and
 // the targets.
 #include <benchmark/benchmark.h>
+#include <sys/vfs.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -15,13 +17,13 @@
 
 namespace {
 
-// A fresh directory for the files that must be real, removed at the end.
+// A fresh directory in `parent` for the files that must be real, removed at
+// the end.
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tablelog_bench_XXXXXX")
-            .string();
+  explicit ScratchDirectory(const std::filesystem::path& parent =
+                                std::filesystem::temp_directory_path()) {
+    std::string pattern = (parent / "tablelog_bench_XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     path = pattern;
   }
@@ -35,6 +37,21 @@ class ScratchDirectory {
   std::string path;
 };
 
+// A directory on a tmpfs, where a write is a real write of a real file
+// system without a disk behind it; empty when none is found.
+std::string TmpfsParent() {
+  constexpr long kTmpfsMagic = 0x01021994;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  for (const char* candidate : {"/dev/shm", runtime, "/run/shm", "/tmp"}) {
+    struct statfs status {};
+    if (candidate != nullptr && ::statfs(candidate, &status) == 0 &&
+        long(status.f_type) == kTmpfsMagic) {
+      return candidate;
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,10 +64,17 @@ int main(int argc, char** argv) {
 
   ScratchDirectory scratch;
   if (!bench::WritersWriteSameBytes(scratch.Path(), std::cerr)) return 1;
+  const std::string tmpfsParent = TmpfsParent();
+  std::optional<ScratchDirectory> tmpfs;
+  if (tmpfsParent.empty()) {
+    std::cerr << "no tmpfs found: the workers_tmpfs cases are left out\n";
+  } else {
+    tmpfs.emplace(tmpfsParent);
+  }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::RegisterBenchmarks(scratch.Path());
+  bench::RegisterBenchmarks(scratch.Path(), tmpfs ? tmpfs->Path() : "");
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

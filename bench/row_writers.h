@@ -46,20 +46,23 @@ class LogWriter {
   tablelog::HtmlLog log;
 };
 
-// The library's row of texts given with the call, on a thread-safe log
-// without escaping, and the row of column texts on a log opened with the
-// defaults of OpenOptions, which escape every text (the texts hold nothing
-// to escape, so the bytes are the same).
-template <bool defaults>
+// How an OptionsLogWriter writes its rows: each with its texts given with
+// the call on a log that does not escape, or from the column texts of a log
+// opened with the defaults of OpenOptions, which escape every text (the
+// texts hold nothing to escape, so the bytes are the same).
+enum class RowPath { Texts, EscapedColumns };
+
+// The library's row of texts given with the call, and the row of column
+// texts on a log opened with the defaults, on a thread-safe or an unlocked
+// log.
+template <RowPath rowPath, bool threadSafe>
 class OptionsLogWriter {
  public:
   OptionsLogWriter(const RowShape& rowShape, const char* path)
       : shape(rowShape), texts(shape.Texts()) {
     tablelog::OpenOptions options;
-    if (!defaults) {
-      options.threadSafe = true;
-      options.escapeTexts = false;
-    }
+    options.threadSafe = threadSafe;
+    if (rowPath == RowPath::Texts) options.escapeTexts = false;
     if (!log.Open(path, options) ||
         !log.BeginTable(shape.columns, nullptr, 1, 100,
                         tablelog::TableAlign::Center) ||
@@ -75,7 +78,7 @@ class OptionsLogWriter {
   }
 
   void Write(int /*row*/) {
-    if (defaults) {
+    if (rowPath == RowPath::EscapedColumns) {
       log.WriteRow(style.font, shape.kind);
     } else {
       const std::size_t count =
@@ -92,8 +95,9 @@ class OptionsLogWriter {
   tablelog::HtmlLog log;
 };
 
-using TextsLogWriter = OptionsLogWriter<false>;
-using DefaultsLogWriter = OptionsLogWriter<true>;
+using TextsLogWriter = OptionsLogWriter<RowPath::Texts, true>;
+using UnlockedTextsLogWriter = OptionsLogWriter<RowPath::Texts, false>;
+using EscapingLogWriter = OptionsLogWriter<RowPath::EscapedColumns, false>;
 
 // Owns a stdio stream opened for writing in binary mode.
 class OutputFile {

@@ -50,7 +50,9 @@ bool WritersWriteSameBytes(const std::string& scratchDir, std::ostream& out) {
     const std::pair<const char*, std::string> baselines[] = {
         {"WriteRow_safe", LogRowsOf(shape, path)},
         {"WriteRow_texts", LogRowsOf<TextsLogWriter>(shape, path)},
-        {"WriteRow_escaped", LogRowsOf<DefaultsLogWriter>(shape, path)},
+        {"WriteRow_texts_unlocked",
+         LogRowsOf<UnlockedTextsLogWriter>(shape, path)},
+        {"WriteRow_escaped", LogRowsOf<EscapingLogWriter>(shape, path)},
         {"fprintf", RowsOf<FprintfWriter>(shape, path)},
         {"spdlog_st", RowsOf<SpdlogSingleThreadWriter>(shape, path)},
         {"spdlog_mt", RowsOf<SpdlogMultiThreadWriter>(shape, path)},

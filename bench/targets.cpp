@@ -29,47 +29,65 @@ void PrintFigure(std::ostream& out, const std::string& what, double figure) {
   out << line;
 }
 
+// The workers' targets for the rows written to `prefix` (the null device or
+// a tmpfs file).
+void PrintWorkerTargets(const RateTable& table, std::ostream& out,
+                        const std::string& prefix) {
+  const std::string workers = prefix + "data/cols:3/font:no/text:10/";
+  const std::string texts = workers + "WriteRow_texts";
+  const double four = table.Rate(texts, 4);
+  Print(out, prefix + " 4 workers rows/s, rows of texts / floor",
+        four / table.Rate(workers + "floor", 4), 1.5, false);
+  Print(out, prefix + " 8 workers / 4 workers rows/s, rows of texts",
+        table.Rate(texts, 8) / four, 1.2, false);
+  for (int threads : {1, 2, 4, 8}) {
+    Print(
+        out,
+        prefix + " " + std::to_string(threads) +
+            " workers rows/s, texts / spdlog basic_file_sink_mt",
+        table.Rate(texts, threads) / table.Rate(workers + "spdlog_mt", threads),
+        3.0, false);
+  }
+  for (int threads : {1, 2, 4, 8}) {
+    PrintFigure(
+        out,
+        prefix + " " + std::to_string(threads) +
+            " workers rows/s, rows of texts / floor",
+        table.Rate(texts, threads) / table.Rate(workers + "floor", threads));
+  }
+}
+
 }  // namespace
 
 void PrintTargets(const RateTable& table, std::ostream& out) {
   out << "\nTargets (medians of this run)\n";
-  for (const char* shape :
-       {"row/data/cols:3/font:no/text:10", "row/data/cols:3/font:yes/text:10",
-        "row/data/cols:8/font:no/text:10",
-        "row/data/cols:8/font:yes/text:10"}) {
-    const std::string log = std::string(shape) + "/WriteRow_unlocked";
-    Print(out, log + " x(a)", table.CostRatio(log, WithWriter(log, "fprintf")),
-          0.5);
-    Print(out, log + " x(c)", table.CostRatio(log, WithWriter(log, "floor")),
-          4.0);
-    Print(out, std::string(shape) + " safe/unlocked",
-          table.CostRatio(WithWriter(log, "WriteRow_safe"), log), 1.15);
-  }
-
-  const std::string shared = "threads/data/cols:3/font:no/text:10/";
-  const double four = table.Rate(shared + "WriteRow_safe", 4);
-  Print(out, "4 threads rows/s / 1 thread rows/s, one thread-safe log",
-        four / table.Rate(shared + "WriteRow_safe", 1), 0.7, false);
-  Print(out, "4 threads rows/s, log / spdlog basic_file_sink_mt",
-        four / table.Rate(shared + "spdlog_mt", 4), 1.0, false);
-
-  const std::string texts = "row/data/cols:3/font:no/text:10/WriteRow_texts";
-  Print(out, "one thread: row of texts x(a)",
-        table.CostRatio(texts, WithWriter(texts, "fprintf")), 0.4);
-  const std::string workers = "workers/data/cols:3/font:no/text:10/";
-  const double fourTexts = table.Rate(workers + "WriteRow_texts", 4);
-  Print(out, "4 workers rows/s, rows of texts / floor",
-        fourTexts / table.Rate(workers + "floor", 4), 1.0, false);
-  Print(out, "4 workers rows/s, rows of texts / spdlog basic_file_sink_mt",
-        fourTexts / table.Rate(workers + "spdlog_mt", 4), 2.5, false);
-  Print(out, "8 workers rows/s / 4 workers rows/s, rows of texts",
-        table.Rate(workers + "WriteRow_texts", 8) / fourTexts, 0.8, false);
-  for (int threads : {1, 2, 4, 8}) {
-    PrintFigure(out,
-                std::to_string(threads) +
-                    " workers rows/s, rows of texts / columns under a mutex",
-                table.Rate(workers + "WriteRow_texts", threads) /
-                    table.Rate(workers + "columns_mutex", threads));
+  for (const char* kind : {"data", "header", "span"}) {
+    for (const char* columns : {"3", "8"}) {
+      for (const char* font : {"no", "yes"}) {
+        const std::string shape = std::string("row/") + kind +
+                                  "/cols:" + columns + "/font:" + font +
+                                  "/text:10/";
+        for (const char* unlocked :
+             {"WriteRow_unlocked", "WriteRow_texts_unlocked"}) {
+          const std::string log = shape + unlocked;
+          Print(out, log + " x(a)", table.CostRatio(log, shape + "fprintf"),
+                0.3);
+          Print(out, log + " x(c)", table.CostRatio(log, shape + "floor"), 2.0);
+        }
+        Print(out, shape + " safe/unlocked, column texts",
+              table.CostRatio(shape + "WriteRow_safe",
+                              shape + "WriteRow_unlocked"),
+              1.15);
+        Print(out, shape + " safe/unlocked, rows of texts",
+              table.CostRatio(shape + "WriteRow_texts",
+                              shape + "WriteRow_texts_unlocked"),
+              1.15);
+        Print(out, shape + " escaped/unescaped",
+              table.CostRatio(shape + "WriteRow_escaped",
+                              shape + "WriteRow_unlocked"),
+              1.2);
+      }
+    }
   }
   for (const char* shape :
        {"row/data/cols:3/font:no/text:10/", "row/data/cols:8/font:yes/text:10/",
@@ -78,6 +96,8 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
                 table.CostRatio(std::string(shape) + "WriteRow_escaped",
                                 std::string(shape) + "WriteRow_unlocked"));
   }
+  PrintWorkerTargets(table, out, "workers/");
+  PrintWorkerTargets(table, out, "workers_tmpfs/");
 
   for (const char* row : {"mixed", "integers", "doubles"}) {
     const std::string numbers = std::string("numbers/") + row + "/";
@@ -103,6 +123,9 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
         table.CostRatio(text + "65536/WriteRow_unlocked",
                         text + "1024/WriteRow_unlocked"),
         64.0);
+  PrintFigure(out, "row/data/cols:3/font:no/text:1024 escaped/unescaped",
+              table.CostRatio(text + "1024/WriteRow_escaped",
+                              text + "1024/WriteRow_unlocked"));
   out << "Peak memory for 1M and 10M rows: run tablelog_peak_rss.\n";
 }
 

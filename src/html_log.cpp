@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 
+#include "detail/block_gate.h"
 #include "detail/critical_section_lock.h"
 #include "detail/document_frame.h"
 #include "detail/document_mender.h"
@@ -87,6 +89,9 @@ void FindCut(Destination to, detail::DocumentMender& mender) noexcept {
 // keeps it for the next row, since the row has a highlight of its own.
 enum class PendingHighlight { Clear, Keep };
 
+// Whether a row waits a moment for a closed gate to open.
+enum class GateWait { No, Briefly };
+
 constexpr std::size_t kCacheLine = 64;
 
 }  // namespace
@@ -126,14 +131,32 @@ struct HtmlLog::State {
   void SetStreamOpener(StreamOpener opener, void* context) noexcept;
 
  private:
-  // A row of texts composed before the lock was taken.
+  // A row of texts, composed before it is written if it can be.
   struct PendingRow {
     detail::RowComposer& row;
     detail::RowCells& cells;
     const RowStyle& style;
     std::size_t count;
-    std::uint64_t seenShape;  // the table it was composed for
-    bool composed;
+    std::uint64_t seenShape = 0;  // the table it was composed for
+    bool composed = false;
+  };
+
+  // Holds the gate closed for a scope of the lock's holder, and opens it
+  // again at its end where rows may pass it. It is made after the scope's
+  // LockGuard, so it ends while the lock is still held; the analysis cannot
+  // tell that the lock it holds is the state's, so the end goes unchecked.
+  class GateClosed {
+   public:
+    explicit GateClosed(State& owner) noexcept REQUIRES(owner.lock)
+        : state(owner) {
+      state.CloseGate();
+    }
+    ~GateClosed() NO_THREAD_SAFETY_ANALYSIS { state.OpenGate(); }
+    GateClosed(const GateClosed&) = delete;
+    GateClosed& operator=(const GateClosed&) = delete;
+
+   private:
+    State& state;
   };
 
   bool CopyName(Destination to) noexcept REQUIRES(lock);
@@ -146,6 +169,17 @@ struct HtmlLog::State {
     settings->error = file.Failed() ? file.Error() : OutOfMemory();
     return false;
   }
+  // Closes the gate, if rows pass it, before the lock's holder touches the
+  // block, the row count or the table, and takes over the rows that passed.
+  void CloseGate() noexcept REQUIRES(lock);
+  // Opens the gate again, unless rows must take the lock: a pending
+  // highlight, auto-flush, or a file that failed or is gone.
+  void OpenGate() noexcept REQUIRES(lock);
+  // Adds a row of texts to the file's block past the gate, without the
+  // lock; false when it must take the lock instead. A closed gate is waited
+  // for briefly, or not at all.
+  bool AddPastGate(detail::RowCells& cells, const RowStyle& style,
+                   std::size_t count, GateWait wait) noexcept;
 
   bool IsColumn(int column) const noexcept REQUIRES(lock) {
     return columns != nullptr && column >= 0 && column < columnCount;
@@ -156,14 +190,27 @@ struct HtmlLog::State {
   void PublishShape() noexcept REQUIRES(lock);
 
   RgbColor RowBackground(RowKind kind) const noexcept REQUIRES(lock);
-  bool FlushRowIfAuto() noexcept REQUIRES(lock) {
-    return !settings->autoFlush || file.Flush();
-  }
-  // Hands a composed row to the file and counts it.
-  bool WriteComposed(const detail::RowComposer& row, RowKind kind,
-                     PendingHighlight highlight) noexcept REQUIRES(lock);
+  // Composes the row drawn in `background` straight into the file's block
+  // where it fits there whole, else in `row`, and hands it to the file.
+  bool PutRow(detail::RowComposer& row, const detail::RowCells& cells,
+              RgbColor background) noexcept REQUIRES(lock);
+  // After a row has been handed to the file: flushes it with auto-flush on,
+  // then counts it.
+  bool FinishRow(RowKind kind, PendingHighlight highlight) noexcept
+      REQUIRES(lock);
+  // Composes a row of texts for the table it sees, in a colour of as many
+  // digits as most rows have, unless it needs the table's widths or does
+  // not fit it; false when its memory cannot be had.
+  bool Prepare(PendingRow& pending) noexcept;
   // One row of texts, composed again if it must be.
   bool WriteTexts(PendingRow& pending) noexcept REQUIRES(lock);
+  // A row of texts composed straight into the file's block; nothing when
+  // it does not fit the composer's own memory or the block's room, and
+  // must be written as WriteTexts writes it.
+  std::optional<bool> WriteTextsIntoBlock(detail::RowCells& cells,
+                                          const RowStyle& style,
+                                          std::size_t count) noexcept
+      REQUIRES(lock);
 
   // Read by every writer of a row before it takes the lock: apart from what
   // the lock's holder writes for each row, so that reading them does not
@@ -171,7 +218,19 @@ struct HtmlLog::State {
   std::atomic<std::uint64_t> shape{detail::TableShape::kNoTable};
   // Set by Open, constant while the log is open.
   bool escapeTexts = false;
+  RgbColor evenRowColor = 0xFFFFFF;
+  RgbColor oddRowColor = 0xF0F0F0;
+  RgbColor spanRowColor = 0x80FF80;
+  bool ownBlock = false;  // the file has a block of its own
+  // Rows of texts may pass the gate: a thread-safe log with a block.
+  bool gated = false;
+  char* blockData = nullptr;
+  std::size_t blockCapacity = 0;
   [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
+  // Where rows of texts pass without the lock, apart from everything else
+  // too: every such row writes it.
+  detail::BlockGate gate;
+  [[maybe_unused]] char apartFromGate[kCacheLine] = {};
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;
@@ -184,9 +243,6 @@ struct HtmlLog::State {
   std::unique_ptr<detail::TableColumn[]> columns GUARDED_BY(lock);
   // The document's own settings, from its Open.
   bool stackTables GUARDED_BY(lock) = false;
-  RgbColor evenRowColor GUARDED_BY(lock) = 0xFFFFFF;
-  RgbColor oddRowColor GUARDED_BY(lock) = 0xF0F0F0;
-  RgbColor spanRowColor GUARDED_BY(lock) = 0x80FF80;
   detail::LogFile file GUARDED_BY(lock);
   int rowCounter GUARDED_BY(lock) = 0;
   bool anyWidth GUARDED_BY(lock) = false;
@@ -373,16 +429,26 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
       modeText = "wb";
       break;
   }
+  ownBlock = false;
+  gated = false;
   if (modeText == nullptr) return false;  // as if no file could be opened
   if (!OpenFile(to, modeText)) {
     settings->error = file.Error();
     return false;
   }
   settings->error.clear();
-  if (writeHeader) return detail::WriteDocumentHeader(file, options) || Fail();
-  return (mender.Write(file) &&
-          (!stackTables || detail::WriteRunStart(file))) ||
-         Fail();
+  detail::OutputBlock* block = file.Block();
+  ownBlock = block != nullptr;
+  gated = ownBlock && options.threadSafe &&
+          block->Capacity() <= detail::BlockGate::kMaxOffset;
+  blockData = ownBlock ? block->Data() : nullptr;
+  blockCapacity = ownBlock ? block->Capacity() : 0;
+  const bool started =
+      writeHeader
+          ? detail::WriteDocumentHeader(file, options)
+          : mender.Write(file) && (!stackTables || detail::WriteRunStart(file));
+  OpenGate();
+  return started || Fail();
 }
 
 // A name that cannot be copied fails Open, so that no stream opener is ever
@@ -409,6 +475,8 @@ bool HtmlLog::State::Close() noexcept {
   bool ended = false;
   {
     detail::LockGuard guard(lock.get());
+    CloseGate();  // and closed it stays
+    gated = false;
     rowCounter = 0;
     ReleaseTable();
     if (file.IsOpen()) ended = EndDocument() || Fail();
@@ -433,6 +501,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
                                 int widthPercent, TableAlign align) noexcept {
   if (detail::AlignWord(align) == nullptr) return false;
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   rowCounter = 0;
   if (!file.IsOpen()) return false;
   if (columns) {
@@ -459,6 +528,7 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
 bool HtmlLog::State::SetColumnWidth(int column, int width,
                                     bool inPixels) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   if (!IsColumn(column) || !columns[column].SetWidth(width, inPixels)) {
     return false;
   }
@@ -469,6 +539,7 @@ bool HtmlLog::State::SetColumnWidth(int column, int width,
 
 bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   // A row outside a table would break the document.
   if (!file.IsOpen() || !columns) return false;
   if (kind == RowKind::Span && columnCount == 0) return false;
@@ -480,8 +551,8 @@ bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   cells.columnCount = columnCount;
   cells.columns = columns.get();
   cells.escape = escapeTexts;
-  return (composer.Compose(cells, RowBackground(kind)) &&
-          WriteComposed(composer, kind, PendingHighlight::Clear)) ||
+  return (PutRow(composer, cells, RowBackground(kind)) &&
+          FinishRow(kind, PendingHighlight::Clear)) ||
          Fail();
 }
 
@@ -495,40 +566,65 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
   if (style.font) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
   cells.escape = escapeTexts;
-  detail::RowComposer row;
-
-  // The row is composed before the lock is taken, in a colour of as many
-  // digits as most rows have; only the colour is filled in under the lock.
-  // A row that needs the table's widths, or that finds the table changed
-  // once it holds the lock, is composed again there.
-  const detail::TableShape seen{shape.load(std::memory_order_acquire)};
-  const bool needsWidths = (style.font || span) && seen.HasWidths();
-  bool composed = false;
-  bool outOfMemory = false;
-  if (seen.Fits(count, style.kind) && !needsWidths) {
-    cells.columnCount = seen.ColumnCount();
-    composed = row.Compose(cells, style.highlight.value_or(0xFFFFFF));
-    outOfMemory = !composed;
+  if (gated && AddPastGate(cells, style, count, GateWait::Briefly)) {
+    return true;
   }
-  PendingRow mine{row, cells, style, count, seen.word, composed};
+  detail::RowComposer row;
+  PendingRow mine{row, cells, style, count};
+  if (ownBlock) {
+    // In front of the file's own block the row is composed under the lock,
+    // straight into the block where it fits, else as without a block.
+    detail::LockGuard guard(lock.get());
+    // The gate may have opened while the row waited for the lock. It then
+    // passes like any other, rather than close the gate on the rows behind.
+    if (gated && AddPastGate(cells, style, count, GateWait::No)) return true;
+    const GateClosed closed(*this);
+    if (const std::optional<bool> written =
+            WriteTextsIntoBlock(cells, style, count)) {
+      return *written;
+    }
+    if (!Prepare(mine)) return Fail();
+    return WriteTexts(mine);
+  }
+  // Where the stream buffers the bytes itself, the row is composed before
+  // the lock is taken; only its colour is filled in under the lock, or it
+  // is composed again there if it must be.
+  const bool prepared = Prepare(mine);
   detail::LockGuard guard(lock.get());
-  if (outOfMemory) return Fail();
+  const GateClosed closed(*this);
+  if (!prepared) return Fail();
   return WriteTexts(mine);
+}
+
+bool HtmlLog::State::Prepare(PendingRow& pending) noexcept {
+  const RowStyle& style = pending.style;
+  const detail::TableShape seen{shape.load(std::memory_order_acquire)};
+  pending.seenShape = seen.word;
+  const bool needsWidths =
+      (style.font || style.kind == RowKind::Span) && seen.HasWidths();
+  if (!seen.Fits(pending.count, style.kind) || needsWidths) return true;
+  pending.cells.columnCount = seen.ColumnCount();
+  pending.composed =
+      pending.row.Compose(pending.cells, style.highlight.value_or(0xFFFFFF));
+  return pending.composed;
 }
 
 bool HtmlLog::State::Flush() noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   if (!file.IsOpen()) return false;
   return file.Flush() || Fail();
 }
 
 void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   settings->highlight = color;
 }
 
 void HtmlLog::State::SetAutoFlush(bool on) noexcept {
   detail::LockGuard guard(lock.get());
+  const GateClosed closed(*this);
   settings->autoFlush = on;
 }
 
@@ -563,6 +659,75 @@ void HtmlLog::State::PublishShape() noexcept {
   shape.store(next.word, std::memory_order_release);
 }
 
+void HtmlLog::State::CloseGate() noexcept {
+  if (!gated) return;
+  if (const auto place = gate.Close()) {
+    detail::OutputBlock* block = file.Block();
+    block->Commit(place->offset - block->Size());
+    rowCounter = place->odd ? 1 : 0;
+  }
+}
+
+void HtmlLog::State::OpenGate() noexcept {
+  if (!gated || !file.IsOpen() || file.Failed() || settings->highlight ||
+      settings->autoFlush) {
+    return;
+  }
+  gate.Open(file.Block()->Size(), rowCounter % 2 != 0,
+            detail::TableShape{shape.load(std::memory_order_relaxed)});
+}
+
+bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
+                                 std::size_t count, GateWait wait) noexcept {
+  const bool span = style.kind == RowKind::Span;
+  detail::BlockGate::View seen = gate.Look();
+  RgbColor background = 0;
+  std::size_t size = 0;
+  int sizedColumns = -1;
+  int sizedDigits = 0;
+  for (;;) {
+    if (!seen.IsOpen()) {
+      // Most often the gate is closed for as long as the lock's holder
+      // hands a full block to the stream: a row that waits for it to open
+      // costs less than one that queues for the lock.
+      if (wait == GateWait::No) return false;
+      seen = gate.AwaitOpen();
+      wait = GateWait::No;  // once
+      continue;
+    }
+    const detail::TableShape table = seen.Table();
+    if (!table.Fits(count, style.kind) ||
+        ((style.font || span) && table.HasWidths())) {
+      return false;
+    }
+    background = style.highlight ? *style.highlight
+                 : span          ? spanRowColor
+                 : seen.Odd()    ? oddRowColor
+                                 : evenRowColor;
+    // The size changes with the table and the colour's digits only.
+    const int digits = detail::HexDigits(background.value);
+    if (table.ColumnCount() != sizedColumns || digits != sizedDigits) {
+      cells.columnCount = table.ColumnCount();
+      size = detail::RowComposer::Measure(cells, background);
+      if (!detail::RowComposer::FitsInline(cells, size)) return false;
+      sizedColumns = table.ColumnCount();
+      sizedDigits = digits;
+    }
+    if (!seen.HasRoomForOneMore()) return false;
+    if (size <= blockCapacity - seen.Offset()) {
+      if (gate.Take(seen, size, !span)) break;
+      seen = gate.BackOff();
+    } else if (wait == GateWait::No || gate.Shut(seen)) {
+      // The block is full, and this row hands it to the stream under the
+      // lock; the gate it shut keeps the rows behind it waiting there.
+      return false;
+    }
+  }
+  detail::RowComposer::ComposeAt(cells, background, blockData + seen.Offset());
+  gate.Filled();
+  return true;
+}
+
 RgbColor HtmlLog::State::RowBackground(RowKind kind) const noexcept {
   if (settings->highlight) return *settings->highlight;
   if (kind == RowKind::Span) return spanRowColor;
@@ -575,21 +740,64 @@ bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
   if (!file.IsOpen() || !current.Fits(pending.count, style.kind)) return false;
   const RgbColor background =
       style.highlight.value_or(RowBackground(style.kind));
-  if (!pending.composed || current.word != pending.seenShape ||
-      !pending.row.Recolor(background)) {
-    pending.cells.columnCount = columnCount;
-    pending.cells.columns = columns.get();
-    if (!pending.row.Compose(pending.cells, background)) return Fail();
+  const PendingHighlight highlight =
+      style.highlight ? PendingHighlight::Keep : PendingHighlight::Clear;
+  if (pending.composed && current.word == pending.seenShape &&
+      pending.row.Recolor(background)) {
+    return (file.Write(pending.row.Data(), pending.row.Size()) &&
+            FinishRow(style.kind, highlight)) ||
+           Fail();
   }
-  return WriteComposed(pending.row, style.kind,
-                       style.highlight ? PendingHighlight::Keep
-                                       : PendingHighlight::Clear) ||
+  pending.cells.columnCount = columnCount;
+  pending.cells.columns = columns.get();
+  return (PutRow(pending.row, pending.cells, background) &&
+          FinishRow(style.kind, highlight)) ||
          Fail();
 }
 
-bool HtmlLog::State::WriteComposed(const detail::RowComposer& row, RowKind kind,
-                                   PendingHighlight highlight) noexcept {
-  if (!file.Write(row.Data(), row.Size()) || !FlushRowIfAuto()) return false;
+std::optional<bool> HtmlLog::State::WriteTextsIntoBlock(
+    detail::RowCells& cells, const RowStyle& style,
+    std::size_t count) noexcept {
+  const detail::TableShape current{shape.load(std::memory_order_relaxed)};
+  if (!file.IsOpen() || !current.Fits(count, style.kind)) return false;
+  // A failed file refuses the row; WriteTexts says so.
+  if (file.Failed()) return std::nullopt;
+  detail::OutputBlock* block = file.Block();
+  const RgbColor background =
+      style.highlight.value_or(RowBackground(style.kind));
+  cells.columnCount = columnCount;
+  cells.columns = columns.get();
+  // Nothing is allocated here, so that a row that does not fit is written
+  // with the allocations it makes without a block.
+  const char* end = detail::RowComposer::ComposeWithin(
+      cells, background, block->End(), block->Room());
+  if (end == nullptr) return std::nullopt;
+  block->Commit(std::size_t(end - block->End()));
+  return FinishRow(style.kind, style.highlight ? PendingHighlight::Keep
+                                               : PendingHighlight::Clear) ||
+         Fail();
+}
+
+bool HtmlLog::State::PutRow(detail::RowComposer& row,
+                            const detail::RowCells& cells,
+                            RgbColor background) noexcept {
+  detail::OutputBlock* block = file.Block();
+  if (block != nullptr && !file.Failed()) {
+    // A row too long for the composer's own memory is composed in a heap
+    // block of its own, as it would be without the file's block, so that
+    // the log allocates alike either way.
+    if (const char* end = detail::RowComposer::ComposeWithin(
+            cells, background, block->End(), block->Room())) {
+      block->Commit(std::size_t(end - block->End()));
+      return true;
+    }
+  }
+  return row.Compose(cells, background) && file.Write(row.Data(), row.Size());
+}
+
+bool HtmlLog::State::FinishRow(RowKind kind,
+                               PendingHighlight highlight) noexcept {
+  if (settings->autoFlush && !file.Flush()) return false;
   // A spanning row is not counted and keeps a pending highlight. The
   // highlight is cleared only when set, so that rows leave the log's
   // settings unwritten.

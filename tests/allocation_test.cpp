@@ -122,6 +122,22 @@ TEST_P(AllocationTest, Text) {
                             Cell("kept", "#F0F0F0") + " \n" + kTrailer);
 }
 
+// A file's block that cannot be allocated: the stream keeps its own buffer,
+// and the log writes the same document through it, buffered as before.
+TEST_P(AllocationTest, Block) {
+  EXPECT_TRUE(Failing(3, [&] { EXPECT_TRUE(Open()); }));
+  ASSERT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+  std::string rows;
+  for (int i = 0; i < 100; ++i) {
+    const std::string text = std::to_string(i) + std::string(60, 'x');
+    ASSERT_TRUE(log->WriteRow({text}));
+    rows += kOpening + Cell(text, i % 2 ? "#F0F0F0" : "#FFFFFF") + " \n";
+  }
+  ASSERT_TRUE(log->Flush());
+  EXPECT_EQ(ReadFile(path), kHeader + kTable + rows);
+  EXPECT_EQ(Document(), kHeader + kTable + rows + kTrailer);
+}
+
 // A stream opener that keeps the last name it is handed in memory of its
 // own, so that nothing of the test counts as an allocation of the log.
 struct NameRecorder {
@@ -172,8 +188,8 @@ TEST_P(AllocationTest, OpenWithoutMemoryHandsTheOpenerNoName) {
 TEST_P(AllocationTest, LongLines) {
   const std::string title(400, 't');
   // The first Open allocates the log's state, then the lock, room for the
-  // file name and the line.
-  EXPECT_TRUE(Failing(3, [&] {
+  // file name, the file's block and the line.
+  EXPECT_TRUE(Failing(4, [&] {
     EXPECT_FALSE(log->Open(path.c_str(), ThreadSafe(), OpenMode::Overwrite,
                            title.c_str()));
   }));

@@ -12,7 +12,8 @@ set(found "")
 foreach(line IN LISTS lines)
   string(STRIP "${line}" line)
   # A shared library names each symbol with its version: U malloc@GLIBC_2.2.5.
-  if(line MATCHES "^U (malloc|calloc|realloc|reallocarray|strdup|strndup|posix_memalign|aligned_alloc|_Znwm|_Znam|_Znwj|_Znaj)(@.*)?$")
+  # The operator new of an over-aligned type is not replaced either.
+  if(line MATCHES "^U (malloc|calloc|realloc|reallocarray|strdup|strndup|posix_memalign|aligned_alloc|_Znwm|_Znam|_Znwj|_Znaj|_Zn[wa][mj]St11align_val_t(RKSt9nothrow_t)?)(@.*)?$")
     list(APPEND found "${CMAKE_MATCH_1}")
   endif()
 endforeach()

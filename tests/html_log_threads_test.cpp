@@ -544,6 +544,95 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
   EXPECT_GE(lastWidth[0], 0);
 }
 
+// Rows of texts that pass the gate of a file's own block, without the log's
+// lock, while other threads flush, switch auto-flush on and off and set
+// highlights, each of which closes the gate. Under ThreadSanitizer a row
+// composed in the block while a flush hands the block on would race with
+// it. In every build each row is there once and whole, in its writer's
+// order, each highlight on at most one row and in the order it was set, a
+// row's own highlight on it alone, and the other rows alternate.
+TEST(HtmlLogThreads, RowsPastTheGateWhileOthersFlushAndHighlight) {
+  constexpr int kWriters = 4;
+  constexpr int kRows = 3000;
+  constexpr int kMaxCalls = 20000;
+  constexpr std::uint32_t kOwnHighlight = 0x00AA00;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("gate.htm");
+  std::atomic<int> failures{0};
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Center));
+    std::atomic<int> writersLeft{kWriters};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+      threads.emplace_back([&, w] {
+        for (int i = 0; i < kRows; ++i) {
+          const std::string text =
+              "w" + std::to_string(w) + "." + std::to_string(i);
+          tablelog::RowStyle style;
+          if (i % 17 == 0) style.highlight = kOwnHighlight;
+          if (!log.WriteRow({text, "x"}, style)) ++failures;
+        }
+        --writersLeft;
+      });
+    }
+    const auto whileWriting = [&](auto call) {
+      return std::thread([&writersLeft, call] {
+        for (int k = 0; k < kMaxCalls && writersLeft > 0; ++k) {
+          call(k);
+          std::this_thread::yield();
+        }
+      });
+    };
+    threads.push_back(whileWriting([&](int) {
+      if (!log.Flush()) ++failures;
+    }));
+    threads.push_back(
+        whileWriting([&](int k) { log.SetAutoFlush(k % 8 == 0); }));
+    threads.push_back(whileWriting(
+        [&](int k) { log.HighlightNextRow(kSetHighlightBase + unsigned(k)); }));
+    for (std::thread& thread : threads) thread.join();
+  }
+  EXPECT_EQ(failures, 0);
+
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]+)\">w(\\d+)\\.(\\d+)"
+      "<TD BGCOLOR=\"#\\1\">x ");
+  std::istringstream document(testsupport::ReadFile(path));
+  std::string line;
+  for (int i = 0; i < 8; ++i) std::getline(document, line);  // header, table
+  std::vector<int> next(kWriters, 0);
+  long lastHighlight = -1;
+  int rows = 0;
+  int highlighted = 0;
+  while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
+    std::smatch cells;
+    ASSERT_TRUE(std::regex_match(line, cells, rowForm)) << line;
+    const int writer = std::stoi(cells[2]);
+    ASSERT_TRUE(writer >= 0 && writer < kWriters) << line;
+    const int row = std::stoi(cells[3]);
+    ASSERT_EQ(row, next[writer]) << line;
+    ++next[writer];
+    const unsigned long background = std::stoul(cells[1], nullptr, 16);
+    if (row % 17 == 0) {
+      ASSERT_EQ(background, kOwnHighlight) << line;
+    } else if (background >= kSetHighlightBase) {
+      const long k = long(background - kSetHighlightBase);
+      ASSERT_GT(k, lastHighlight) << "each highlight colours one row: " << line;
+      lastHighlight = k;
+      ++highlighted;
+    } else {
+      ASSERT_EQ(background, rows % 2 == 0 ? 0xFFFFFFu : 0xF0F0F0u) << line;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, kWriters * kRows);
+  for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kRows) << w;
+  EXPECT_EQ(line, "") << "the trailer follows the last row";
+  EXPECT_GT(highlighted, 0);
+}
+
 // The log writes its rows without taking the stream's lock for every piece,
 // but holds it for the whole row: a thread that flushes every stream of the
 // process meanwhile must neither lose nor repeat any byte.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,92 @@ TEST(LogFile, PiecesOfEverySizeArriveInOrder) {
     }
   }
   EXPECT_EQ(ReadFile(path), expected);
+}
+
+// Whether the file at `path` holds the first `count` bytes of `written`;
+// says how much it holds otherwise, without printing kilobytes of bytes.
+::testing::AssertionResult Holds(const std::string& path,
+                                 const std::string& written,
+                                 std::size_t count) {
+  const std::string held = ReadFile(path);
+  if (held == written.substr(0, count)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the file holds " << held.size() << " bytes, not the first "
+         << count << " of " << written.size() << " written";
+}
+
+// A file the log opens itself holds its bytes in a block of its own, of the
+// size of the stream's buffer, and hands the block on only when it is full,
+// filled to its end, as the stream's buffer would be: a piece that ends
+// exactly at the block's end waits; of a longer one, the whole blocks go on
+// at once and the rest waits.
+TEST(LogFile, BlockGoesToTheFileWholeOnceFull) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("block.txt");
+  LogFile file;
+  ASSERT_TRUE(file.Open(path.c_str(), "w+b"));
+  ASSERT_NE(file.Block(), nullptr) << "a file, not a terminal";
+  const std::size_t size = file.Block()->Capacity();
+  ASSERT_GE(size, 32u);
+  std::string written;
+  const auto write = [&](const std::string& piece) {
+    written += piece;
+    return file.Write(piece.data(), piece.size());
+  };
+
+  ASSERT_TRUE(write(std::string(size - 1, 'a')));
+  ASSERT_TRUE(write("b"));
+  EXPECT_TRUE(Holds(path, written, 0)) << "full to its last byte, and held";
+  ASSERT_TRUE(write("c"));
+  EXPECT_TRUE(Holds(path, written, size)) << "the next byte sent it on";
+  ASSERT_TRUE(write(std::string(2 * size + 3, 'd')));
+  EXPECT_TRUE(Holds(path, written, 3 * size))
+      << "the block filled, then the whole block that followed";
+  ASSERT_TRUE(write(std::string(size - 10, 'e')));
+  EXPECT_TRUE(Holds(path, written, 3 * size)) << "4 + size - 10 bytes held";
+  ASSERT_TRUE(write(std::string(20, 'f')));
+  EXPECT_TRUE(Holds(path, written, 4 * size))
+      << "a piece with no room for all of it fills the block first";
+
+  // A flush with the block partly filled hands on what it holds.
+  ASSERT_TRUE(file.WriteLine("tail"));
+  written += "tail\n";
+  EXPECT_TRUE(Holds(path, written, 4 * size));
+  ASSERT_TRUE(file.Flush());
+  EXPECT_TRUE(Holds(path, written, written.size()));
+  EXPECT_EQ(file.Block()->Size(), 0u);
+
+  // Bytes composed in the block itself count like written ones.
+  std::memcpy(file.Block()->End(), "xyz", 3);
+  file.Block()->Commit(3);
+  written += "xyz";
+  file.Close();
+  EXPECT_TRUE(Holds(path, written, written.size())) << "closing writes it";
+}
+
+// A stream the file is given keeps its own buffering, which the file cannot
+// know: no block stands in front of it.
+TEST(LogFile, AdoptedStreamHasNoBlock) {
+  testsupport::TempDir dir;
+  LogFile file;
+  ASSERT_TRUE(file.Adopt(std::fopen(dir.File("given.txt").c_str(), "wb")));
+  EXPECT_EQ(file.Block(), nullptr);
+}
+
+// A flush that fails with the block partly filled: the block's bytes are
+// lost, the flush says so, and so does every later write and flush.
+TEST(LogFile, FlushOfAPartBlockThatFailsSticks) {
+  LogFile file;
+  if (!file.Open("/dev/full", "wb")) GTEST_SKIP() << "no /dev/full here";
+  // Wine's C runtime takes any character device for a terminal.
+  if (file.Block() == nullptr) GTEST_SKIP() << "/dev/full is a terminal here";
+  ASSERT_TRUE(file.WriteLine("waits in the block"));
+  EXPECT_FALSE(file.Failed());
+  EXPECT_FALSE(file.Flush());
+  EXPECT_TRUE(file.Failed());
+  EXPECT_EQ(file.Block()->Size(), 0u) << "the lost bytes are dropped";
+  EXPECT_FALSE(file.Write("x", 1));
+  EXPECT_FALSE(file.Flush());
 }
 
 // A full device refuses the write that needs the buffer flushed; from then

@@ -111,6 +111,7 @@ std::unique_ptr<TableColumn[]> Columns(const Row& row) {
   std::unique_ptr<TableColumn[]> columns(new TableColumn[row.widths.size()]);
   for (std::size_t i = 0; i < row.widths.size(); ++i) {
     std::strcpy(columns[i].widthAttribute, row.widths[i].c_str());
+    columns[i].widthLength = row.widths[i].size();
     columns[i].text.Assign(row.texts[i].data(), int(row.texts[i].size()));
   }
   return columns;
@@ -228,7 +229,17 @@ TEST(RowComposer, WritesThePrintfFormsByteForByte) {
     cells.columns = columns.get();
     cells.escape = i % 4 == 0;
     ASSERT_TRUE(composer.Compose(cells, row.background));
-    ASSERT_EQ(Bytes(composer), Expected(row, cells.escape))
+    const std::string expected = Expected(row, cells.escape);
+    ASSERT_EQ(Bytes(composer), expected) << "seed " << kSeed << ", row " << i;
+    // Straight into memory of the measured size, as into the log's block,
+    // between guard bytes that must stay as they are.
+    const std::size_t size = RowComposer::Measure(cells, row.background);
+    ASSERT_EQ(size, expected.size()) << "seed " << kSeed << ", row " << i;
+    constexpr std::size_t kGuard = 16;
+    std::string memory(kGuard + size + kGuard, '\x7F');
+    RowComposer::ComposeAt(cells, row.background, memory.data() + kGuard);
+    ASSERT_EQ(memory, std::string(kGuard, '\x7F') + expected +
+                          std::string(kGuard, '\x7F'))
         << "seed " << kSeed << ", row " << i;
   }
 }

@@ -43,6 +43,14 @@ bool ReadTail(const std::filesystem::path& name, char* buffer,
 std::FILE* OpenStream(const std::filesystem::path& name,
                       const char* modeText) noexcept;
 
+// Whether `stream` writes to a terminal, whose reader expects each line as
+// soon as it ends.
+bool IsTerminal(std::FILE* stream) noexcept;
+
+// The buffer the C library gives `stream` when it buffers fully: the size of
+// a block of the file behind it, or BUFSIZ where the platform tells none.
+std::size_t StreamBufferSize(std::FILE* stream) noexcept;
+
 // The narrow text of `name` that stream openers are given: the path's own
 // bytes, or on Windows its UTF-8 form. False when it cannot be had.
 bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept;

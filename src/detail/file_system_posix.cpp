@@ -85,6 +85,18 @@ std::FILE* OpenStream(const std::filesystem::path& name,
   return std::fopen(name.c_str(), modeText);
 }
 
+bool IsTerminal(std::FILE* stream) noexcept {
+  return ::isatty(::fileno(stream)) != 0;
+}
+
+std::size_t StreamBufferSize(std::FILE* stream) noexcept {
+  struct stat status {};
+  if (::fstat(::fileno(stream), &status) == 0 && status.st_blksize > 0) {
+    return std::size_t(status.st_blksize);
+  }
+  return BUFSIZ;
+}
+
 bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {
   return out.Assign(name.c_str());
 }

@@ -118,6 +118,13 @@ std::FILE* OpenStream(const std::filesystem::path& name,
   return ::_wfopen(name.c_str(), mode);
 }
 
+bool IsTerminal(std::FILE* stream) noexcept {
+  return ::_isatty(::_fileno(stream)) != 0;
+}
+
+// The C runtime names no block size for a file.
+std::size_t StreamBufferSize(std::FILE*) noexcept { return BUFSIZ; }
+
 bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {
   const wchar_t* wide = name.c_str();
   const int size =

@@ -1,5 +1,6 @@
 #include "detail/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,14 +23,18 @@ std::error_code LastError() noexcept {
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
   Close();
   errno = 0;
-  return Adopt(std::fopen(name, modeText));
+  if (!Adopt(std::fopen(name, modeText))) return false;
+  UseOwnBlock();
+  return true;
 }
 
 bool LogFile::Open(const std::filesystem::path& name,
                    const char* modeText) noexcept {
   Close();
   errno = 0;
-  return Adopt(detail::OpenStream(name, modeText));
+  if (!Adopt(detail::OpenStream(name, modeText))) return false;
+  UseOwnBlock();
+  return true;
 }
 
 bool LogFile::Adopt(std::FILE* newStream) noexcept {
@@ -51,14 +56,34 @@ bool LogFile::Take(std::FILE* newStream, bool owned) noexcept {
   return stream != nullptr;
 }
 
+void LogFile::UseOwnBlock() noexcept {
+  // A terminal's reader waits for each line, which its stream sends at the
+  // line feed; a block would hold the lines back.
+  if (IsTerminal(stream)) return;
+  const std::size_t size = std::min(StreamBufferSize(stream), kMaxBlockSize);
+  // Without the memory, or if the stream cannot be made unbuffered, the
+  // stream keeps its own buffer.
+  if (!block.Allocate(size)) return;
+  if (std::setvbuf(stream, nullptr, _IONBF, 0) != 0) block.Release();
+}
+
 bool LogFile::Write(const void* bytes, std::size_t count) noexcept {
   if (stream == nullptr || Failed()) return false;
   if (count == 0) return true;
-  errno = 0;
-  const std::size_t written = std::fwrite(bytes, 1, count, stream);
-  // A buffered stream can take every byte and still have failed to pass an
-  // earlier part of its buffer on: only its error state tells.
-  return Check(written == count && std::ferror(stream) == 0);
+  if (block.Capacity() == 0) return Put(bytes, count);
+  // As a stream's buffer does: filled to its end, then handed on whole, and
+  // of a longer write whole blocks at once, the rest kept, so that the file
+  // holds at every moment as much as it would behind the stream's buffer.
+  const char* rest = static_cast<const char*>(bytes);
+  const std::size_t taken = block.Append(rest, count);
+  if (taken == count) return true;
+  if (!Drain()) return false;
+  rest += taken;
+  count -= taken;
+  const std::size_t whole = count - count % block.Capacity();
+  if (whole != 0 && !Put(rest, whole)) return false;
+  block.Append(rest + whole, count - whole);
+  return true;
 }
 
 bool LogFile::WriteLine(const char* text, int length) noexcept {
@@ -71,8 +96,24 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
 
 bool LogFile::Flush() noexcept {
   if (stream == nullptr || Failed()) return false;
+  if (!Drain()) return false;
   errno = 0;
   return Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
+}
+
+bool LogFile::Put(const void* bytes, std::size_t count) noexcept {
+  errno = 0;
+  const std::size_t written = std::fwrite(bytes, 1, count, stream);
+  // A buffered stream can take every byte and still have failed to pass an
+  // earlier part of its buffer on: only its error state tells.
+  return Check(written == count && std::ferror(stream) == 0);
+}
+
+bool LogFile::Drain() noexcept {
+  if (block.Size() == 0) return true;
+  const bool written = Put(block.Data(), block.Size());
+  block.Clear();
+  return written;
 }
 
 bool LogFile::Check(bool done) noexcept {
@@ -82,11 +123,14 @@ bool LogFile::Check(bool done) noexcept {
 
 bool LogFile::Close() noexcept {
   if (stream == nullptr) return false;
+  // As fclose writes what the stream's buffer holds.
+  const bool drained = Failed() || Drain();
   std::FILE* const closing = stream;
   stream = nullptr;
-  if (!ownsStream) return true;
+  block.Release();
+  if (!ownsStream) return drained;
   errno = 0;
-  return Check(std::fclose(closing) == 0);
+  return Check(std::fclose(closing) == 0) && drained;
 }
 
 }  // namespace tablelog::detail

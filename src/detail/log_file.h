@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "detail/output_block.h"
+
 namespace tablelog::detail {
 
 // `cause` as the error code the log reports. Not std::make_error_code: that
@@ -14,23 +16,34 @@ inline std::error_code ErrorCode(std::errc cause) noexcept {
   return std::error_code(int(cause), std::generic_category());
 }
 
-// The standard I/O stream a log writes through. Bytes wait in the stream's
-// buffer until it fills or closes, or until Flush pushes them to the file.
+// The standard I/O stream a log writes through. Bytes wait in a buffer until
+// it fills or closes, or until Flush pushes them to the file.
 //
-// A buffered stream that fails to hand its bytes to the file drops them, so
-// the first failed write, flush or close marks the file failed: from then on
-// every write and flush reports false until another stream is opened, adopted
-// or borrowed, and nothing that was lost is ever reported written. Error
-// says why, also once the stream is closed.
+// A stream the file opened itself, unless it is a terminal, buffers nothing:
+// the bytes wait in the file's own block instead, of the size the stream's
+// buffer would have had, and go to the stream a whole block at a time, so
+// that a crash loses no more than it would with the stream's buffer. A
+// stream it is given, or a terminal, keeps its own buffering, which the
+// file cannot know: each write goes to it at once.
+//
+// A buffered stream that fails to hand its bytes to the file drops them, and
+// so does the block, so the first failed write, flush or close marks the
+// file failed: from then on every write and flush reports false until
+// another stream is opened, adopted or borrowed, and nothing that was lost
+// is ever reported written. Error says why, also once the stream is closed.
 class LogFile {
  public:
+  // The largest block the file keeps, whatever the file's block size.
+  static constexpr std::size_t kMaxBlockSize = std::size_t(1) << 20;
+
   LogFile() noexcept = default;
   ~LogFile() { Close(); }
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
   // Closes any stream still held, then opens `name` with fopen (a path:
-  // with the platform's wide call where it has one) and adopts the stream.
+  // with the platform's wide call where it has one) and adopts the stream,
+  // with a block of its own in front of it when that block can be had.
   bool Open(const char* name, const char* modeText) noexcept;
   bool Open(const std::filesystem::path& name, const char* modeText) noexcept;
   // Closes any stream still held and takes ownership of `stream`, an open
@@ -41,8 +54,8 @@ class LogFile {
   // The same for a stream that stays its caller's: Close only lets go of it.
   bool Borrow(std::FILE* stream) noexcept;
 
-  // Writes `count` bytes in one call of the stream; true only if the stream
-  // took every one and reports no error.
+  // Writes `count` bytes; true only if they were taken and no write of the
+  // stream has failed.
   bool Write(const void* bytes, std::size_t count) noexcept;
   // Writes `text` (-1: up to its terminator) and a line feed; true only if
   // every byte was written.
@@ -52,6 +65,14 @@ class LogFile {
   // crash of the process. False when no stream is held, the flush fails or
   // an earlier write or flush failed.
   bool Flush() noexcept;
+
+  // The block in front of the stream, into which a caller may compose bytes
+  // and Commit them; null when writes go to the stream at once. It stays
+  // where it is until the stream is closed. Its bytes must not be touched
+  // once the file has failed.
+  OutputBlock* Block() noexcept {
+    return block.Capacity() != 0 ? &block : nullptr;
+  }
 
   bool IsOpen() const noexcept { return stream != nullptr; }
   // A write, flush or close of this stream has failed, so bytes may be lost,
@@ -67,12 +88,19 @@ class LogFile {
 
  private:
   bool Take(std::FILE* stream, bool owned) noexcept;
+  // Puts the block in front of a stream just opened.
+  void UseOwnBlock() noexcept;
+  // Hands `count` bytes to the stream in one call.
+  bool Put(const void* bytes, std::size_t count) noexcept;
+  // Hands the block's bytes to the stream and empties it.
+  bool Drain() noexcept;
   // Marks the file failed with errno's cause when `done` is false.
   bool Check(bool done) noexcept;
 
   std::FILE* stream = nullptr;
   bool ownsStream = false;
   std::error_code error;
+  OutputBlock block;
 };
 
 }  // namespace tablelog::detail

@@ -55,8 +55,12 @@ struct RowCells {
   bool escape = false;
 };
 
-// Composes the bytes of one whole row, the hot path of the log, so that the
-// row reaches the stream in one write. The bytes are those of
+// Characters "%06X" writes for `value`: at least six.
+int HexDigits(std::uint32_t value) noexcept;
+
+// Composes the bytes of one whole row, the hot path of the log: straight
+// into the log's own block, or in the composer's memory so that the row
+// reaches the stream in one write. The bytes are those of
 //   "<TR ALIGN=\"CENTER\">" then for each cell
 //   "<%s BGCOLOR=\"#%06X\">%s"                      without a width
 //   "<%s %s BGCOLOR=\"#%06X\">%s"                   with one (font rows)
@@ -81,8 +85,25 @@ class RowComposer {
   RowComposer(const RowComposer&) = delete;
   RowComposer& operator=(const RowComposer&) = delete;
 
-  // Composes the row drawn in `background`. False when its memory cannot be
-  // had; the composer then holds no row.
+  // The bytes of the row drawn in `background`; SIZE_MAX when there are too
+  // many to count.
+  static std::size_t Measure(const RowCells& row, RgbColor background) noexcept;
+  // Whether a row of `bytes` bytes fits a composer's own memory, so that
+  // composing it takes no heap block.
+  static bool FitsInline(const RowCells& row, std::size_t bytes) noexcept;
+  // Composes the row drawn in `background` into `out`, which has room for
+  // the bytes that Measure counts.
+  static void ComposeAt(const RowCells& row, RgbColor background,
+                        char* out) noexcept;
+  // Composes the row drawn in `background` into `out` in one pass, if it
+  // takes at most `room` bytes and fits a composer's own memory; returns
+  // the end of the row, or null, with any bytes of `out` written over, if
+  // it does not.
+  static char* ComposeWithin(const RowCells& row, RgbColor background,
+                             char* out, std::size_t room) noexcept;
+
+  // Composes the row drawn in `background` in the composer's memory. False
+  // when that memory cannot be had; the composer then holds no row.
   bool Compose(const RowCells& row, RgbColor background) noexcept;
   // Draws the composed row in `background` instead; false, changing
   // nothing, when the colour has another number of digits.

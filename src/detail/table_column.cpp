@@ -13,8 +13,10 @@ constexpr char kPercentWidth[] = "WIDTH=\"%d%%\"";
 
 bool TableColumn::SetWidth(int width, bool inPixels) noexcept {
   if (!inPixels && (width < 0 || width > 100)) return false;
-  std::snprintf(widthAttribute, kWidthAttributeSize,
-                inPixels ? kPixelWidth : kPercentWidth, width);
+  const int length =
+      std::snprintf(widthAttribute, kWidthAttributeSize,
+                    inPixels ? kPixelWidth : kPercentWidth, width);
+  widthLength = std::size_t(length);
   return true;
 }
 

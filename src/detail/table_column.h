@@ -1,6 +1,9 @@
 #ifndef TABLELOG_DETAIL_TABLE_COLUMN_H_
 #define TABLELOG_DETAIL_TABLE_COLUMN_H_
 
+#include <cstddef>
+#include <string_view>
+
 #include "detail/text_buffer.h"
 
 namespace tablelog::detail {
@@ -21,8 +24,15 @@ struct TableColumn {
   // attribute, for a percentage out of range.
   bool SetWidth(int width, bool inPixels) noexcept;
 
+  // The width attribute, or an empty view.
+  std::string_view Width() const noexcept {
+    return {widthAttribute, widthLength};
+  }
+
   TextBuffer text;
   char widthAttribute[kWidthAttributeSize] = {};
+  // Kept with the attribute, so that rows need not count its bytes.
+  std::size_t widthLength = 0;
 };
 
 }  // namespace tablelog::detail

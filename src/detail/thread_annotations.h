@@ -28,5 +28,8 @@
   TABLELOG_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 // A function that gives the locks up, or with no argument its own object.
 #define RELEASE(...) TABLELOG_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+// A function whose locking the analysis cannot follow and does not check.
+#define NO_THREAD_SAFETY_ANALYSIS \
+  TABLELOG_THREAD_ANNOTATION(no_thread_safety_analysis)
 
 #endif  // TABLELOG_DETAIL_THREAD_ANNOTATIONS_H_

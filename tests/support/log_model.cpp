@@ -270,6 +270,9 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   error.clear();
   streamOpen = true;
   stream = name;
+  // Without its block the stream buffers the bytes itself, and they reach
+  // the file all the same.
+  if (files.openedByLog) Allocate();
   buffering = faults.buffering;
   if (options.mode == OpenMode::Overwrite) {
     files.content[name].clear();

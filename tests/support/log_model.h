@@ -16,6 +16,9 @@ namespace testsupport {
 struct ModelFiles {
   std::map<std::string, std::string> content;
   std::vector<std::string> unopenable;
+  // The log opens the files itself, with no stream opener, so that it puts
+  // a block of its own in front of each stream.
+  bool openedByLog = false;
 
   bool CanOpen(const std::string& name) const;
 };

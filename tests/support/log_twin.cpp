@@ -226,6 +226,7 @@ LogTwin::LogTwin(const std::string& directory, std::size_t streamBufferSize) {
   names[1] = (fs::path(directory) / "b.htm").string();
   names[2] = (fs::path(directory) / "missing" / "c.htm").string();
   files.unopenable.push_back(names[2]);
+  files.openedByLog = !HasWriteBudgets();
   UseStreams();
 }
 
