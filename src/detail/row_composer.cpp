@@ -15,12 +15,15 @@ namespace {
 
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 constexpr char kRowEnd[] = " \n";
-constexpr char kDataTag[] = "<TD";
-constexpr char kHeaderTag[] = "<TH";
-constexpr char kSpace[] = " ";
+// The openings of cells up to their colour: of rows without widths, and of
+// rows with widths where there is no column to give one.
+constexpr char kDataHead[] = "<TD BGCOLOR=\"#";
+constexpr char kHeaderHead[] = "<TH BGCOLOR=\"#";
+constexpr char kNoWidthHead[] = "<TD  BGCOLOR=\"#";
+constexpr char kDataTag[] = "<TD ";
+constexpr char kHeaderTag[] = "<TH ";
 constexpr char kColumnSpan[] = " COLSPAN=\"";
-constexpr char kQuote[] = "\"";
-constexpr char kBackground[] = " BGCOLOR=\"#";
+constexpr char kSpanEnd[] = "\" BGCOLOR=\"#";
 constexpr char kTagEnd[] = "\">";
 constexpr char kFontSize[] = "<FONT SIZE=\"";
 constexpr char kFontColor[] = "\" COLOR=\"#";
@@ -40,18 +43,6 @@ constexpr char kHexPairs[] =
     "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
-
-// Characters "%d" writes for `value`.
-std::size_t DecimalLength(int value) noexcept {
-  std::uint32_t magnitude =
-      value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-  std::size_t length = value < 0 ? 2 : 1;
-  while (magnitude >= 10) {
-    magnitude /= 10;
-    ++length;
-  }
-  return length;
-}
 
 // Adds to a byte count, saturating instead of wrapping around.
 void Add(std::size_t& total, std::size_t bytes) noexcept {
@@ -77,6 +68,26 @@ class Cursor {
     at += size;
   }
   void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
+  // Copies one of the ready-made pieces of a cell, at most 64 bytes, in up
+  // to four fixed-size copies that may overlap: a piece keeps its length
+  // for a whole table, so the choice of copies is always foreseen, where a
+  // memcpy call of unknown length would decide again each time.
+  void Piece(std::string_view piece) noexcept {
+    const char* const bytes = piece.data();
+    const std::size_t size = piece.size();
+    if (size > 32) {
+      Copy16(at, bytes);
+      Copy16(at + 16, bytes + 16);
+      Copy16(at + size - 32, bytes + size - 32);
+      Copy16(at + size - 16, bytes + size - 16);
+    } else if (size >= 16) {
+      Copy16(at, bytes);
+      Copy16(at + size - 16, bytes + size - 16);
+    } else {
+      Small(bytes, size);
+    }
+    at += size;
+  }
   // "%06X": upper-case, at least six digits; written a byte (two digits)
   // at a time.
   void Hex6(std::uint32_t value) noexcept {
@@ -162,6 +173,12 @@ class Cursor {
       for (std::size_t i = 0; i < size; ++i) at[i] = bytes[i];
     }
   }
+  static void Copy16(char* to, const char* from) noexcept {
+    char bytes[16];
+    std::memcpy(bytes, from, sizeof bytes);
+    std::memcpy(to, bytes, sizeof bytes);
+  }
+
   char* at;
 };
 
@@ -199,9 +216,14 @@ class CellSource {
     return {value.Text()};
   }
   // The width attribute; empty without columns. Only cells drawn with a font
-  // and spanning cells show it, each with a space before it.
+  // and spanning cells show it.
   std::string_view Width(std::size_t i) const noexcept {
     return columns != nullptr ? columns[i].Width() : std::string_view();
+  }
+  // What a cell drawn with a font opens with, up to its colour.
+  std::string_view WidthHead(std::size_t i) const noexcept {
+    return columns != nullptr ? columns[i].WidthHead()
+                              : std::string_view(kNoWidthHead);
   }
   // The bytes of the cell's text.
   std::size_t TextLength(const Content& cell) const noexcept {
@@ -253,9 +275,10 @@ class CellSource {
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   if (composed && font.size == size && font.color.value == color) return *this;
-  static_assert(sizeof text >= sizeof kFontSize + 11 + sizeof kFontColor + 8 +
-                                   sizeof kTagEnd - 3);
+  static_assert(sizeof text >= sizeof kTagEnd + sizeof kFontSize + 11 +
+                                   sizeof kFontColor + 8 + sizeof kTagEnd - 4);
   Cursor out(text);
+  out.Literal(kTagEnd);
   out.Literal(kFontSize);
   out.Decimal(font.size);
   out.Literal(kFontColor);
@@ -274,129 +297,133 @@ int HexDigits(std::uint32_t value) noexcept {
 
 namespace {
 
-// What every cell of a row shares, worked out once a row.
+// What every cell of a row shares, worked out once a row. A cell is its
+// head (up to the colour), the colour, what follows the colour (the end of
+// the tag, and a font's opening), its text, and a font's end: all but the
+// colour and the text ready-made, the heads of rows with widths by their
+// columns.
 struct CellPlan {
   CellPlan(const RowCells& row, RgbColor background) noexcept
       : cells(row),
-        columnCount(row.columnCount),
-        tag(row.header ? kHeaderTag : kDataTag),
-        font(row.font != nullptr ? row.font->Text() : std::string_view()) {
+        header(row.header),
+        font(row.font != nullptr),
+        afterColor(row.font != nullptr ? row.font->AfterColor()
+                                       : std::string_view(kTagEnd)) {
     colorLength = HexDigits(background.value);
-    const std::size_t span = row.span ? Length(kColumnSpan) +
-                                            DecimalLength(row.columnCount) +
-                                            Length(kQuote)
-                                      : 0;
-    fixed = Length(kDataTag) + span + Length(kBackground) +
-            std::size_t(colorLength) + Length(kTagEnd) + font.size() +
-            (font.empty() ? 0 : Length(kFontEnd)) +
-            (cells.showWidths ? Length(kSpace) : 0);
+    if (row.span) {
+      MakeSpanHead(row.columnCount);
+    } else if (!cells.showWidths) {
+      head = row.header ? kHeaderHead : kDataHead;
+    }
+    afterHead = std::size_t(colorLength) + afterColor.size() +
+                (font ? Length(kFontEnd) : 0);
     ends = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   }
+  CellPlan(const CellPlan&) = delete;
+  CellPlan& operator=(const CellPlan&) = delete;
 
   // Makes the colour's text, which only writing the row needs.
   void MakeColor(RgbColor background) noexcept {
     Cursor(color).Hex6(background.value);
   }
 
+  // Whether each cell's head is its column's, of a row with widths; else
+  // every cell has `head`.
+  bool ColumnHeads() const noexcept { return cells.showWidths && !cells.span; }
+  std::string_view Head(std::size_t i) const noexcept {
+    return ColumnHeads() ? cells.WidthHead(i) : head;
+  }
+
   // The bytes of cell `i`.
   std::size_t CellBytes(std::size_t i,
                         const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = fixed;
+    std::size_t bytes = Head(i).size() + afterHead;
     Add(bytes, cells.TextLength(cell));
-    if (cells.showWidths) Add(bytes, cells.Width(i).size());
-    return bytes;
-  }
-  // As many bytes as cell `i` can take, counted without looking at its
-  // text.
-  std::size_t CellBytesAtMost(std::size_t i,
-                              const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = fixed;
-    Add(bytes, cells.TextLengthAtMost(cell));
-    if (cells.showWidths) Add(bytes, cells.Width(i).size());
     return bytes;
   }
 
   CellSource cells;
-  int columnCount;  // what a spanning cell spans
-  const char* tag;
-  std::string_view font;
+  bool header;
+  bool font;
+  std::string_view head;  // of every cell, but of a row with widths
+  std::string_view afterColor;
   char color[8] = {};
   int colorLength = 0;
-  std::size_t fixed = 0;  // bytes of every cell but its text and width
-  std::size_t ends = 0;   // of the row's opening and end
+  std::size_t afterHead = 0;  // bytes of every cell but its head and text
+  std::size_t ends = 0;       // of the row's opening and end
+
+ private:
+  // The one cell of a spanning row: "<TD " + its width + " COLSPAN=\"%d\"
+  // BGCOLOR=\"#".
+  void MakeSpanHead(int columnCount) noexcept {
+    static_assert(sizeof spanHead >=
+                  Length(kDataTag) + TableColumn::kWidthAttributeMax +
+                      Length(kColumnSpan) + 11 + Length(kSpanEnd));
+    Cursor out(spanHead);
+    out.Literal(header ? kHeaderTag : kDataTag);
+    out.Text(cells.Width(0));
+    out.Literal(kColumnSpan);
+    out.Decimal(columnCount);
+    out.Literal(kSpanEnd);
+    head = {spanHead, std::size_t(out.Position() - spanHead)};
+  }
+
+  char spanHead[64];
 };
 
-// The cells of the row most rows are: no width attributes, so no font, and
-// no colour places to note, the texts written as given or escaped. Written
-// apart from the others because they are the hot path, with as little to
-// decide per cell as can be: what the loop reads is copied to locals first,
-// which stores through a char pointer cannot change. Returns the end of the
-// cells, or null if they take more than `left` bytes.
-template <bool escape>
-char* WritePlainCells(const CellPlan& plan, char* out,
-                      std::size_t left) noexcept {
+// Whether cell `i` fits the `left` bytes of room, its head counted in
+// `fixed`. A text that must be looked at (escaped, or a number) is looked at
+// once, as it is written, where the room left holds it however it grows;
+// only otherwise is it counted first.
+bool CellFits(const CellPlan& plan, const CellSource& cells, std::size_t i,
+              const CellSource::Content& cell, std::size_t fixed,
+              std::size_t left) noexcept {
+  if (!cells.escape && cell.number == nullptr) {
+    return cell.text.size() <= left && fixed <= left - cell.text.size();
+  }
+  const std::size_t most = cells.TextLengthAtMost(cell);
+  return (most <= left && fixed <= left - most) ||
+         plan.CellBytes(i, cell) <= left;
+}
+
+// Writes the cells of a row; returns their end, or null if they take more
+// than `left` bytes. The place of each cell's colour goes to `colorAt`
+// unless it is null, counted from `row`. Its variants are the hot path, so
+// each has as little to decide per cell as can be: what the loop reads is
+// copied to locals first, since every store through a char pointer may
+// alias it. `columnHeads`: a row with widths, each cell with its column's
+// head; else every head is the plan's.
+template <bool columnHeads, bool font>
+char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
+                 const char* row, std::size_t* colorAt) noexcept {
   const CellSource cells = plan.cells;
-  const char* const tag = plan.tag;
-  const std::size_t fixed = plan.fixed;
+  const std::string_view rowHead = plan.head;
+  const std::string_view afterColor = plan.afterColor;
+  const std::size_t afterHead = plan.afterHead;
+  const bool header = plan.header;
   char color[sizeof plan.color];
   std::memcpy(color, plan.color, sizeof color);
   const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
-    if (escape || cell.number != nullptr) {
-      // Looked at once, as it is written, where the room left holds it
-      // however it grows; only otherwise counted first.
-      if (plan.CellBytesAtMost(i, cell) > left &&
-          plan.CellBytes(i, cell) > left) {
-        return nullptr;
-      }
-    } else if (cell.text.size() > left || fixed > left - cell.text.size()) {
+    const std::string_view head = columnHeads ? cells.WidthHead(i) : rowHead;
+    if (!CellFits(plan, cells, i, cell, head.size() + afterHead, left)) {
       return nullptr;
     }
     char* const start = at.Position();
-    at.Bytes(tag, Length(kDataTag));
-    at.Literal(kBackground);
-    at.Color(color, colorLength);
-    at.Literal(kTagEnd);
-    cells.WriteText(at, cell);
-    left -= std::size_t(at.Position() - start);
-  }
-  return at.Position();
-}
-
-// Every other row's cells, as WritePlainCells; the place of each cell's
-// colour goes to `colorAt` unless it is null, counted from `row`.
-char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
-                 const char* row, std::size_t* colorAt) noexcept {
-  const CellSource cells = plan.cells;
-  Cursor at(out);
-  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.At(i);
-    // A text to escape is looked at once, as it is written, where the room
-    // left holds it however it grows; only otherwise is it counted first.
-    if (plan.CellBytesAtMost(i, cell) > left &&
-        plan.CellBytes(i, cell) > left) {
-      return nullptr;
-    }
-    const char* const start = at.Position();
-    at.Bytes(plan.tag, Length(kDataTag));
-    if (cells.showWidths) {
-      at.Literal(kSpace);
-      at.Text(cells.Width(i));
-    }
-    if (cells.span) {
-      at.Literal(kColumnSpan);
-      at.Decimal(plan.columnCount);
-      at.Literal(kQuote);
-    }
-    at.Literal(kBackground);
+    at.Piece(head);
+    // Column heads are made for data cells.
+    if (columnHeads && header) start[2] = 'H';
     if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
-    at.Color(plan.color, plan.colorLength);
-    at.Literal(kTagEnd);
-    at.Text(plan.font);
+    at.Color(color, colorLength);
+    if (font) {
+      at.Piece(afterColor);
+    } else {
+      at.Literal(kTagEnd);
+    }
     cells.WriteText(at, cell);
-    if (!plan.font.empty()) at.Literal(kFontEnd);
+    if (font) at.Literal(kFontEnd);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
@@ -412,12 +439,14 @@ char* WriteRow(const RowCells& row, RgbColor background, char* out,
   plan.MakeColor(background);
   std::memcpy(out, kRowOpening, Length(kRowOpening));
   char* const cells = out + Length(kRowOpening);
-  const bool plain = !plan.cells.showWidths && colorAt == nullptr;
+  const std::size_t left = room - plan.ends;
   char* const end =
-      !plain ? WriteCells(plan, cells, room - plan.ends, out, colorAt)
-      : plan.cells.escape
-          ? WritePlainCells<true>(plan, cells, room - plan.ends)
-          : WritePlainCells<false>(plan, cells, room - plan.ends);
+      plan.ColumnHeads()
+          ? (plan.font
+                 ? WriteCells<true, true>(plan, cells, left, out, colorAt)
+                 : WriteCells<true, false>(plan, cells, left, out, colorAt))
+      : plan.font ? WriteCells<false, true>(plan, cells, left, out, colorAt)
+                  : WriteCells<false, false>(plan, cells, left, out, colorAt);
   if (end == nullptr) return nullptr;
   if (plan.cells.span) return end;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
