@@ -18,7 +18,7 @@ constexpr char kRowEnd[] = " \n";
 // The openings of cells up to their colour: of rows without widths, and of
 // rows with widths where there is no column to give one.
 constexpr char kDataHead[] = "<TD BGCOLOR=\"#";
-constexpr char kHeaderHead[] = "<TH BGCOLOR=\"#";
+constexpr char kHeaderHead[] = "<TH BGCOLOR=\"#";  // as long as kDataHead
 constexpr char kNoWidthHead[] = "<TD  BGCOLOR=\"#";
 constexpr char kDataTag[] = "<TD ";
 constexpr char kHeaderTag[] = "<TH ";
@@ -68,6 +68,12 @@ class Cursor {
     at += size;
   }
   void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
+  // Copies `size` bytes, a length known to the compiler.
+  template <std::size_t size>
+  void Fixed(const char* bytes) noexcept {
+    std::memcpy(at, bytes, size);
+    at += size;
+  }
   // Copies one of the ready-made pieces of a cell, at most 64 bytes, in up
   // to four fixed-size copies that may overlap: a piece keeps its length
   // for a whole table, so the choice of copies is always foreseen, where a
@@ -182,6 +188,13 @@ class Cursor {
   char* at;
 };
 
+// A text that escaping changes, or a long one: kept out of the cell loops,
+// which stay small enough to have the rest inlined.
+[[gnu::noinline]] char* WriteEscapedText(std::string_view text,
+                                         char* out) noexcept {
+  return WriteEscaped(text, out, LineBreaks::Markup);
+}
+
 // The cells of a row, one at a time. It holds copies of the row's fields,
 // not the row itself: a row is composed with stores through a char
 // pointer, which may alias anything in memory, so every field read through
@@ -244,13 +257,14 @@ class CellSource {
                : cell.text.size() * kLongestReplacement;
   }
   // Numbers hold nothing to escape.
-  void WriteText(Cursor& out, const Content& cell) const noexcept {
+  [[gnu::always_inline]] void WriteText(Cursor& out,
+                                        const Content& cell) const noexcept {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
     } else if (!escape) {
       out.Bytes(cell.text.data(), cell.text.size());
     } else if (!out.ShortWithoutEntity(cell.text)) {
-      out.Skip(WriteEscaped(cell.text, out.Position(), LineBreaks::Markup));
+      out.Skip(WriteEscapedText(cell.text, out.Position()));
     }
   }
 
@@ -371,14 +385,16 @@ struct CellPlan {
   char spanHead[64];
 };
 
-// Whether cell `i` fits the `left` bytes of room, its head counted in
-// `fixed`. A text that must be looked at (escaped, or a number) is looked at
-// once, as it is written, where the room left holds it however it grows;
+// Whether cell `i` fits the `left` bytes of room, all but its text counted
+// in `fixed`. A text that must be looked at (escaped, or a number) is looked
+// at once, as it is written, where the room left holds it however it grows;
 // only otherwise is it counted first.
-bool CellFits(const CellPlan& plan, const CellSource& cells, std::size_t i,
-              const CellSource::Content& cell, std::size_t fixed,
-              std::size_t left) noexcept {
-  if (!cells.escape && cell.number == nullptr) {
+// `mayEscape`: whether the row may escape its texts at all.
+template <bool mayEscape>
+inline bool CellFits(const CellPlan& plan, const CellSource& cells,
+                     std::size_t i, const CellSource::Content& cell,
+                     std::size_t fixed, std::size_t left) noexcept {
+  if ((!mayEscape || !cells.escape) && cell.number == nullptr) {
     return cell.text.size() <= left && fixed <= left - cell.text.size();
   }
   const std::size_t most = cells.TextLengthAtMost(cell);
@@ -386,17 +402,44 @@ bool CellFits(const CellPlan& plan, const CellSource& cells, std::size_t i,
          plan.CellBytes(i, cell) <= left;
 }
 
-// Writes the cells of a row; returns their end, or null if they take more
-// than `left` bytes. The place of each cell's colour goes to `colorAt`
-// unless it is null, counted from `row`. Its variants are the hot path, so
-// each has as little to decide per cell as can be: what the loop reads is
-// copied to locals first, since every store through a char pointer may
-// alias it. `columnHeads`: a row with widths, each cell with its column's
-// head; else every head is the plan's.
-template <bool columnHeads, bool font>
+// The cells of the row most rows are: no width attributes, so no font, and
+// no colour places to note, the texts written as given or escaped. Written
+// apart from the others because they are the hot path, with as little to
+// decide per cell as can be: what the loop reads is copied to locals first,
+// which stores through a char pointer cannot change. Returns the end of the
+// cells, or null if they take more than `left` bytes.
+template <bool escape>
+char* WritePlainCells(const CellPlan& plan, char* out,
+                      std::size_t left) noexcept {
+  const CellSource cells = plan.cells;
+  const char* const head = plan.head.data();
+  const std::size_t fixed = Length(kDataHead) + plan.afterHead;
+  char color[sizeof plan.color];
+  std::memcpy(color, plan.color, sizeof color);
+  const int colorLength = plan.colorLength;
+  Cursor at(out);
+  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
+    const CellSource::Content cell = cells.At(i);
+    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
+    char* const start = at.Position();
+    at.Fixed<Length(kDataHead)>(head);
+    at.Color(color, colorLength);
+    at.Literal(kTagEnd);
+    cells.WriteText(at, cell);
+    left -= std::size_t(at.Position() - start);
+  }
+  return at.Position();
+}
+
+// Every other row's cells, as WritePlainCells: each cell's head its
+// column's, with its width, or a spanning cell's; a font's opening and end
+// around each text with `font`. The place of each cell's colour goes to
+// `colorAt` unless it is null, counted from `row`.
+template <bool font>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
   const CellSource cells = plan.cells;
+  const bool columnHeads = plan.ColumnHeads();
   const std::string_view rowHead = plan.head;
   const std::string_view afterColor = plan.afterColor;
   const std::size_t afterHead = plan.afterHead;
@@ -408,7 +451,7 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
     const std::string_view head = columnHeads ? cells.WidthHead(i) : rowHead;
-    if (!CellFits(plan, cells, i, cell, head.size() + afterHead, left)) {
+    if (!CellFits<true>(plan, cells, i, cell, head.size() + afterHead, left)) {
       return nullptr;
     }
     char* const start = at.Position();
@@ -440,13 +483,12 @@ char* WriteRow(const RowCells& row, RgbColor background, char* out,
   std::memcpy(out, kRowOpening, Length(kRowOpening));
   char* const cells = out + Length(kRowOpening);
   const std::size_t left = room - plan.ends;
+  const bool plain = !plan.cells.showWidths && colorAt == nullptr;
   char* const end =
-      plan.ColumnHeads()
-          ? (plan.font
-                 ? WriteCells<true, true>(plan, cells, left, out, colorAt)
-                 : WriteCells<true, false>(plan, cells, left, out, colorAt))
-      : plan.font ? WriteCells<false, true>(plan, cells, left, out, colorAt)
-                  : WriteCells<false, false>(plan, cells, left, out, colorAt);
+      !plain ? plan.font ? WriteCells<true>(plan, cells, left, out, colorAt)
+                         : WriteCells<false>(plan, cells, left, out, colorAt)
+      : plan.cells.escape ? WritePlainCells<true>(plan, cells, left)
+                          : WritePlainCells<false>(plan, cells, left);
   if (end == nullptr) return nullptr;
   if (plan.cells.span) return end;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
@@ -481,14 +523,25 @@ char* RowComposer::ComposeWithin(const RowCells& row, RgbColor background,
 }
 
 bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
-  const std::size_t total = Measure(row, background);
   const std::size_t count = CellSource(row).Count();
-  if (!Reserve(total, count)) {
-    size = 0;
-    cellCount = 0;
-    return false;
+  // Most rows fit the composer's own memory: composed there in one pass,
+  // they need not be measured first.
+  char* end = count <= kInlineCells ? WriteRow(row, background, inlineBytes,
+                                               kInlineBytes, inlineSlots)
+                                    : nullptr;
+  if (end != nullptr) {
+    data = inlineBytes;
+    slots = inlineSlots;
+  } else {
+    const std::size_t total = Measure(row, background);
+    if (!Reserve(total, count)) {
+      size = 0;
+      cellCount = 0;
+      return false;
+    }
+    end = WriteRow(row, background, data, total, slots);
   }
-  size = std::size_t(WriteRow(row, background, data, total, slots) - data);
+  size = std::size_t(end - data);
   cellCount = count;
   color = background.value;
   colorDigits = HexDigits(background.value);
