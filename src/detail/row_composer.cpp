@@ -143,7 +143,7 @@ class Cursor {
       std::uint64_t tail;
       std::memcpy(&head, text.data(), 8);
       std::memcpy(&tail, text.data() + size - 8, 8);
-      if (AnyReplaced<true>(head) || AnyReplaced<true>(tail)) return false;
+      if (AnyReplaced<true>(head, tail)) return false;
       std::memcpy(at, &head, 8);
       std::memcpy(at + size - 8, &tail, 8);
     } else {
