@@ -9,8 +9,6 @@ namespace {
 
 constexpr char kHeadStart[] = "<TD ";
 constexpr char kHeadEnd[] = " BGCOLOR=\"#";
-constexpr std::size_t kHeadStartLength = sizeof kHeadStart - 1;
-constexpr std::size_t kHeadEndLength = sizeof kHeadEnd - 1;
 
 }  // namespace
 
@@ -29,6 +27,8 @@ bool TableColumn::SetWidth(int width, bool inPixels) noexcept {
 }
 
 bool TableColumn::SetWidthAttribute(std::string_view attribute) noexcept {
+  static_assert(sizeof kHeadStart - 1 == kHeadStartLength &&
+                sizeof kHeadEnd - 1 == kHeadEndLength);
   if (attribute.size() > kWidthAttributeMax) return false;
   char* at = head;
   std::memcpy(at, kHeadStart, kHeadStartLength);
@@ -38,11 +38,6 @@ bool TableColumn::SetWidthAttribute(std::string_view attribute) noexcept {
   std::memcpy(at, kHeadEnd, kHeadEndLength);
   headLength = std::size_t(at + kHeadEndLength - head);
   return true;
-}
-
-std::string_view TableColumn::Width() const noexcept {
-  return {head + kHeadStartLength,
-          headLength - kHeadStartLength - kHeadEndLength};
 }
 
 }  // namespace tablelog::detail

@@ -31,7 +31,10 @@ class TableColumn {
   bool SetWidthAttribute(std::string_view attribute) noexcept;
 
   // The width attribute, or an empty view.
-  std::string_view Width() const noexcept;
+  std::string_view Width() const noexcept {
+    return {head + kHeadStartLength,
+            headLength - kHeadStartLength - kHeadEndLength};
+  }
   // What a cell of the column opens with in a row that shows widths, up to
   // its background colour: "<TD " + the width attribute + " BGCOLOR=\"#".
   // Made when the width is set, so that such a cell costs one copy before
@@ -41,7 +44,11 @@ class TableColumn {
   TextBuffer text;
 
  private:
-  static constexpr std::size_t kHeadMax = 4 + kWidthAttributeMax + 11;
+  // "<TD " and " BGCOLOR=\"#" around the width attribute.
+  static constexpr std::size_t kHeadStartLength = 4;
+  static constexpr std::size_t kHeadEndLength = 11;
+  static constexpr std::size_t kHeadMax =
+      kHeadStartLength + kWidthAttributeMax + kHeadEndLength;
 
   char head[kHeadMax];
   std::size_t headLength = 0;
