@@ -562,8 +562,11 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
   const bool span = style.kind == RowKind::Span;
   cells.header = style.kind == RowKind::Header;
   cells.span = span;
+  // A row composed before the lock brings its own font opening; one
+  // composed under it uses the log's, which follows the font from row to
+  // row.
   detail::FontOpening font;
-  if (style.font) cells.font = &font.For(*style.font);
+  if (style.font && (gated || !ownBlock)) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
   cells.escape = escapeTexts;
   if (gated && AddPastGate(cells, style, count, GateWait::Briefly)) {
@@ -579,6 +582,7 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
     // passes like any other, rather than close the gate on the rows behind.
     if (gated && AddPastGate(cells, style, count, GateWait::No)) return true;
     const GateClosed closed(*this);
+    if (style.font) cells.font = &fontOpening.For(*style.font);
     if (const std::optional<bool> written =
             WriteTextsIntoBlock(cells, style, count)) {
       return *written;

@@ -167,6 +167,52 @@ TEST_P(TableTest, WidthAttributesAppearInFontAndSpanningRows) {
           kTrailer);
 }
 
+// Cells open with what their column and the row's font make of them: a
+// width or a font changed between rows shows from the next row on, in rows
+// of the column texts and rows of texts given with the call alike.
+TEST_P(TableTest, WidthsAndFontsChangedBetweenRowsShowInTheNextRow) {
+  ASSERT_TRUE(Open());
+  ASSERT_TRUE(log->BeginTable(2, nullptr, 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log->SetColumnWidth(0, 10, true));
+  log->SetColumnText(0, "a");
+  log->SetColumnText(1, "b");
+  const CellFont small(0x000000, 1);
+  const CellFont red(0xFF0000, 1);
+  log->WriteRow(&small, RowKind::Data);
+  ASSERT_TRUE(log->SetColumnWidth(0, 25, false));
+  ASSERT_TRUE(log->SetColumnWidth(1, 300, true));
+  log->WriteRow(&small, RowKind::Header);
+  const std::string_view texts[] = {"c", "d"};
+  tablelog::RowStyle style;
+  style.font = &red;
+  log->WriteRow(texts, 2, style);
+  log->WriteRow(&small, RowKind::Data);
+  log->WriteRow(nullptr, RowKind::Span);
+  const std::string smallOpening = "<FONT SIZE=\"1\" COLOR=\"#000000\">";
+  const std::string redOpening = "<FONT SIZE=\"1\" COLOR=\"#FF0000\">";
+  EXPECT_EQ(
+      Document(),
+      kHeader + Opening("WIDTH=\"100%\" BORDER=1") +
+          "<TR ALIGN=\"CENTER\"><TD WIDTH=\"10\" BGCOLOR=\"#FFFFFF\">" +
+          smallOpening + "a</FONT><TD  BGCOLOR=\"#FFFFFF\">" + smallOpening +
+          "b</FONT> \n"
+          "<TR ALIGN=\"CENTER\"><TH WIDTH=\"25%\" BGCOLOR=\"#F0F0F0\">" +
+          smallOpening + "a</FONT><TH WIDTH=\"300\" BGCOLOR=\"#F0F0F0\">" +
+          smallOpening +
+          "b</FONT> \n"
+          "<TR ALIGN=\"CENTER\"><TD WIDTH=\"25%\" BGCOLOR=\"#FFFFFF\">" +
+          redOpening + "c</FONT><TD WIDTH=\"300\" BGCOLOR=\"#FFFFFF\">" +
+          redOpening +
+          "d</FONT> \n"
+          "<TR ALIGN=\"CENTER\"><TD WIDTH=\"25%\" BGCOLOR=\"#F0F0F0\">" +
+          smallOpening + "a</FONT><TD WIDTH=\"300\" BGCOLOR=\"#F0F0F0\">" +
+          smallOpening +
+          "b</FONT> \n"
+          "<TR ALIGN=\"CENTER\">"
+          "<TD WIDTH=\"25%\" COLSPAN=\"2\" BGCOLOR=\"#80FF80\">a" +
+          kTrailer);
+}
+
 TEST_P(TableTest, NewTableStartsWithEmptyColumns) {
   ASSERT_TRUE(Open());
   ASSERT_TRUE(log->BeginTable(2, nullptr, 1, 100, TableAlign::Center));

@@ -7,7 +7,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -110,8 +109,7 @@ std::string Bytes(const RowComposer& composer) {
 std::unique_ptr<TableColumn[]> Columns(const Row& row) {
   std::unique_ptr<TableColumn[]> columns(new TableColumn[row.widths.size()]);
   for (std::size_t i = 0; i < row.widths.size(); ++i) {
-    std::strcpy(columns[i].widthAttribute, row.widths[i].c_str());
-    columns[i].widthLength = row.widths[i].size();
+    EXPECT_TRUE(columns[i].SetWidthAttribute(row.widths[i]));
     columns[i].text.Assign(row.texts[i].data(), int(row.texts[i].size()));
   }
   return columns;

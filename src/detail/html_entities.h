@@ -6,6 +6,11 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define TABLELOG_DETAIL_SSE2_SCAN 1
+#endif
+
 namespace tablelog::detail {
 
 // What escaping makes of a line break, a line feed or a carriage return and
@@ -80,10 +85,47 @@ inline bool AnyReplaced(std::uint64_t word) noexcept {
   return found != 0;
 }
 
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+// A bit for each of the sixteen bytes of `bytes` that is replaced, found as
+// AnyReplaced finds them, sixteen bytes in one go.
+template <bool lineFeeds>
+inline int ReplacedMask(__m128i bytes) noexcept {
+  const auto equal = [&](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  __m128i found =
+      _mm_or_si128(equal(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), '>'),
+                   equal(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), '\''));
+  found = _mm_or_si128(found, equal(bytes, '"'));
+  if constexpr (lineFeeds) found = _mm_or_si128(found, equal(bytes, '\n'));
+  return _mm_movemask_epi8(found);
+}
+#endif
+
+// Whether any byte of two words is replaced: the two words of a short text,
+// which may overlap, looked at together.
+template <bool lineFeeds>
+inline bool AnyReplaced(std::uint64_t first, std::uint64_t second) noexcept {
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+  return ReplacedMask<lineFeeds>(_mm_set_epi64x(
+             static_cast<long long>(second), static_cast<long long>(first))) !=
+         0;
+#else
+  return AnyReplaced<lineFeeds>(first) | AnyReplaced<lineFeeds>(second);
+#endif
+}
+
 // The first byte from `at` on that is replaced, or `end`. Long texts mostly
-// have none, so they are checked eight bytes at a time.
+// have none, so they are checked sixteen or eight bytes at a time.
 template <bool lineFeeds>
 inline const char* NextReplaced(const char* at, const char* end) noexcept {
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+  for (; end - at >= 16; at += 16) {
+    const int found = ReplacedMask<lineFeeds>(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    if (found != 0) return at + __builtin_ctz(unsigned(found));
+  }
+#endif
   for (; end - at >= 8; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);

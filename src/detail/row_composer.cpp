@@ -15,12 +15,15 @@ namespace {
 
 constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 constexpr char kRowEnd[] = " \n";
-constexpr char kDataTag[] = "<TD";
-constexpr char kHeaderTag[] = "<TH";
-constexpr char kSpace[] = " ";
+// The openings of cells up to their colour: of rows without widths, and of
+// rows with widths where there is no column to give one.
+constexpr char kDataHead[] = "<TD BGCOLOR=\"#";
+constexpr char kHeaderHead[] = "<TH BGCOLOR=\"#";  // as long as kDataHead
+constexpr char kNoWidthHead[] = "<TD  BGCOLOR=\"#";
+constexpr char kDataTag[] = "<TD ";
+constexpr char kHeaderTag[] = "<TH ";
 constexpr char kColumnSpan[] = " COLSPAN=\"";
-constexpr char kQuote[] = "\"";
-constexpr char kBackground[] = " BGCOLOR=\"#";
+constexpr char kSpanEnd[] = "\" BGCOLOR=\"#";
 constexpr char kTagEnd[] = "\">";
 constexpr char kFontSize[] = "<FONT SIZE=\"";
 constexpr char kFontColor[] = "\" COLOR=\"#";
@@ -40,18 +43,6 @@ constexpr char kHexPairs[] =
     "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
     "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
     "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
-
-// Characters "%d" writes for `value`.
-std::size_t DecimalLength(int value) noexcept {
-  std::uint32_t magnitude =
-      value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-  std::size_t length = value < 0 ? 2 : 1;
-  while (magnitude >= 10) {
-    magnitude /= 10;
-    ++length;
-  }
-  return length;
-}
 
 // Adds to a byte count, saturating instead of wrapping around.
 void Add(std::size_t& total, std::size_t bytes) noexcept {
@@ -77,6 +68,32 @@ class Cursor {
     at += size;
   }
   void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
+  // Copies `size` bytes, a length known to the compiler.
+  template <std::size_t size>
+  void Fixed(const char* bytes) noexcept {
+    std::memcpy(at, bytes, size);
+    at += size;
+  }
+  // Copies one of the ready-made pieces of a cell, at most 64 bytes, in up
+  // to four fixed-size copies that may overlap: a piece keeps its length
+  // for a whole table, so the choice of copies is always foreseen, where a
+  // memcpy call of unknown length would decide again each time.
+  void Piece(std::string_view piece) noexcept {
+    const char* const bytes = piece.data();
+    const std::size_t size = piece.size();
+    if (size > 32) {
+      Copy16(at, bytes);
+      Copy16(at + 16, bytes + 16);
+      Copy16(at + size - 32, bytes + size - 32);
+      Copy16(at + size - 16, bytes + size - 16);
+    } else if (size >= 16) {
+      Copy16(at, bytes);
+      Copy16(at + size - 16, bytes + size - 16);
+    } else {
+      Small(bytes, size);
+    }
+    at += size;
+  }
   // "%06X": upper-case, at least six digits; written a byte (two digits)
   // at a time.
   void Hex6(std::uint32_t value) noexcept {
@@ -126,7 +143,7 @@ class Cursor {
       std::uint64_t tail;
       std::memcpy(&head, text.data(), 8);
       std::memcpy(&tail, text.data() + size - 8, 8);
-      if (AnyReplaced<true>(head) || AnyReplaced<true>(tail)) return false;
+      if (AnyReplaced<true>(head, tail)) return false;
       std::memcpy(at, &head, 8);
       std::memcpy(at + size - 8, &tail, 8);
     } else {
@@ -162,8 +179,21 @@ class Cursor {
       for (std::size_t i = 0; i < size; ++i) at[i] = bytes[i];
     }
   }
+  static void Copy16(char* to, const char* from) noexcept {
+    char bytes[16];
+    std::memcpy(bytes, from, sizeof bytes);
+    std::memcpy(to, bytes, sizeof bytes);
+  }
+
   char* at;
 };
+
+// A text that escaping changes, or a long one: kept out of the cell loops,
+// which stay small enough to have the rest inlined.
+[[gnu::noinline]] char* WriteEscapedText(std::string_view text,
+                                         char* out) noexcept {
+  return WriteEscaped(text, out, LineBreaks::Markup);
+}
 
 // The cells of a row, one at a time. It holds copies of the row's fields,
 // not the row itself: a row is composed with stores through a char
@@ -199,9 +229,14 @@ class CellSource {
     return {value.Text()};
   }
   // The width attribute; empty without columns. Only cells drawn with a font
-  // and spanning cells show it, each with a space before it.
+  // and spanning cells show it.
   std::string_view Width(std::size_t i) const noexcept {
     return columns != nullptr ? columns[i].Width() : std::string_view();
+  }
+  // What a cell drawn with a font opens with, up to its colour.
+  std::string_view WidthHead(std::size_t i) const noexcept {
+    return columns != nullptr ? columns[i].WidthHead()
+                              : std::string_view(kNoWidthHead);
   }
   // The bytes of the cell's text.
   std::size_t TextLength(const Content& cell) const noexcept {
@@ -222,13 +257,14 @@ class CellSource {
                : cell.text.size() * kLongestReplacement;
   }
   // Numbers hold nothing to escape.
-  void WriteText(Cursor& out, const Content& cell) const noexcept {
+  [[gnu::always_inline]] void WriteText(Cursor& out,
+                                        const Content& cell) const noexcept {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
     } else if (!escape) {
       out.Bytes(cell.text.data(), cell.text.size());
     } else if (!out.ShortWithoutEntity(cell.text)) {
-      out.Skip(WriteEscaped(cell.text, out.Position(), LineBreaks::Markup));
+      out.Skip(WriteEscapedText(cell.text, out.Position()));
     }
   }
 
@@ -253,9 +289,10 @@ class CellSource {
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   if (composed && font.size == size && font.color.value == color) return *this;
-  static_assert(sizeof text >= sizeof kFontSize + 11 + sizeof kFontColor + 8 +
-                                   sizeof kTagEnd - 3);
+  static_assert(sizeof text >= sizeof kTagEnd + sizeof kFontSize + 11 +
+                                   sizeof kFontColor + 8 + sizeof kTagEnd - 4);
   Cursor out(text);
+  out.Literal(kTagEnd);
   out.Literal(kFontSize);
   out.Decimal(font.size);
   out.Literal(kFontColor);
@@ -274,57 +311,96 @@ int HexDigits(std::uint32_t value) noexcept {
 
 namespace {
 
-// What every cell of a row shares, worked out once a row.
+// What every cell of a row shares, worked out once a row. A cell is its
+// head (up to the colour), the colour, what follows the colour (the end of
+// the tag, and a font's opening), its text, and a font's end: all but the
+// colour and the text ready-made, the heads of rows with widths by their
+// columns.
 struct CellPlan {
   CellPlan(const RowCells& row, RgbColor background) noexcept
       : cells(row),
-        columnCount(row.columnCount),
-        tag(row.header ? kHeaderTag : kDataTag),
-        font(row.font != nullptr ? row.font->Text() : std::string_view()) {
+        header(row.header),
+        font(row.font != nullptr),
+        afterColor(row.font != nullptr ? row.font->AfterColor()
+                                       : std::string_view(kTagEnd)) {
     colorLength = HexDigits(background.value);
-    const std::size_t span = row.span ? Length(kColumnSpan) +
-                                            DecimalLength(row.columnCount) +
-                                            Length(kQuote)
-                                      : 0;
-    fixed = Length(kDataTag) + span + Length(kBackground) +
-            std::size_t(colorLength) + Length(kTagEnd) + font.size() +
-            (font.empty() ? 0 : Length(kFontEnd)) +
-            (cells.showWidths ? Length(kSpace) : 0);
+    if (row.span) {
+      MakeSpanHead(row.columnCount);
+    } else if (!cells.showWidths) {
+      head = row.header ? kHeaderHead : kDataHead;
+    }
+    afterHead = std::size_t(colorLength) + afterColor.size() +
+                (font ? Length(kFontEnd) : 0);
     ends = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
   }
+  CellPlan(const CellPlan&) = delete;
+  CellPlan& operator=(const CellPlan&) = delete;
 
   // Makes the colour's text, which only writing the row needs.
   void MakeColor(RgbColor background) noexcept {
     Cursor(color).Hex6(background.value);
   }
 
+  // Whether each cell's head is its column's, of a row with widths; else
+  // every cell has `head`.
+  bool ColumnHeads() const noexcept { return cells.showWidths && !cells.span; }
+  std::string_view Head(std::size_t i) const noexcept {
+    return ColumnHeads() ? cells.WidthHead(i) : head;
+  }
+
   // The bytes of cell `i`.
   std::size_t CellBytes(std::size_t i,
                         const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = fixed;
+    std::size_t bytes = Head(i).size() + afterHead;
     Add(bytes, cells.TextLength(cell));
-    if (cells.showWidths) Add(bytes, cells.Width(i).size());
-    return bytes;
-  }
-  // As many bytes as cell `i` can take, counted without looking at its
-  // text.
-  std::size_t CellBytesAtMost(std::size_t i,
-                              const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = fixed;
-    Add(bytes, cells.TextLengthAtMost(cell));
-    if (cells.showWidths) Add(bytes, cells.Width(i).size());
     return bytes;
   }
 
   CellSource cells;
-  int columnCount;  // what a spanning cell spans
-  const char* tag;
-  std::string_view font;
+  bool header;
+  bool font;
+  std::string_view head;  // of every cell, but of a row with widths
+  std::string_view afterColor;
   char color[8] = {};
   int colorLength = 0;
-  std::size_t fixed = 0;  // bytes of every cell but its text and width
-  std::size_t ends = 0;   // of the row's opening and end
+  std::size_t afterHead = 0;  // bytes of every cell but its head and text
+  std::size_t ends = 0;       // of the row's opening and end
+
+ private:
+  // The one cell of a spanning row: "<TD " + its width + " COLSPAN=\"%d\"
+  // BGCOLOR=\"#".
+  void MakeSpanHead(int columnCount) noexcept {
+    static_assert(sizeof spanHead >=
+                  Length(kDataTag) + TableColumn::kWidthAttributeMax +
+                      Length(kColumnSpan) + 11 + Length(kSpanEnd));
+    Cursor out(spanHead);
+    out.Literal(header ? kHeaderTag : kDataTag);
+    out.Text(cells.Width(0));
+    out.Literal(kColumnSpan);
+    out.Decimal(columnCount);
+    out.Literal(kSpanEnd);
+    head = {spanHead, std::size_t(out.Position() - spanHead)};
+  }
+
+  char spanHead[64];
 };
+
+// Whether cell `i` fits the `left` bytes of room, all but its text counted
+// in `fixed`. A text that must be looked at (escaped, or a number) is looked
+// at once, as it is written, where the room left holds it however it grows;
+// only otherwise is it counted first.
+// `mayEscape`: whether the row may escape its texts at all.
+template <bool mayEscape>
+inline bool CellFits(const CellPlan& plan, const CellSource& cells,
+                     std::size_t i, const CellSource::Content& cell,
+                     std::size_t fixed, std::size_t left) noexcept {
+  if ((!mayEscape || !cells.escape) && cell.number == nullptr) {
+    return cell.text.size() <= left && fixed <= left - cell.text.size();
+  }
+  const std::size_t most = cells.TextLengthAtMost(cell);
+  return (most <= left && fixed <= left - most) ||
+         plan.CellBytes(i, cell) <= left;
+}
 
 // The cells of the row most rows are: no width attributes, so no font, and
 // no colour places to note, the texts written as given or escaped. Written
@@ -336,27 +412,17 @@ template <bool escape>
 char* WritePlainCells(const CellPlan& plan, char* out,
                       std::size_t left) noexcept {
   const CellSource cells = plan.cells;
-  const char* const tag = plan.tag;
-  const std::size_t fixed = plan.fixed;
+  const char* const head = plan.head.data();
+  const std::size_t fixed = Length(kDataHead) + plan.afterHead;
   char color[sizeof plan.color];
   std::memcpy(color, plan.color, sizeof color);
   const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
-    if (escape || cell.number != nullptr) {
-      // Looked at once, as it is written, where the room left holds it
-      // however it grows; only otherwise counted first.
-      if (plan.CellBytesAtMost(i, cell) > left &&
-          plan.CellBytes(i, cell) > left) {
-        return nullptr;
-      }
-    } else if (cell.text.size() > left || fixed > left - cell.text.size()) {
-      return nullptr;
-    }
+    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
     char* const start = at.Position();
-    at.Bytes(tag, Length(kDataTag));
-    at.Literal(kBackground);
+    at.Fixed<Length(kDataHead)>(head);
     at.Color(color, colorLength);
     at.Literal(kTagEnd);
     cells.WriteText(at, cell);
@@ -365,38 +431,42 @@ char* WritePlainCells(const CellPlan& plan, char* out,
   return at.Position();
 }
 
-// Every other row's cells, as WritePlainCells; the place of each cell's
-// colour goes to `colorAt` unless it is null, counted from `row`.
+// Every other row's cells, as WritePlainCells: each cell's head its
+// column's, with its width, or a spanning cell's; a font's opening and end
+// around each text with `font`. The place of each cell's colour goes to
+// `colorAt` unless it is null, counted from `row`.
+template <bool font>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
   const CellSource cells = plan.cells;
+  const bool columnHeads = plan.ColumnHeads();
+  const std::string_view rowHead = plan.head;
+  const std::string_view afterColor = plan.afterColor;
+  const std::size_t afterHead = plan.afterHead;
+  const bool header = plan.header;
+  char color[sizeof plan.color];
+  std::memcpy(color, plan.color, sizeof color);
+  const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
-    // A text to escape is looked at once, as it is written, where the room
-    // left holds it however it grows; only otherwise is it counted first.
-    if (plan.CellBytesAtMost(i, cell) > left &&
-        plan.CellBytes(i, cell) > left) {
+    const std::string_view head = columnHeads ? cells.WidthHead(i) : rowHead;
+    if (!CellFits<true>(plan, cells, i, cell, head.size() + afterHead, left)) {
       return nullptr;
     }
-    const char* const start = at.Position();
-    at.Bytes(plan.tag, Length(kDataTag));
-    if (cells.showWidths) {
-      at.Literal(kSpace);
-      at.Text(cells.Width(i));
-    }
-    if (cells.span) {
-      at.Literal(kColumnSpan);
-      at.Decimal(plan.columnCount);
-      at.Literal(kQuote);
-    }
-    at.Literal(kBackground);
+    char* const start = at.Position();
+    at.Piece(head);
+    // Column heads are made for data cells.
+    if (columnHeads && header) start[2] = 'H';
     if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
-    at.Color(plan.color, plan.colorLength);
-    at.Literal(kTagEnd);
-    at.Text(plan.font);
+    at.Color(color, colorLength);
+    if (font) {
+      at.Piece(afterColor);
+    } else {
+      at.Literal(kTagEnd);
+    }
     cells.WriteText(at, cell);
-    if (!plan.font.empty()) at.Literal(kFontEnd);
+    if (font) at.Literal(kFontEnd);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
@@ -412,12 +482,13 @@ char* WriteRow(const RowCells& row, RgbColor background, char* out,
   plan.MakeColor(background);
   std::memcpy(out, kRowOpening, Length(kRowOpening));
   char* const cells = out + Length(kRowOpening);
+  const std::size_t left = room - plan.ends;
   const bool plain = !plan.cells.showWidths && colorAt == nullptr;
   char* const end =
-      !plain ? WriteCells(plan, cells, room - plan.ends, out, colorAt)
-      : plan.cells.escape
-          ? WritePlainCells<true>(plan, cells, room - plan.ends)
-          : WritePlainCells<false>(plan, cells, room - plan.ends);
+      !plain ? plan.font ? WriteCells<true>(plan, cells, left, out, colorAt)
+                         : WriteCells<false>(plan, cells, left, out, colorAt)
+      : plan.cells.escape ? WritePlainCells<true>(plan, cells, left)
+                          : WritePlainCells<false>(plan, cells, left);
   if (end == nullptr) return nullptr;
   if (plan.cells.span) return end;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
@@ -452,14 +523,25 @@ char* RowComposer::ComposeWithin(const RowCells& row, RgbColor background,
 }
 
 bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
-  const std::size_t total = Measure(row, background);
   const std::size_t count = CellSource(row).Count();
-  if (!Reserve(total, count)) {
-    size = 0;
-    cellCount = 0;
-    return false;
+  // Most rows fit the composer's own memory: composed there in one pass,
+  // they need not be measured first.
+  char* end = count <= kInlineCells ? WriteRow(row, background, inlineBytes,
+                                               kInlineBytes, inlineSlots)
+                                    : nullptr;
+  if (end != nullptr) {
+    data = inlineBytes;
+    slots = inlineSlots;
+  } else {
+    const std::size_t total = Measure(row, background);
+    if (!Reserve(total, count)) {
+      size = 0;
+      cellCount = 0;
+      return false;
+    }
+    end = WriteRow(row, background, data, total, slots);
   }
-  size = std::size_t(WriteRow(row, background, data, total, slots) - data);
+  size = std::size_t(end - data);
   cellCount = count;
   color = background.value;
   colorDigits = HexDigits(background.value);

@@ -13,9 +13,11 @@
 
 namespace tablelog::detail {
 
-// The font opening of a row's cells, "<FONT SIZE=\"%d\" COLOR=\"#%06X\">".
-// A log keeps one between rows: most rows of a log share a font, so the text
-// is composed again only when the font's size or colour changes.
+// What follows the background colour in each cell of a row drawn in a font:
+// the end of the cell's tag and the font's opening,
+// "\"><FONT SIZE=\"%d\" COLOR=\"#%06X\">". A log keeps one between rows:
+// most rows of a log share a font, so the text is composed again only when
+// the font's size or colour changes, and a cell copies it whole.
 class FontOpening {
  public:
   FontOpening() noexcept = default;
@@ -26,13 +28,14 @@ class FontOpening {
   // Makes the opening that of `font`; returns this.
   const FontOpening& For(const CellFont& font) noexcept;
 
-  std::string_view Text() const noexcept { return {text, length}; }
+  // The end of the cell's tag, then the font's opening.
+  std::string_view AfterColor() const noexcept { return {text, length}; }
 
  private:
   bool composed = false;
   int size = 0;
   std::uint32_t color = 0;
-  char text[48];  // at most 12 + 11 + 10 + 8 + 2 = 43 bytes, once composed
+  char text[48];  // at most 2 + 12 + 11 + 10 + 8 + 2 = 45 bytes, once composed
   std::size_t length = 0;
 };
 
