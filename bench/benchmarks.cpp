@@ -102,7 +102,7 @@ void RegisterSinkWriters() {
   auto add = [](const char* writer, auto function) {
     benchmark::RegisterBenchmark(
         (std::string("sink/messages/") + writer).c_str(), function,
-        SharedShape())
+        SharedShape(), std::string(kNullDevice))
         ->Threads(1)
         ->Threads(4)
         ->Threads(8)
