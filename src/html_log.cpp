@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "detail/block_gate.h"
 #include "detail/critical_section_lock.h"
 #include "detail/document_frame.h"
 #include "detail/document_mender.h"
@@ -15,7 +16,6 @@
 #include "detail/log_file.h"
 #include "detail/log_lock.h"
 #include "detail/row_composer.h"
-#include "detail/row_queue.h"
 #include "detail/table_column.h"
 #include "detail/table_shape.h"
 #include "detail/text_buffer.h"
@@ -89,7 +89,7 @@ void FindCut(Destination to, detail::DocumentMender& mender) noexcept {
 // keeps it for the next row, since the row has a highlight of its own.
 enum class PendingHighlight { Clear, Keep };
 
-// Whether a row waits a moment for a closed queue to open.
+// Whether a row waits a moment for a closed gate to open.
 enum class GateWait { No, Briefly };
 
 constexpr std::size_t kCacheLine = 64;
@@ -169,26 +169,17 @@ struct HtmlLog::State {
     settings->error = file.Failed() ? file.Error() : OutOfMemory();
     return false;
   }
-  // Closes the queue of rows, if rows pass through it, before the lock's
-  // holder touches the block, the row count or the table, and writes the
-  // rows queued.
+  // Closes the gate, if rows pass it, before the lock's holder touches the
+  // block, the row count or the table, and takes over the rows that passed.
   void CloseGate() noexcept REQUIRES(lock);
-  // Opens the queue again, unless rows must take the lock: a pending
+  // Opens the gate again, unless rows must take the lock: a pending
   // highlight, auto-flush, or a file that failed or is gone.
   void OpenGate() noexcept REQUIRES(lock);
-  // Writes the rows queued before `end` to the file in their order, each in
-  // the colour of its place; waiting Briefly, up to a row not yet composed.
-  void DrainQueue(std::uint32_t end, detail::RowQueue::Wait wait) noexcept
-      REQUIRES(lock);
-  void WriteQueued(detail::RowQueue::Slot& slot) noexcept REQUIRES(lock);
-  // Queues a row of texts without the lock: whether it is written, or
-  // nothing when it must take the lock instead. A closed queue is waited
+  // Adds a row of texts to the file's block past the gate, without the
+  // lock; false when it must take the lock instead. A closed gate is waited
   // for briefly, or not at all.
-  std::optional<bool> Enqueue(detail::RowCells& cells, const RowStyle& style,
-                              std::size_t count, GateWait wait) noexcept;
-  // For the owner of a queued row that must drain: whether the file took
-  // the rows.
-  bool DrainFor(const detail::RowQueue::Ticket& ticket) noexcept;
+  bool AddPastGate(detail::RowCells& cells, const RowStyle& style,
+                   std::size_t count, GateWait wait) noexcept;
 
   bool IsColumn(int column) const noexcept REQUIRES(lock) {
     return columns != nullptr && column >= 0 && column < columnCount;
@@ -231,10 +222,15 @@ struct HtmlLog::State {
   RgbColor oddRowColor = 0xF0F0F0;
   RgbColor spanRowColor = 0x80FF80;
   bool ownBlock = false;  // the file has a block of its own
-  // Rows of texts may be queued: a thread-safe log with a block, whose row
-  // colours have six digits.
+  // Rows of texts may pass the gate: a thread-safe log with a block.
   bool gated = false;
+  char* blockData = nullptr;
+  std::size_t blockCapacity = 0;
   [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
+  // Where rows of texts pass without the lock, apart from everything else
+  // too: every such row writes it.
+  detail::BlockGate gate;
+  [[maybe_unused]] char apartFromGate[kCacheLine] = {};
 
   // Made by Open and freed by Close.
   std::unique_ptr<detail::LogLock> lock;
@@ -254,9 +250,6 @@ struct HtmlLog::State {
   // texts.
   detail::FontOpening fontOpening GUARDED_BY(lock);
   detail::RowComposer composer GUARDED_BY(lock);
-  // Where rows of texts wait without the lock; its own parts keep apart
-  // from each other what the rows and the lock's holder write.
-  detail::RowQueue queue;
 };
 
 HtmlLog::HtmlLog() noexcept = default;
@@ -444,12 +437,12 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
     return false;
   }
   settings->error.clear();
-  ownBlock = file.Block() != nullptr;
-  // A queued row is composed in the even colour and drawn in the odd one
-  // where it goes, so both must have as many digits.
+  detail::OutputBlock* block = file.Block();
+  ownBlock = block != nullptr;
   gated = ownBlock && options.threadSafe &&
-          detail::HexDigits(evenRowColor.value) == 6 &&
-          detail::HexDigits(oddRowColor.value) == 6;
+          block->Capacity() <= detail::BlockGate::kMaxOffset;
+  blockData = ownBlock ? block->Data() : nullptr;
+  blockCapacity = ownBlock ? block->Capacity() : 0;
   const bool started =
       writeHeader
           ? detail::WriteDocumentHeader(file, options)
@@ -573,11 +566,8 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
   if (style.font) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
   cells.escape = escapeTexts;
-  if (gated) {
-    if (const std::optional<bool> queued =
-            Enqueue(cells, style, count, GateWait::Briefly)) {
-      return *queued;
-    }
+  if (gated && AddPastGate(cells, style, count, GateWait::Briefly)) {
+    return true;
   }
   detail::RowComposer row;
   PendingRow mine{row, cells, style, count};
@@ -585,6 +575,9 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
     // In front of the file's own block the row is composed under the lock,
     // straight into the block where it fits, else as without a block.
     detail::LockGuard guard(lock.get());
+    // The gate may have opened while the row waited for the lock. It then
+    // passes like any other, rather than close the gate on the rows behind.
+    if (gated && AddPastGate(cells, style, count, GateWait::No)) return true;
     const GateClosed closed(*this);
     if (const std::optional<bool> written =
             WriteTextsIntoBlock(cells, style, count)) {
@@ -667,7 +660,12 @@ void HtmlLog::State::PublishShape() noexcept {
 }
 
 void HtmlLog::State::CloseGate() noexcept {
-  if (gated) DrainQueue(queue.Close(), detail::RowQueue::Wait::Fully);
+  if (!gated) return;
+  if (const auto place = gate.Close()) {
+    detail::OutputBlock* block = file.Block();
+    block->Commit(place->offset - block->Size());
+    rowCounter = place->odd ? 1 : 0;
+  }
 }
 
 void HtmlLog::State::OpenGate() noexcept {
@@ -675,93 +673,59 @@ void HtmlLog::State::OpenGate() noexcept {
       settings->autoFlush) {
     return;
   }
-  queue.Open(file.Block()->Room());
+  gate.Open(file.Block()->Size(), rowCounter % 2 != 0,
+            detail::TableShape{shape.load(std::memory_order_relaxed)});
 }
 
-void HtmlLog::State::DrainQueue(std::uint32_t end,
-                                detail::RowQueue::Wait wait) noexcept {
-  while (detail::RowQueue::Slot* slot = queue.Next(end, wait)) {
-    WriteQueued(*slot);
-    queue.Pop();
-  }
-  detail::OutputBlock* block = file.Block();
-  queue.Settle(block != nullptr ? block->Room() : 0);
-}
-
-void HtmlLog::State::WriteQueued(detail::RowQueue::Slot& slot) noexcept {
-  using Colour = detail::RowQueue::Colour;
-  if (slot.colour == Colour::Void) return;
-  // Composed in the even colour.
-  if (slot.colour == Colour::Alternating && rowCounter % 2 != 0) {
-    detail::RowComposer::RecolorAt(slot.row, slot.colorAt, slot.places,
-                                   oddRowColor);
-  }
-  // A failed write stays with the file, which refuses every row after it;
-  // the row's owner, or the next, hears of it.
-  file.Write(slot.row, slot.size);
-  rowCounter = NextRowNumber(rowCounter);
-}
-
-std::optional<bool> HtmlLog::State::Enqueue(detail::RowCells& cells,
-                                            const RowStyle& style,
-                                            std::size_t count,
-                                            GateWait wait) noexcept {
-  using Colour = detail::RowQueue::Colour;
-  // Most often the queue is closed for as long as the lock's holder hands
-  // a full block to the stream: a row that waits for it to open costs less
-  // than one that queues for the lock.
-  if (!queue.IsOpen() && (wait == GateWait::No || !queue.AwaitOpen())) {
-    return std::nullopt;
-  }
-  // A spanning row is not counted, and the lock writes it where the rows
-  // before it have been.
-  if (style.kind == RowKind::Span) return std::nullopt;
-  const detail::TableShape seen{shape.load(std::memory_order_acquire)};
-  if (!seen.Fits(count, style.kind) || (style.font && seen.HasWidths())) {
-    return std::nullopt;
-  }
-  const RgbColor background = style.highlight.value_or(evenRowColor);
-  cells.columnCount = seen.ColumnCount();
-  const std::size_t size = detail::RowComposer::Measure(cells, background);
-  if (size > detail::RowQueue::kSlotBytes ||
-      !detail::RowComposer::FitsInline(cells, size)) {
-    return std::nullopt;
-  }
-  const std::optional<detail::RowQueue::Ticket> ticket = queue.Take(size);
-  if (!ticket) return std::nullopt;
-  detail::RowQueue::Slot& slot = queue.AwaitSlot(ticket->number);
-  slot.reserved = std::uint32_t(size);
-  // The table cannot change while a row is queued, but it may have changed
-  // since this one was measured: it then takes the lock after all.
-  const bool current = shape.load(std::memory_order_acquire) == seen.word;
-  if (current) {
-    slot.places = detail::RowComposer::ComposeAt(cells, background, slot.row,
-                                                 slot.colorAt);
-    slot.size = std::uint32_t(size);
-    slot.colour = style.highlight ? Colour::Own : Colour::Alternating;
-  } else {
-    slot.colour = Colour::Void;
-  }
-  const bool mustDrain = queue.Publish(*ticket, slot);
-  const bool written = !mustDrain || DrainFor(*ticket);
-  if (!current) return std::nullopt;
-  return written;
-}
-
-bool HtmlLog::State::DrainFor(const detail::RowQueue::Ticket& ticket) noexcept {
-  detail::LockGuard guard(lock.get());
-  // A locked call may have drained the queue meanwhile, and left it closed.
-  if (queue.IsOpen()) {
-    // So that the block and the rows queued never hold more than a block,
-    // a row that outgrows the room waits for the rows before it.
-    if (queue.Overflows(ticket)) {
-      DrainQueue(ticket.number + 1, detail::RowQueue::Wait::Fully);
+bool HtmlLog::State::AddPastGate(detail::RowCells& cells, const RowStyle& style,
+                                 std::size_t count, GateWait wait) noexcept {
+  const bool span = style.kind == RowKind::Span;
+  detail::BlockGate::View seen = gate.Look();
+  RgbColor background = 0;
+  std::size_t size = 0;
+  int sizedColumns = -1;
+  int sizedDigits = 0;
+  for (;;) {
+    if (!seen.IsOpen()) {
+      // Most often the gate is closed for as long as the lock's holder
+      // hands a full block to the stream: a row that waits for it to open
+      // costs less than one that queues for the lock.
+      if (wait == GateWait::No) return false;
+      seen = gate.AwaitOpen();
+      wait = GateWait::No;  // once
+      continue;
     }
-    DrainQueue(queue.Issued(), detail::RowQueue::Wait::Briefly);
+    const detail::TableShape table = seen.Table();
+    if (!table.Fits(count, style.kind) ||
+        ((style.font || span) && table.HasWidths())) {
+      return false;
+    }
+    background = style.highlight ? *style.highlight
+                 : span          ? spanRowColor
+                 : seen.Odd()    ? oddRowColor
+                                 : evenRowColor;
+    // The size changes with the table and the colour's digits only.
+    const int digits = detail::HexDigits(background.value);
+    if (table.ColumnCount() != sizedColumns || digits != sizedDigits) {
+      cells.columnCount = table.ColumnCount();
+      size = detail::RowComposer::Measure(cells, background);
+      if (!detail::RowComposer::FitsInline(cells, size)) return false;
+      sizedColumns = table.ColumnCount();
+      sizedDigits = digits;
+    }
+    if (!seen.HasRoomForOneMore()) return false;
+    if (size <= blockCapacity - seen.Offset()) {
+      if (gate.Take(seen, size, !span)) break;
+      seen = gate.BackOff();
+    } else if (wait == GateWait::No || gate.Shut(seen)) {
+      // The block is full, and this row hands it to the stream under the
+      // lock; the gate it shut keeps the rows behind it waiting there.
+      return false;
+    }
   }
-  if (!file.Failed()) return true;
-  CloseGate();  // and closed it stays: rows take the lock, which refuses them
-  return false;
+  detail::RowComposer::ComposeAt(cells, background, blockData + seen.Offset());
+  gate.Filled();
+  return true;
 }
 
 RgbColor HtmlLog::State::RowBackground(RowKind kind) const noexcept {

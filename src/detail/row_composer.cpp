@@ -451,19 +451,6 @@ char* RowComposer::ComposeWithin(const RowCells& row, RgbColor background,
   return WriteRow(row, background, out, std::min(room, kInlineBytes), nullptr);
 }
 
-std::size_t RowComposer::ComposeAt(const RowCells& row, RgbColor background,
-                                   char* out, std::size_t* colorAt) noexcept {
-  WriteRow(row, background, out, SIZE_MAX, colorAt);
-  return CellSource(row).Count();
-}
-
-void RowComposer::RecolorAt(char* row, const std::size_t* colorAt,
-                            std::size_t places, RgbColor background) noexcept {
-  for (std::size_t i = 0; i < places; ++i) {
-    Cursor(row + colorAt[i]).Hex6(background.value);
-  }
-}
-
 bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
   const std::size_t total = Measure(row, background);
   const std::size_t count = CellSource(row).Count();

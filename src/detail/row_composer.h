@@ -95,15 +95,6 @@ class RowComposer {
   // the bytes that Measure counts.
   static void ComposeAt(const RowCells& row, RgbColor background,
                         char* out) noexcept;
-  // The same, noting where each cell's colour begins in `colorAt`, which
-  // has room for kInlineCells places, for a row that FitsInline; returns
-  // the number of places noted.
-  static std::size_t ComposeAt(const RowCells& row, RgbColor background,
-                               char* out, std::size_t* colorAt) noexcept;
-  // Draws a row so composed in `background`, of as many digits as its
-  // colour had.
-  static void RecolorAt(char* row, const std::size_t* colorAt,
-                        std::size_t places, RgbColor background) noexcept;
   // Composes the row drawn in `background` into `out` in one pass, if it
   // takes at most `room` bytes and fits a composer's own memory; returns
   // the end of the row, or null, with any bytes of `out` written over, if
