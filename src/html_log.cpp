@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <thread>
 
 #include "detail/block_gate.h"
 #include "detail/critical_section_lock.h"
@@ -188,6 +189,9 @@ struct HtmlLog::State {
   void ReleaseTable() noexcept REQUIRES(lock);
   // Tells rows composed outside the lock that the table has changed.
   void PublishShape() noexcept REQUIRES(lock);
+  // Notes the thread of a row of texts that takes the lock; the second
+  // thread to write one opens the gate for good.
+  void NoteTextsWriter() noexcept REQUIRES(lock);
 
   RgbColor RowBackground(RowKind kind) const noexcept REQUIRES(lock);
   // Composes the row drawn in `background` straight into the file's block
@@ -224,6 +228,11 @@ struct HtmlLog::State {
   bool ownBlock = false;  // the file has a block of its own
   // Rows of texts may pass the gate: a thread-safe log with a block.
   bool gated = false;
+  // Rows of texts have come from more than one thread, and the gate is
+  // opened for them. Until then they take the lock, which costs a thread
+  // alone less than passing the gate: a row that passes it is measured
+  // before it is composed, and pays two atomic operations of its own.
+  std::atomic<bool> shared{false};
   char* blockData = nullptr;
   std::size_t blockCapacity = 0;
   [[maybe_unused]] char apart[2 * kCacheLine] = {};  // never read or written
@@ -246,6 +255,9 @@ struct HtmlLog::State {
   detail::LogFile file GUARDED_BY(lock);
   int rowCounter GUARDED_BY(lock) = 0;
   bool anyWidth GUARDED_BY(lock) = false;
+  // The thread that wrote the last row of texts under the lock, while no
+  // other has.
+  std::thread::id textsWriter GUARDED_BY(lock);
   // The last cell font's opening, and the composer of rows of the column
   // texts.
   detail::FontOpening fontOpening GUARDED_BY(lock);
@@ -431,6 +443,8 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   }
   ownBlock = false;
   gated = false;
+  shared.store(false, std::memory_order_relaxed);
+  textsWriter = std::thread::id();
   if (modeText == nullptr) return false;  // as if no file could be opened
   if (!OpenFile(to, modeText)) {
     settings->error = file.Error();
@@ -569,7 +583,8 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
   if (style.font && (gated || !ownBlock)) cells.font = &font.For(*style.font);
   cells.givenTexts = true;
   cells.escape = escapeTexts;
-  if (gated && AddPastGate(cells, style, count, GateWait::Briefly)) {
+  if (gated && shared.load(std::memory_order_relaxed) &&
+      AddPastGate(cells, style, count, GateWait::Briefly)) {
     return true;
   }
   detail::RowComposer row;
@@ -580,7 +595,11 @@ bool HtmlLog::State::WriteGiven(detail::RowCells& cells,
     detail::LockGuard guard(lock.get());
     // The gate may have opened while the row waited for the lock. It then
     // passes like any other, rather than close the gate on the rows behind.
-    if (gated && AddPastGate(cells, style, count, GateWait::No)) return true;
+    if (gated && shared.load(std::memory_order_relaxed) &&
+        AddPastGate(cells, style, count, GateWait::No)) {
+      return true;
+    }
+    if (gated) NoteTextsWriter();
     const GateClosed closed(*this);
     if (style.font) cells.font = &fontOpening.For(*style.font);
     if (const std::optional<bool> written =
@@ -672,9 +691,19 @@ void HtmlLog::State::CloseGate() noexcept {
   }
 }
 
+void HtmlLog::State::NoteTextsWriter() noexcept {
+  const std::thread::id writer = std::this_thread::get_id();
+  if (writer == textsWriter || shared.load(std::memory_order_relaxed)) return;
+  if (textsWriter == std::thread::id()) {
+    textsWriter = writer;
+  } else {
+    shared.store(true, std::memory_order_relaxed);
+  }
+}
+
 void HtmlLog::State::OpenGate() noexcept {
-  if (!gated || !file.IsOpen() || file.Failed() || settings->highlight ||
-      settings->autoFlush) {
+  if (!gated || !shared.load(std::memory_order_relaxed) || !file.IsOpen() ||
+      file.Failed() || settings->highlight || settings->autoFlush) {
     return;
   }
   gate.Open(file.Block()->Size(), rowCounter % 2 != 0,

@@ -141,53 +141,65 @@ std::string Hex(std::uint32_t value) {
 // thread's rows come in its own order, highlights land exactly on the rows
 // that asked for them and the colours of the others alternate in file
 // order.
+// Writes rows `from` to `to` of thread `t` as rows of texts.
+void WriteThreadRows(HtmlLog& log, int t, int from, int to) {
+  const CellFont font(0x000000, t);
+  for (int i = from; i < to; ++i) {
+    const ThreadRow row{t, i};
+    const std::vector<std::string> texts = row.Texts();
+    const std::string_view views[] = {texts[0], texts[1], texts[2]};
+    tablelog::RowStyle style;
+    if (row.WithFont()) style.font = &font;
+    if (row.Header()) style.kind = RowKind::Header;
+    if (row.Highlight()) style.highlight = *row.Highlight();
+    if (!log.WriteRow(views, 3, style)) std::abort();
+  }
+}
+
+// Every row whole, each thread's in its order, colours alternating in the
+// file's order; also when one thread writes alone first (an odd number of
+// rows, so that the others join on an odd row) and the others join later.
 TEST(HtmlLogThreads, RowsOfTextsAreIndivisible) {
   constexpr int kRows = 3000;
-  testsupport::TempDir dir;
-  const std::string path = dir.File("texts.htm");
-  {
-    HtmlLog log;
-    ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
-    ASSERT_TRUE(log.BeginTable(3, nullptr, 1, 100, TableAlign::Center));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&log, t] {
-        const CellFont font(0x000000, t);
-        for (int i = 0; i < kRows; ++i) {
-          const ThreadRow row{t, i};
-          const std::vector<std::string> texts = row.Texts();
-          const std::string_view views[] = {texts[0], texts[1], texts[2]};
-          tablelog::RowStyle style;
-          if (row.WithFont()) style.font = &font;
-          if (row.Header()) style.kind = RowKind::Header;
-          if (row.Highlight()) style.highlight = *row.Highlight();
-          if (!log.WriteRow(views, 3, style)) std::abort();
-        }
-      });
+  for (const int soloRows : {0, 37}) {
+    SCOPED_TRACE("rows written alone first: " + std::to_string(soloRows));
+    testsupport::TempDir dir;
+    const std::string path = dir.File("texts.htm");
+    {
+      HtmlLog log;
+      ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
+      ASSERT_TRUE(log.BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+      WriteThreadRows(log, 0, 0, soloRows);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&log, t, soloRows] {
+          WriteThreadRows(log, t, t == 0 ? soloRows : 0, kRows);
+        });
+      }
+      for (auto& thread : threads) thread.join();
     }
-    for (auto& thread : threads) thread.join();
-  }
 
-  std::istringstream document(testsupport::ReadFile(path));
-  std::string line;
-  for (int i = 0; i < 8; ++i) std::getline(document, line);  // header, table
-  std::vector<int> next(kThreads, 0);
-  int rows = 0;
-  while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
-    ThreadRow row{};
-    ASSERT_TRUE(Parse(line, row)) << line;
-    ASSERT_TRUE(row.thread >= 0 && row.thread < kThreads) << line;
-    ASSERT_EQ(row.row, next[row.thread]) << "thread " << row.thread;
-    ++next[row.thread];
-    const std::string background = row.Highlight() ? Hex(*row.Highlight())
-                                   : rows % 2 == 0 ? "#FFFFFF"
-                                                   : "#F0F0F0";
-    ASSERT_EQ(line, row.Line(background)) << "row " << rows;
-    ++rows;
+    std::istringstream document(testsupport::ReadFile(path));
+    std::string line;
+    for (int i = 0; i < 8; ++i) std::getline(document, line);  // header
+    std::vector<int> next(kThreads, 0);
+    int rows = 0;
+    while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
+      ThreadRow row{};
+      ASSERT_TRUE(Parse(line, row)) << line;
+      ASSERT_TRUE(row.thread >= 0 && row.thread < kThreads) << line;
+      ASSERT_EQ(row.row, next[row.thread]) << "thread " << row.thread;
+      ++next[row.thread];
+      const std::string background = row.Highlight() ? Hex(*row.Highlight())
+                                     : rows % 2 == 0 ? "#FFFFFF"
+                                                     : "#F0F0F0";
+      ASSERT_EQ(line, row.Line(background)) << "row " << rows;
+      ++rows;
+    }
+    EXPECT_EQ(rows, kThreads * kRows);
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kRows) << t;
+    EXPECT_EQ(line, "") << "the trailer follows the last row";
   }
-  EXPECT_EQ(rows, kThreads * kRows);
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kRows) << t;
-  EXPECT_EQ(line, "") << "the trailer follows the last row";
 }
 
 // The tables one thread makes while others write rows of texts: change `k`
