@@ -285,6 +285,21 @@ class CellSource {
   const std::size_t textCount;
 };
 
+// "<TD " (or "<TH ") + `width` + " COLSPAN=\"%d\" BGCOLOR=\"#"; returns
+// its end.
+char* WriteSpanHead(char* out, bool header, std::string_view width,
+                    int columnCount) noexcept {
+  static_assert(64 >= Length(kDataTag) + TableColumn::kWidthAttributeMax +
+                          Length(kColumnSpan) + 11 + Length(kSpanEnd));
+  Cursor at(out);
+  at.Literal(header ? kHeaderTag : kDataTag);
+  at.Text(width);
+  at.Literal(kColumnSpan);
+  at.Decimal(columnCount);
+  at.Literal(kSpanEnd);
+  return at.Position();
+}
+
 }  // namespace
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
@@ -303,6 +318,10 @@ const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   color = font.color.value;
   composed = true;
   return *this;
+}
+
+void SpanHead::Make(int columnCount, std::string_view width) noexcept {
+  length = std::size_t(WriteSpanHead(text, false, width, columnCount) - text);
 }
 
 int HexDigits(std::uint32_t value) noexcept {
@@ -325,7 +344,7 @@ struct CellPlan {
                                        : std::string_view(kTagEnd)) {
     colorLength = HexDigits(background.value);
     if (row.span) {
-      MakeSpanHead(row.columnCount);
+      MakeSpanHead(row);
     } else if (!cells.showWidths) {
       head = row.header ? kHeaderHead : kDataHead;
     }
@@ -367,19 +386,15 @@ struct CellPlan {
   std::size_t ends = 0;       // of the row's opening and end
 
  private:
-  // The one cell of a spanning row: "<TD " + its width + " COLSPAN=\"%d\"
-  // BGCOLOR=\"#".
-  void MakeSpanHead(int columnCount) noexcept {
-    static_assert(sizeof spanHead >=
-                  Length(kDataTag) + TableColumn::kWidthAttributeMax +
-                      Length(kColumnSpan) + 11 + Length(kSpanEnd));
-    Cursor out(spanHead);
-    out.Literal(header ? kHeaderTag : kDataTag);
-    out.Text(cells.Width(0));
-    out.Literal(kColumnSpan);
-    out.Decimal(columnCount);
-    out.Literal(kSpanEnd);
-    head = {spanHead, std::size_t(out.Position() - spanHead)};
+  // The one cell of a spanning row, unless the row brings it ready-made.
+  void MakeSpanHead(const RowCells& row) noexcept {
+    if (row.spanHead != nullptr && !header) {
+      head = row.spanHead->View();
+      return;
+    }
+    const char* const end =
+        WriteSpanHead(spanHead, header, cells.Width(0), row.columnCount);
+    head = {spanHead, std::size_t(end - spanHead)};
   }
 
   char spanHead[64];
