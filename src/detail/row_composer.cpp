@@ -487,11 +487,53 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   return at.Position();
 }
 
+// Whether the text of `cell` takes at most `left` bytes, looked at only
+// where its length is not known without it.
+bool TextFits(const CellSource& cells, const CellSource::Content& cell,
+              std::size_t left) noexcept {
+  if (!cells.escape && cell.number == nullptr) return cell.text.size() <= left;
+  return cells.TextLengthAtMost(cell) <= left || cells.TextLength(cell) <= left;
+}
+
+// A spanning row, as WriteRow writes it: its one cell needs none of the
+// plan that the cell loops share, which would cost it more than its bytes.
+char* WriteSpanRow(const RowCells& row, RgbColor background, char* out,
+                   std::size_t room, std::size_t* colorAt) noexcept {
+  const CellSource cells(row);
+  char ownHead[64];
+  std::string_view head;
+  if (row.spanHead != nullptr && !row.header) {
+    head = row.spanHead->View();
+  } else {
+    const char* const end =
+        WriteSpanHead(ownHead, row.header, cells.Width(0), row.columnCount);
+    head = {ownHead, std::size_t(end - ownHead)};
+  }
+  const bool font = row.font != nullptr;
+  const std::string_view afterColor =
+      font ? row.font->AfterColor() : std::string_view(kTagEnd);
+  const std::size_t fixed = Length(kRowOpening) + head.size() +
+                            std::size_t(HexDigits(background.value)) +
+                            afterColor.size() + (font ? Length(kFontEnd) : 0);
+  const CellSource::Content cell = cells.At(0);
+  if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
+  Cursor at(out);
+  at.Literal(kRowOpening);
+  at.Piece(head);
+  if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
+  at.Hex6(background.value);
+  at.Piece(afterColor);
+  cells.WriteText(at, cell);
+  if (font) at.Literal(kFontEnd);
+  return at.Position();
+}
+
 // Writes the row to `out`, and where each cell's colour begins to `colorAt`
 // unless it is null; returns the end of the row, or null if it takes more
 // than `room` bytes.
 char* WriteRow(const RowCells& row, RgbColor background, char* out,
                std::size_t room, std::size_t* colorAt) noexcept {
+  if (row.span) return WriteSpanRow(row, background, out, room, colorAt);
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
@@ -505,7 +547,6 @@ char* WriteRow(const RowCells& row, RgbColor background, char* out,
       : plan.cells.escape ? WritePlainCells<true>(plan, cells, left)
                           : WritePlainCells<false>(plan, cells, left);
   if (end == nullptr) return nullptr;
-  if (plan.cells.span) return end;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
   return end + Length(kRowEnd);
 }
