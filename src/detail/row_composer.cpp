@@ -522,18 +522,19 @@ char* WriteSpanRow(const RowCells& row, RgbColor background, char* out,
   at.Piece(head);
   if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
   at.Hex6(background.value);
-  at.Piece(afterColor);
+  if (font) {
+    at.Piece(afterColor);
+  } else {
+    at.Literal(kTagEnd);
+  }
   cells.WriteText(at, cell);
   if (font) at.Literal(kFontEnd);
   return at.Position();
 }
 
-// Writes the row to `out`, and where each cell's colour begins to `colorAt`
-// unless it is null; returns the end of the row, or null if it takes more
-// than `room` bytes.
-char* WriteRow(const RowCells& row, RgbColor background, char* out,
-               std::size_t room, std::size_t* colorAt) noexcept {
-  if (row.span) return WriteSpanRow(row, background, out, room, colorAt);
+// A row that does not span, as WriteRow writes it.
+char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
+                   std::size_t room, std::size_t* colorAt) noexcept {
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
@@ -549,6 +550,17 @@ char* WriteRow(const RowCells& row, RgbColor background, char* out,
   if (end == nullptr) return nullptr;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
   return end + Length(kRowEnd);
+}
+
+// Writes the row to `out`, and where each cell's colour begins to `colorAt`
+// unless it is null; returns the end of the row, or null if it takes more
+// than `room` bytes. The two kinds of row are written apart, so that a
+// spanning row, which is short, does not pay for the many registers that
+// the cell loops take.
+char* WriteRow(const RowCells& row, RgbColor background, char* out,
+               std::size_t room, std::size_t* colorAt) noexcept {
+  return row.span ? WriteSpanRow(row, background, out, room, colorAt)
+                  : WriteCellRow(row, background, out, room, colorAt);
 }
 
 }  // namespace
