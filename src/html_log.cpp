@@ -261,6 +261,8 @@ struct HtmlLog::State {
   // The last cell font's opening, and the composer of rows of the column
   // texts.
   detail::FontOpening fontOpening GUARDED_BY(lock);
+  // The head of the current table's spanning rows written under the lock.
+  detail::SpanHead spanHead GUARDED_BY(lock);
   detail::RowComposer composer GUARDED_BY(lock);
 };
 
@@ -562,6 +564,7 @@ bool HtmlLog::State::WriteRow(const CellFont* font, RowKind kind) noexcept {
   cells.header = kind == RowKind::Header;
   cells.span = kind == RowKind::Span;
   cells.font = font ? &fontOpening.For(*font) : nullptr;
+  cells.spanHead = &spanHead;
   cells.columnCount = columnCount;
   cells.columns = columns.get();
   cells.escape = escapeTexts;
@@ -680,6 +683,8 @@ void HtmlLog::State::PublishShape() noexcept {
       columns ? previous.WithTable(columnCount, anyWidth)
               : previous.WithoutTable();
   shape.store(next.word, std::memory_order_release);
+  if (columns && columnCount > 0)
+    spanHead.Make(columnCount, columns[0].Width());
 }
 
 void HtmlLog::State::CloseGate() noexcept {
@@ -781,6 +786,7 @@ bool HtmlLog::State::WriteTexts(PendingRow& pending) noexcept {
             FinishRow(style.kind, highlight)) ||
            Fail();
   }
+  pending.cells.spanHead = &spanHead;
   pending.cells.columnCount = columnCount;
   pending.cells.columns = columns.get();
   return (PutRow(pending.row, pending.cells, background) &&
@@ -798,6 +804,7 @@ std::optional<bool> HtmlLog::State::WriteTextsIntoBlock(
   detail::OutputBlock* block = file.Block();
   const RgbColor background =
       style.highlight.value_or(RowBackground(style.kind));
+  cells.spanHead = &spanHead;
   cells.columnCount = columnCount;
   cells.columns = columns.get();
   // Nothing is allocated here, so that a row that does not fit is written

@@ -17,6 +17,8 @@ namespace {
 // Records calls and answers Lock and Unlock as told.
 class RecordingLock final : public LogLock {
  public:
+  RecordingLock() noexcept : LogLock(true) {}
+
   int lockResult = 1;
   int unlockResult = 1;
   int locks = 0;

@@ -12,7 +12,7 @@ namespace tablelog::detail {
 // operation on the log.
 class CriticalSectionLock final : public LogLock {
  public:
-  CriticalSectionLock() noexcept : section(std::in_place) {}
+  CriticalSectionLock() noexcept : LogLock(true), section(std::in_place) {}
 
   // Unlocks and deletes the critical section; Lock and Unlock report 0 after.
   int Destroy() override;

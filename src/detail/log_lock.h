@@ -12,7 +12,9 @@ namespace tablelog::detail {
 // field GUARDED_BY one is touched only while a guard holds it.
 class CAPABILITY("mutex") LogLock {
  public:
-  LogLock() = default;
+  // `excludes`: whether Lock keeps other threads out at all, so that a
+  // guard of a lock that does nothing need not call it.
+  explicit LogLock(bool excludes) noexcept : excludesThreads(excludes) {}
   LogLock(const LogLock&) = delete;
   LogLock& operator=(const LogLock&) = delete;
   // Freeing a lock is not one of its operations: it releases whatever the
@@ -32,11 +34,17 @@ class CAPABILITY("mutex") LogLock {
   virtual int Reserved2() = 0;
   virtual int Reserved3() = 0;
   virtual int Reserved4() = 0;
+
+  bool ExcludesThreads() const noexcept { return excludesThreads; }
+
+ private:
+  const bool excludesThreads;
 };
 
 // The lock of a log opened without thread safety: every call does nothing.
 class NullLock final : public LogLock {
  public:
+  NullLock() noexcept : LogLock(false) {}
   int Destroy() override { return 1; }
   int Lock() override { return 1; }
   int Unlock() override { return 1; }
@@ -47,9 +55,10 @@ class NullLock final : public LogLock {
   int Reserved4() override { return 1; }
 };
 
-// Holds a LogLock for a scope. A null lock is allowed and means no locking;
-// the analysis counts it as held all the same, as it should for a log that
-// has no lock because nothing else may call it.
+// Holds a LogLock for a scope. A null lock is allowed and means no locking,
+// as does one that excludes no threads, which is then not called at all;
+// the analysis counts either as held all the same, as it should for a log
+// that nothing else may call meanwhile.
 // Release may be called early, before a last step that must run unlocked;
 // the destructor then does nothing more.
 class SCOPED_CAPABILITY LockGuard {
@@ -57,7 +66,8 @@ class SCOPED_CAPABILITY LockGuard {
   // Defined here, not out of line: every row of a log passes through a
   // guard, and a thread-safe log should cost little more than a lock.
   explicit LockGuard(LogLock* logLock) noexcept ACQUIRE(logLock)
-      : lock(logLock) {
+      : lock(logLock != nullptr && logLock->ExcludesThreads() ? logLock
+                                                              : nullptr) {
     if (lock != nullptr && lock->Lock() != 0) ++holdCount;
   }
   ~LockGuard() RELEASE() { Release(); }

@@ -285,6 +285,21 @@ class CellSource {
   const std::size_t textCount;
 };
 
+// "<TD " (or "<TH ") + `width` + " COLSPAN=\"%d\" BGCOLOR=\"#"; returns
+// its end.
+char* WriteSpanHead(char* out, bool header, std::string_view width,
+                    int columnCount) noexcept {
+  static_assert(64 >= Length(kDataTag) + TableColumn::kWidthAttributeMax +
+                          Length(kColumnSpan) + 11 + Length(kSpanEnd));
+  Cursor at(out);
+  at.Literal(header ? kHeaderTag : kDataTag);
+  at.Text(width);
+  at.Literal(kColumnSpan);
+  at.Decimal(columnCount);
+  at.Literal(kSpanEnd);
+  return at.Position();
+}
+
 }  // namespace
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
@@ -303,6 +318,10 @@ const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   color = font.color.value;
   composed = true;
   return *this;
+}
+
+void SpanHead::Make(int columnCount, std::string_view width) noexcept {
+  length = std::size_t(WriteSpanHead(text, false, width, columnCount) - text);
 }
 
 int HexDigits(std::uint32_t value) noexcept {
@@ -325,7 +344,7 @@ struct CellPlan {
                                        : std::string_view(kTagEnd)) {
     colorLength = HexDigits(background.value);
     if (row.span) {
-      MakeSpanHead(row.columnCount);
+      MakeSpanHead(row);
     } else if (!cells.showWidths) {
       head = row.header ? kHeaderHead : kDataHead;
     }
@@ -367,19 +386,15 @@ struct CellPlan {
   std::size_t ends = 0;       // of the row's opening and end
 
  private:
-  // The one cell of a spanning row: "<TD " + its width + " COLSPAN=\"%d\"
-  // BGCOLOR=\"#".
-  void MakeSpanHead(int columnCount) noexcept {
-    static_assert(sizeof spanHead >=
-                  Length(kDataTag) + TableColumn::kWidthAttributeMax +
-                      Length(kColumnSpan) + 11 + Length(kSpanEnd));
-    Cursor out(spanHead);
-    out.Literal(header ? kHeaderTag : kDataTag);
-    out.Text(cells.Width(0));
-    out.Literal(kColumnSpan);
-    out.Decimal(columnCount);
-    out.Literal(kSpanEnd);
-    head = {spanHead, std::size_t(out.Position() - spanHead)};
+  // The one cell of a spanning row, unless the row brings it ready-made.
+  void MakeSpanHead(const RowCells& row) noexcept {
+    if (row.spanHead != nullptr && !header) {
+      head = row.spanHead->View();
+      return;
+    }
+    const char* const end =
+        WriteSpanHead(spanHead, header, cells.Width(0), row.columnCount);
+    head = {spanHead, std::size_t(end - spanHead)};
   }
 
   char spanHead[64];
@@ -472,11 +487,54 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   return at.Position();
 }
 
-// Writes the row to `out`, and where each cell's colour begins to `colorAt`
-// unless it is null; returns the end of the row, or null if it takes more
-// than `room` bytes.
-char* WriteRow(const RowCells& row, RgbColor background, char* out,
-               std::size_t room, std::size_t* colorAt) noexcept {
+// Whether the text of `cell` takes at most `left` bytes, looked at only
+// where its length is not known without it.
+bool TextFits(const CellSource& cells, const CellSource::Content& cell,
+              std::size_t left) noexcept {
+  if (!cells.escape && cell.number == nullptr) return cell.text.size() <= left;
+  return cells.TextLengthAtMost(cell) <= left || cells.TextLength(cell) <= left;
+}
+
+// A spanning row, as WriteRow writes it: its one cell needs none of the
+// plan that the cell loops share, which would cost it more than its bytes.
+char* WriteSpanRow(const RowCells& row, RgbColor background, char* out,
+                   std::size_t room, std::size_t* colorAt) noexcept {
+  const CellSource cells(row);
+  char ownHead[64];
+  std::string_view head;
+  if (row.spanHead != nullptr && !row.header) {
+    head = row.spanHead->View();
+  } else {
+    const char* const end =
+        WriteSpanHead(ownHead, row.header, cells.Width(0), row.columnCount);
+    head = {ownHead, std::size_t(end - ownHead)};
+  }
+  const bool font = row.font != nullptr;
+  const std::string_view afterColor =
+      font ? row.font->AfterColor() : std::string_view(kTagEnd);
+  const std::size_t fixed = Length(kRowOpening) + head.size() +
+                            std::size_t(HexDigits(background.value)) +
+                            afterColor.size() + (font ? Length(kFontEnd) : 0);
+  const CellSource::Content cell = cells.At(0);
+  if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
+  Cursor at(out);
+  at.Literal(kRowOpening);
+  at.Piece(head);
+  if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
+  at.Hex6(background.value);
+  if (font) {
+    at.Piece(afterColor);
+  } else {
+    at.Literal(kTagEnd);
+  }
+  cells.WriteText(at, cell);
+  if (font) at.Literal(kFontEnd);
+  return at.Position();
+}
+
+// A row that does not span, as WriteRow writes it.
+char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
+                   std::size_t room, std::size_t* colorAt) noexcept {
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
@@ -490,9 +548,19 @@ char* WriteRow(const RowCells& row, RgbColor background, char* out,
       : plan.cells.escape ? WritePlainCells<true>(plan, cells, left)
                           : WritePlainCells<false>(plan, cells, left);
   if (end == nullptr) return nullptr;
-  if (plan.cells.span) return end;
   std::memcpy(end, kRowEnd, Length(kRowEnd));
   return end + Length(kRowEnd);
+}
+
+// Writes the row to `out`, and where each cell's colour begins to `colorAt`
+// unless it is null; returns the end of the row, or null if it takes more
+// than `room` bytes. The two kinds of row are written apart, so that a
+// spanning row, which is short, does not pay for the many registers that
+// the cell loops take.
+char* WriteRow(const RowCells& row, RgbColor background, char* out,
+               std::size_t room, std::size_t* colorAt) noexcept {
+  return row.span ? WriteSpanRow(row, background, out, room, colorAt)
+                  : WriteCellRow(row, background, out, room, colorAt);
 }
 
 }  // namespace

@@ -39,6 +39,24 @@ class FontOpening {
   std::size_t length = 0;
 };
 
+// What the one cell of a spanning row opens with, up to its colour:
+// "<TD " + the first column's width attribute + " COLSPAN=\"%d\"
+// BGCOLOR=\"#". A log makes it again only when its table or that width
+// changes, so that a spanning row copies it whole.
+class SpanHead {
+ public:
+  SpanHead() noexcept = default;
+  SpanHead(const SpanHead&) = delete;
+  SpanHead& operator=(const SpanHead&) = delete;
+
+  void Make(int columnCount, std::string_view width) noexcept;
+  std::string_view View() const noexcept { return {text, length}; }
+
+ private:
+  char text[64];  // at most 4 + 23 + 10 + 11 + 12 = 60 bytes
+  std::size_t length = 0;
+};
+
 // What a row is made of. Its cells show either the texts of the columns or,
 // with `givenTexts`, `textCount` of `values` (texts and numbers) or, without
 // values, of `texts`, the rest empty. Without `columns` every width
@@ -47,6 +65,9 @@ struct RowCells {
   bool header = false;  // TH cells instead of TD
   bool span = false;    // one cell across the table, no line end
   const FontOpening* font = nullptr;
+  // A spanning data row's head, made for `columnCount` and `columns`; made
+  // for the row where it is null.
+  const SpanHead* spanHead = nullptr;
   int columnCount = 0;
   const TableColumn* columns = nullptr;  // widths, and texts without `texts`
   bool givenTexts = false;
