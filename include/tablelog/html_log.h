@@ -80,10 +80,11 @@ struct OpenOptions {
 //
 // Every operation that can fail returns false, and Error says why; nothing
 // throws or prints. Opened thread-safe, one critical section serialises
-// every operation, and rows of texts that need no more than their place in
-// the log's buffer take it with an atomic operation instead, so the bytes of
-// different calls never mix. Open, Close and destruction must not overlap
-// any other call on the same log, nor a move any call on either log.
+// every operation, and rows of texts from several threads that need no more
+// than their place in the log's buffer take it with an atomic operation
+// instead, so the bytes of different calls never mix. Open, Close and
+// destruction must not overlap any other call on the same log, nor a move any
+// call on either log.
 class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
