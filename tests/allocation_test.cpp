@@ -19,6 +19,7 @@ using tablelog::RowKind;
 using tablelog::TableAlign;
 using testsupport::AllocationFailure;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::LogCall;
 using testsupport::ReadFile;
@@ -38,8 +39,6 @@ class AllocationTest : public testsupport::LogTest {
 };
 TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(AllocationTest);
 
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 const std::string kSeparator = "</TABLE><br>\n";
 const std::string kOpening = "<TR ALIGN=\"CENTER\">";
 

@@ -24,6 +24,7 @@ using tablelog::HtmlLog;
 using tablelog::OpenMode;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::ReadFile;
 
@@ -31,8 +32,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 const std::string kRow = "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">more \n";
 
 // Continues `path` with a table and one row; 0 when every call succeeded.

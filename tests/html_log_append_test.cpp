@@ -12,6 +12,7 @@ using tablelog::OpenMode;
 using tablelog::OpenOptions;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -38,8 +39,6 @@ class CutDocumentTest : public testsupport::LogTest {
 };
 TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(CutDocumentTest);
 
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 const std::string kRunRows =
     kTable + "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">more \n" + kTrailer;
 const std::string kRowStart = "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">";

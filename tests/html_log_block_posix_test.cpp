@@ -23,12 +23,11 @@ using tablelog::HtmlLog;
 using tablelog::OpenMode;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::ReadFile;
 
 namespace {
 
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 // The bytes of a one-column row around its text.
 const std::string kRowStart = "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">";
 const std::string kRowEnd = " \n";

@@ -20,12 +20,10 @@
 using tablelog::RowKind;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::ReadFile;
 
 namespace {
-
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 
 std::string Row(int number) {
   const char* colour = number % 2 != 0 ? "#F0F0F0" : "#FFFFFF";

@@ -14,6 +14,7 @@ using tablelog::HtmlLog;
 using tablelog::OpenMode;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::ReadFile;
 
@@ -24,9 +25,6 @@ static_assert(std::is_nothrow_move_assignable_v<HtmlLog>);
 
 class MoveTest : public testsupport::LogTest {};
 TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(MoveTest);
-
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 
 // The first half of a document, which leaves a highlight pending, auto-flush
 // on and column texts set, so that each must move along.

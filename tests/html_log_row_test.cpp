@@ -13,6 +13,7 @@ using tablelog::CellFont;
 using tablelog::RowKind;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 
 namespace {
@@ -29,9 +30,6 @@ class RowTest : public testsupport::LogTest {
   }
 };
 TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(RowTest);
-
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 
 TEST_P(RowTest, ColoursAlternateAndTheHighlightLastsOneRow) {
   BeginTable(2);

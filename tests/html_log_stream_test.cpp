@@ -12,6 +12,7 @@ using tablelog::HtmlLog;
 using tablelog::OpenMode;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::ReadFile;
 
@@ -35,9 +36,6 @@ struct Redirect {
 };
 
 std::FILE* OpenNothing(const char*, const char*, void*) { return nullptr; }
-
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 
 TEST_P(StreamTest, OpenWritesThroughTheOpenersStream) {
   Redirect redirect{dir.File("elsewhere.htm"), {}};

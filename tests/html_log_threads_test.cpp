@@ -439,6 +439,71 @@ struct WatchedStream {
 // the k-th highlight set is kSetHighlightBase + k.
 constexpr std::uint32_t kSetHighlightBase = 0x1000000;
 
+// Threads that call the log while writers write rows: each calls `call(k)`
+// for k = 0, 1, ... up to kMaxCalls while writers are left. Writers wait in
+// WaitForSetters until every setter has made its first call, so that a
+// setter that starts late still overlaps the rows.
+class Setters {
+ public:
+  static constexpr int kMaxCalls = 20000;
+
+  explicit Setters(int writers) noexcept : writersLeft(writers) {}
+
+  template <class Call>
+  void Add(Call call) {
+    ++count;
+    threads.emplace_back([this, call] {
+      for (int k = 0; k < kMaxCalls && writersLeft > 0; ++k) {
+        call(k);
+        if (k == 0) ++started;
+        std::this_thread::yield();
+      }
+    });
+  }
+  void WaitForSetters() const {
+    while (started < count) std::this_thread::yield();
+  }
+  void WriterDone() { --writersLeft; }
+  void Join() {
+    for (std::thread& thread : threads) thread.join();
+  }
+
+ private:
+  std::atomic<int> writersLeft;
+  std::atomic<int> started{0};
+  std::atomic<int> count{0};
+  std::vector<std::thread> threads;
+};
+
+// The backgrounds of a table's rows, in file order: a highlight set with
+// HighlightNextRow on one row alone and in the order set, every other row
+// in the colour of its place.
+class Backgrounds {
+ public:
+  // Checks the next row's background; failures name `line`.
+  void Next(unsigned long background, const std::string& line) {
+    if (background >= kSetHighlightBase) {
+      const long k = long(background - kSetHighlightBase);
+      ASSERT_GT(k, lastHighlight) << "each highlight colours one row: " << line;
+      lastHighlight = k;
+      ++highlighted;
+    } else {
+      ASSERT_EQ(background, rows % 2 == 0 ? 0xFFFFFFu : 0xF0F0F0u) << line;
+    }
+    ++rows;
+  }
+  // Counts a row drawn in a highlight of its own.
+  void NextOwn() { ++rows; }
+
+  int Rows() const { return rows; }
+  int Highlighted() const { return highlighted; }
+
+ private:
+  long lastHighlight = -1;
+  int rows = 0;
+  int highlighted = 0;
+};
+
 // Flushes, auto-flush switched on and off, highlights and widths, each from
 // a thread of its own, while others write rows of texts with a font. Under
 // ThreadSanitizer any of these calls that touched the log without its lock
@@ -449,7 +514,6 @@ constexpr std::uint32_t kSetHighlightBase = 0x1000000;
 TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
   constexpr int kWriters = 4;
   constexpr int kRows = 2000;
-  constexpr int kMaxCalls = 20000;
   testsupport::TempDir dir;
   const std::string path = dir.File("settings.htm");
   std::atomic<int> failures{0};
@@ -460,15 +524,22 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
 #endif
     ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
     ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Center));
-    std::atomic<int> writersLeft{kWriters};
-    // Writers start once every setter has made its first call, so that
-    // a slow-starting setter still overlaps the rows.
-    constexpr int kSetters = 4;
-    std::atomic<int> settersStarted{0};
-    std::vector<std::thread> threads;
+    Setters setters(kWriters);
+    setters.Add([&](int) {
+      if (!log.Flush()) ++failures;
+    });
+    setters.Add([&](int k) { log.SetAutoFlush(k % 2 == 0); });
+    setters.Add(
+        [&](int k) { log.HighlightNextRow(kSetHighlightBase + unsigned(k)); });
+    // Column 0 gets the even pixel widths, column 1 the odd ones, each
+    // larger than the last.
+    setters.Add([&](int k) {
+      if (!log.SetColumnWidth(k % 2, k, true)) ++failures;
+    });
+    std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
-      threads.emplace_back([&, w] {
-        while (settersStarted < kSetters) std::this_thread::yield();
+      writers.emplace_back([&, w] {
+        setters.WaitForSetters();
         const CellFont font(0x000000, 1);
         tablelog::RowStyle style;
         style.font = &font;
@@ -477,32 +548,11 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
               "w" + std::to_string(w) + "." + std::to_string(i);
           if (!log.WriteRow({text, "x"}, style)) ++failures;
         }
-        --writersLeft;
+        setters.WriterDone();
       });
     }
-    // Calls `call(k)` for k = 0, 1, ... while writers are left.
-    const auto whileWriting = [&](auto call) {
-      return std::thread([&writersLeft, &settersStarted, call] {
-        for (int k = 0; k < kMaxCalls && writersLeft > 0; ++k) {
-          call(k);
-          if (k == 0) ++settersStarted;
-          std::this_thread::yield();
-        }
-      });
-    };
-    threads.push_back(whileWriting([&](int) {
-      if (!log.Flush()) ++failures;
-    }));
-    threads.push_back(
-        whileWriting([&](int k) { log.SetAutoFlush(k % 2 == 0); }));
-    threads.push_back(whileWriting(
-        [&](int k) { log.HighlightNextRow(kSetHighlightBase + unsigned(k)); }));
-    // Column 0 gets the even pixel widths, column 1 the odd ones, each
-    // larger than the last.
-    threads.push_back(whileWriting([&](int k) {
-      if (!log.SetColumnWidth(k % 2, k, true)) ++failures;
-    }));
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& writer : writers) writer.join();
+    setters.Join();
   }
   EXPECT_EQ(failures, 0);
 
@@ -517,9 +567,7 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
   for (int i = 0; i < 8; ++i) std::getline(document, line);  // header, table
   std::vector<int> next(kWriters, 0);
   long lastWidth[2] = {-1, -1};
-  long lastHighlight = -1;
-  int rows = 0;
-  int highlighted = 0;
+  Backgrounds backgrounds;
   while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
     std::smatch cells;
     ASSERT_TRUE(std::regex_match(line, cells, rowForm)) << line;
@@ -538,21 +586,13 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
       ASSERT_GE(pixels, lastWidth[column]) << line;
       lastWidth[column] = pixels;
     }
-    const unsigned long background = std::stoul(cells[2], nullptr, 16);
-    if (background >= kSetHighlightBase) {
-      const long k = long(background - kSetHighlightBase);
-      ASSERT_GT(k, lastHighlight) << "each highlight colours one row: " << line;
-      lastHighlight = k;
-      ++highlighted;
-    } else {
-      ASSERT_EQ(background, rows % 2 == 0 ? 0xFFFFFFu : 0xF0F0F0u) << line;
-    }
-    ++rows;
+    ASSERT_NO_FATAL_FAILURE(
+        backgrounds.Next(std::stoul(cells[2], nullptr, 16), line));
   }
-  EXPECT_EQ(rows, kWriters * kRows);
+  EXPECT_EQ(backgrounds.Rows(), kWriters * kRows);
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kRows) << w;
   EXPECT_EQ(line, "") << "the trailer follows the last row";
-  EXPECT_GT(highlighted, 0);
+  EXPECT_GT(backgrounds.Highlighted(), 0);
   EXPECT_GE(lastWidth[0], 0);
 }
 
@@ -566,7 +606,6 @@ TEST(HtmlLogThreads, SettingsAndFlushesWhileOthersWrite) {
 TEST(HtmlLogThreads, RowsPastTheGateWhileOthersFlushAndHighlight) {
   constexpr int kWriters = 4;
   constexpr int kRows = 3000;
-  constexpr int kMaxCalls = 20000;
   constexpr std::uint32_t kOwnHighlight = 0x00AA00;
   testsupport::TempDir dir;
   const std::string path = dir.File("gate.htm");
@@ -575,10 +614,17 @@ TEST(HtmlLogThreads, RowsPastTheGateWhileOthersFlushAndHighlight) {
     HtmlLog log;
     ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
     ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Center));
-    std::atomic<int> writersLeft{kWriters};
-    std::vector<std::thread> threads;
+    Setters setters(kWriters);
+    setters.Add([&](int) {
+      if (!log.Flush()) ++failures;
+    });
+    setters.Add([&](int k) { log.SetAutoFlush(k % 8 == 0); });
+    setters.Add(
+        [&](int k) { log.HighlightNextRow(kSetHighlightBase + unsigned(k)); });
+    std::vector<std::thread> writers;
     for (int w = 0; w < kWriters; ++w) {
-      threads.emplace_back([&, w] {
+      writers.emplace_back([&, w] {
+        setters.WaitForSetters();
         for (int i = 0; i < kRows; ++i) {
           const std::string text =
               "w" + std::to_string(w) + "." + std::to_string(i);
@@ -586,25 +632,11 @@ TEST(HtmlLogThreads, RowsPastTheGateWhileOthersFlushAndHighlight) {
           if (i % 17 == 0) style.highlight = kOwnHighlight;
           if (!log.WriteRow({text, "x"}, style)) ++failures;
         }
-        --writersLeft;
+        setters.WriterDone();
       });
     }
-    const auto whileWriting = [&](auto call) {
-      return std::thread([&writersLeft, call] {
-        for (int k = 0; k < kMaxCalls && writersLeft > 0; ++k) {
-          call(k);
-          std::this_thread::yield();
-        }
-      });
-    };
-    threads.push_back(whileWriting([&](int) {
-      if (!log.Flush()) ++failures;
-    }));
-    threads.push_back(
-        whileWriting([&](int k) { log.SetAutoFlush(k % 8 == 0); }));
-    threads.push_back(whileWriting(
-        [&](int k) { log.HighlightNextRow(kSetHighlightBase + unsigned(k)); }));
-    for (std::thread& thread : threads) thread.join();
+    for (std::thread& writer : writers) writer.join();
+    setters.Join();
   }
   EXPECT_EQ(failures, 0);
 
@@ -615,9 +647,7 @@ TEST(HtmlLogThreads, RowsPastTheGateWhileOthersFlushAndHighlight) {
   std::string line;
   for (int i = 0; i < 8; ++i) std::getline(document, line);  // header, table
   std::vector<int> next(kWriters, 0);
-  long lastHighlight = -1;
-  int rows = 0;
-  int highlighted = 0;
+  Backgrounds backgrounds;
   while (std::getline(document, line) && line.rfind("<TR", 0) == 0) {
     std::smatch cells;
     ASSERT_TRUE(std::regex_match(line, cells, rowForm)) << line;
@@ -629,20 +659,15 @@ TEST(HtmlLogThreads, RowsPastTheGateWhileOthersFlushAndHighlight) {
     const unsigned long background = std::stoul(cells[1], nullptr, 16);
     if (row % 17 == 0) {
       ASSERT_EQ(background, kOwnHighlight) << line;
-    } else if (background >= kSetHighlightBase) {
-      const long k = long(background - kSetHighlightBase);
-      ASSERT_GT(k, lastHighlight) << "each highlight colours one row: " << line;
-      lastHighlight = k;
-      ++highlighted;
+      backgrounds.NextOwn();
     } else {
-      ASSERT_EQ(background, rows % 2 == 0 ? 0xFFFFFFu : 0xF0F0F0u) << line;
+      ASSERT_NO_FATAL_FAILURE(backgrounds.Next(background, line));
     }
-    ++rows;
   }
-  EXPECT_EQ(rows, kWriters * kRows);
+  EXPECT_EQ(backgrounds.Rows(), kWriters * kRows);
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(next[w], kRows) << w;
   EXPECT_EQ(line, "") << "the trailer follows the last row";
-  EXPECT_GT(highlighted, 0);
+  EXPECT_GT(backgrounds.Highlighted(), 0);
 }
 
 // The log writes its rows without taking the stream's lock for every piece,

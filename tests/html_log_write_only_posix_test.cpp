@@ -21,13 +21,11 @@ using tablelog::HtmlLog;
 using tablelog::OpenMode;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::ReadFile;
 
 namespace {
-
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 
 // How the child that writes to the FIFO ends.
 enum WriterExit {

@@ -22,6 +22,7 @@ using tablelog::OpenMode;
 using tablelog::RowKind;
 using tablelog::TableAlign;
 using testsupport::kHeader;
+using testsupport::kTable;
 using testsupport::kTrailer;
 using testsupport::LogCall;
 using testsupport::ReadFile;
@@ -31,8 +32,6 @@ namespace {
 const std::string kDoctype =
     "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n";
 const std::string kSecondLine = kHeader.substr(kDoctype.size());
-const std::string kTable =
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 const std::string kCaption =
     "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">caption</FONT></CAPTION>\n";
 const std::string kSeparator = "</TABLE><br>\n";

@@ -21,6 +21,9 @@ inline const std::string kHeader =
     "\n"
     "<BODY BACKCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n";
 inline const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
+// The opening of a table begun with a border of 1, 100% wide and centred.
+inline const std::string kTable =
+    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"CENTER\">\n";
 
 // Options that write what the positional Open writes: every setting that
 // is on by default turned off.
