@@ -15,7 +15,7 @@ function(tablelog_set_warnings target)
 endfunction()
 
 # Clang checks the lock annotations of src/ (GUARDED_BY and the rest, see
-# src/detail/thread_annotations.h): a guarded field touched without its
+# src/detail/threads/thread_annotations.h): a guarded field touched without its
 # lock is a warning, an error with TABLELOG_WERROR.
 function(tablelog_check_thread_safety target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")

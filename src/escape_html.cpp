@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "detail/html_entities.h"
+#include "detail/markup/html_entities.h"
 
 namespace tablelog {
 

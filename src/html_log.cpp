@@ -9,18 +9,18 @@
 #include <optional>
 #include <thread>
 
-#include "detail/block_gate.h"
-#include "detail/critical_section_lock.h"
-#include "detail/document_frame.h"
-#include "detail/document_mender.h"
-#include "detail/file_system.h"
-#include "detail/log_file.h"
-#include "detail/log_lock.h"
-#include "detail/row_composer.h"
-#include "detail/table_column.h"
-#include "detail/table_shape.h"
-#include "detail/text_buffer.h"
-#include "detail/thread_annotations.h"
+#include "detail/io/file_system.h"
+#include "detail/io/log_file.h"
+#include "detail/markup/document_frame.h"
+#include "detail/markup/document_mender.h"
+#include "detail/markup/row_composer.h"
+#include "detail/markup/table_column.h"
+#include "detail/text/text_buffer.h"
+#include "detail/threads/block_gate.h"
+#include "detail/threads/critical_section_lock.h"
+#include "detail/threads/log_lock.h"
+#include "detail/threads/table_shape.h"
+#include "detail/threads/thread_annotations.h"
 
 namespace tablelog {
 

@@ -1,4 +1,4 @@
-#include "detail/block_gate.h"
+#include "detail/threads/block_gate.h"
 
 #include <gtest/gtest.h>
 

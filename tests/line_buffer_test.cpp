@@ -1,7 +1,7 @@
 // The line buffer at the edge of its inline bytes, seen in the document: a
 // title or caption line that fills them exactly must move to the heap like
 // a longer one, or its last byte is lost to the terminator.
-#include "detail/line_buffer.h"
+#include "detail/text/line_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "detail/log_file.h"
+#include "detail/io/log_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "detail/log_lock.h"
+#include "detail/threads/log_lock.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
-#include "detail/critical_section_lock.h"
+#include "detail/threads/critical_section_lock.h"
 
 using tablelog::detail::CriticalSectionLock;
 using tablelog::detail::LockGuard;

@@ -1,4 +1,4 @@
-#include "detail/output_block.h"
+#include "detail/io/output_block.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "detail/row_composer.h"
+#include "detail/markup/row_composer.h"
 #include "support/failing_allocator.h"
 
 using tablelog::CellValue;

@@ -1,5 +1,5 @@
 // The row composer against snprintf with the printf forms of a row's cells.
-#include "detail/row_composer.h"
+#include "detail/markup/row_composer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The text buffer when memory runs out.
 #include <gtest/gtest.h>
 
-#include "detail/text_buffer.h"
+#include "detail/text/text_buffer.h"
 #include "support/failing_allocator.h"
 
 using tablelog::detail::TextBuffer;

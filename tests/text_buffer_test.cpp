@@ -1,4 +1,4 @@
-#include "detail/text_buffer.h"
+#include "detail/text/text_buffer.h"
 
 #include <gtest/gtest.h>
 

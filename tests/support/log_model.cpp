@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "detail/document_mender.h"
-#include "detail/line_buffer.h"
-#include "detail/row_composer.h"
+#include "detail/markup/document_mender.h"
+#include "detail/markup/row_composer.h"
+#include "detail/text/line_buffer.h"
 
 namespace testsupport {
 

@@ -1,0 +1,60 @@
+#ifndef TABLELOG_DETAIL_IO_FILE_SYSTEM_H_
+#define TABLELOG_DETAIL_IO_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdio>
+#include <filesystem>
+
+#include "detail/text/text_buffer.h"
+
+// What the log asks of the platform's file system. Each platform has its own
+// source file; the build picks one.
+namespace tablelog::detail {
+
+// True when `name` names an existing file that holds at least one byte. It
+// asks the file system about the name and opens nothing, so it neither
+// blocks on a FIFO nor needs a descriptor or read permission. A name that
+// is missing, empty, or not a regular file (a FIFO, a terminal) is false.
+bool HoldsBytes(const char* name) noexcept;
+bool HoldsBytes(const std::filesystem::path& name) noexcept;
+// The same for the file behind an open stream, asked through its descriptor.
+// A stream without one (a memory stream, one of custom functions) is false.
+bool HoldsBytes(std::FILE* stream) noexcept;
+
+// The last bytes of a file, as ReadTail found them.
+struct FileTail {
+  std::size_t size = 0;    // bytes read into the caller's buffer
+  bool wholeFile = false;  // they begin at the file's first byte
+};
+
+// Reads the last bytes of the regular file `name`, as many as `capacity`,
+// into `buffer`. The file is opened for reading only and without blocking,
+// so that a FIFO put in its place is not waited for, and read only when it
+// is a regular file. False, with `tail` unchanged, when it cannot be read:
+// missing, not a regular file, not readable by this process, or no
+// descriptor left.
+bool ReadTail(const char* name, char* buffer, std::size_t capacity,
+              FileTail& tail) noexcept;
+bool ReadTail(const std::filesystem::path& name, char* buffer,
+              std::size_t capacity, FileTail& tail) noexcept;
+
+// fopen for a path of the platform's own kind: on Windows the wide name,
+// so that any Unicode name can be opened.
+std::FILE* OpenStream(const std::filesystem::path& name,
+                      const char* modeText) noexcept;
+
+// Whether `stream` writes to a terminal, whose reader expects each line as
+// soon as it ends.
+bool IsTerminal(std::FILE* stream) noexcept;
+
+// The buffer the C library gives `stream` when it buffers fully: the size of
+// a block of the file behind it, or BUFSIZ where the platform tells none.
+std::size_t StreamBufferSize(std::FILE* stream) noexcept;
+
+// The narrow text of `name` that stream openers are given: the path's own
+// bytes, or on Windows its UTF-8 form. False when it cannot be had.
+bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept;
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_IO_FILE_SYSTEM_H_

@@ -1,0 +1,46 @@
+#ifndef TABLELOG_DETAIL_IO_OUTPUT_BLOCK_H_
+#define TABLELOG_DETAIL_IO_OUTPUT_BLOCK_H_
+
+#include <cstddef>
+#include <memory>
+
+namespace tablelog::detail {
+
+// The log's own buffer in front of a stream that buffers nothing: bytes are
+// composed or copied straight into it, and it goes to the stream whole when
+// it is full or flushed. It never grows, so it holds no more than the
+// stream's own buffer would have held.
+class OutputBlock {
+ public:
+  OutputBlock() noexcept = default;
+  OutputBlock(const OutputBlock&) = delete;
+  OutputBlock& operator=(const OutputBlock&) = delete;
+
+  // Memory for `capacity` bytes, empty; false, with no memory, when it
+  // cannot be had.
+  bool Allocate(std::size_t capacity) noexcept;
+  void Release() noexcept;
+
+  std::size_t Capacity() const noexcept { return capacity; }
+  std::size_t Size() const noexcept { return size; }
+  std::size_t Room() const noexcept { return capacity - size; }
+  const char* Data() const noexcept { return data.get(); }
+  char* Data() noexcept { return data.get(); }
+  // Where the next bytes go: `Room()` bytes that Commit then keeps.
+  char* End() noexcept { return data.get() + size; }
+
+  // Keeps `count` bytes written at End, at most Room.
+  void Commit(std::size_t count) noexcept { size += count; }
+  // Copies as many of `count` bytes as there is room for; returns how many.
+  std::size_t Append(const char* bytes, std::size_t count) noexcept;
+  void Clear() noexcept { size = 0; }
+
+ private:
+  std::unique_ptr<char[]> data;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+};
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_IO_OUTPUT_BLOCK_H_

@@ -1,0 +1,210 @@
+#ifndef TABLELOG_DETAIL_MARKUP_HTML_ENTITIES_H_
+#define TABLELOG_DETAIL_MARKUP_HTML_ENTITIES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define TABLELOG_DETAIL_SSE2_SCAN 1
+#endif
+
+namespace tablelog::detail {
+
+// What escaping makes of a line break, a line feed or a carriage return and
+// line feed: left as it is (EscapeHtml), a line break of the markup (cells
+// and captions, where a browser would fold it into a space), or a space (the
+// title, where no markup can appear).
+enum class LineBreaks { AsGiven, Markup, Space };
+
+// The entity that stands for `c` in escaped text, or an empty view for a
+// byte that is copied unchanged. HTML 3.2 knows no &apos;.
+inline std::string_view HtmlEntity(char c) noexcept {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return {};
+  }
+}
+
+// What a line feed becomes, its carriage return dropped where it has one.
+inline std::string_view LineBreakText(LineBreaks breaks) noexcept {
+  return breaks == LineBreaks::Markup ? "<BR>" : " ";
+}
+
+// The bytes that HtmlEntity replaces.
+inline constexpr unsigned char kEscapedChars[] = {'&', '<', '>', '"', '\''};
+
+// Whether a byte has an entity, looked up rather than tested five times:
+// texts are scanned byte by byte, and most bytes need nothing.
+struct EscapedBytes {
+  bool escaped[256] = {};
+
+  constexpr EscapedBytes() {
+    for (unsigned char c : kEscapedChars) escaped[c] = true;
+  }
+};
+inline constexpr EscapedBytes kEscapedBytes;
+
+// Whether escaping replaces `c`: a byte with an entity, or a line feed when
+// line feeds are replaced too.
+template <bool lineFeeds>
+inline bool IsReplaced(char c) noexcept {
+  return kEscapedBytes.escaped[static_cast<unsigned char>(c)] ||
+         (lineFeeds && c == '\n');
+}
+
+// Whether any of the eight bytes of `word` is replaced. A byte of x is zero
+// exactly where (x - 0x01...) & ~x & 0x80... has a bit, so each test makes
+// the bytes it looks for zero: by an exclusive or with them, and for '<' and
+// '>', and for '&' and '\'', which differ in one bit only, after setting that
+// bit, so that one test finds either of the pair.
+template <bool lineFeeds>
+inline bool AnyReplaced(std::uint64_t word) noexcept {
+  static_assert(('<' | 0x02) == '>' && ('&' | 0x01) == '\'');
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto zeroByte = [](std::uint64_t x) {
+    return (x - kOnes) & ~x & kHighs;
+  };
+  std::uint64_t found = zeroByte((word | (kOnes * 0x02)) ^ (kOnes * '>')) |
+                        zeroByte((word | (kOnes * 0x01)) ^ (kOnes * '\'')) |
+                        zeroByte(word ^ (kOnes * '"'));
+  if constexpr (lineFeeds) found |= zeroByte(word ^ (kOnes * '\n'));
+  return found != 0;
+}
+
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+// A bit for each of the sixteen bytes of `bytes` that is replaced, found as
+// AnyReplaced finds them, sixteen bytes in one go.
+template <bool lineFeeds>
+inline int ReplacedMask(__m128i bytes) noexcept {
+  const auto equal = [&](__m128i x, char c) {
+    return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
+  };
+  __m128i found =
+      _mm_or_si128(equal(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), '>'),
+                   equal(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), '\''));
+  found = _mm_or_si128(found, equal(bytes, '"'));
+  if constexpr (lineFeeds) found = _mm_or_si128(found, equal(bytes, '\n'));
+  return _mm_movemask_epi8(found);
+}
+#endif
+
+// Whether any byte of two words is replaced: the two words of a short text,
+// which may overlap, looked at together.
+template <bool lineFeeds>
+inline bool AnyReplaced(std::uint64_t first, std::uint64_t second) noexcept {
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+  return ReplacedMask<lineFeeds>(_mm_set_epi64x(
+             static_cast<long long>(second), static_cast<long long>(first))) !=
+         0;
+#else
+  return AnyReplaced<lineFeeds>(first) | AnyReplaced<lineFeeds>(second);
+#endif
+}
+
+// The first byte from `at` on that is replaced, or `end`. Long texts mostly
+// have none, so they are checked sixteen or eight bytes at a time.
+template <bool lineFeeds>
+inline const char* NextReplaced(const char* at, const char* end) noexcept {
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+  for (; end - at >= 16; at += 16) {
+    const int found = ReplacedMask<lineFeeds>(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+    if (found != 0) return at + __builtin_ctz(unsigned(found));
+  }
+#endif
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if (AnyReplaced<lineFeeds>(word)) break;
+  }
+  while (at != end && !IsReplaced<lineFeeds>(*at)) ++at;
+  return at;
+}
+
+// Whether escaping changes `text` at all.
+inline bool NeedsEscaping(std::string_view text, LineBreaks breaks) noexcept {
+  const char* const end = text.data() + text.size();
+  return breaks == LineBreaks::AsGiven
+             ? NextReplaced<false>(text.data(), end) != end
+             : NextReplaced<true>(text.data(), end) != end;
+}
+
+template <bool lineFeeds>
+inline std::size_t EscapedLengthOf(std::string_view text,
+                                   std::string_view lineBreak) noexcept {
+  std::size_t length = text.size();
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  for (const char* at = NextReplaced<lineFeeds>(begin, end); at != end;
+       at = NextReplaced<lineFeeds>(at + 1, end)) {
+    if (*at != '\n') {
+      length += HtmlEntity(*at).size() - 1;
+    } else {
+      length += lineBreak.size() - 1;
+      if (at != begin && at[-1] == '\r') --length;
+    }
+  }
+  return length;
+}
+
+// The length of the escaped `text`. No replacement is longer than six
+// bytes, so the sum cannot overflow for any text that fits in memory.
+inline std::size_t EscapedLength(std::string_view text,
+                                 LineBreaks breaks) noexcept {
+  return breaks == LineBreaks::AsGiven
+             ? EscapedLengthOf<false>(text, {})
+             : EscapedLengthOf<true>(text, LineBreakText(breaks));
+}
+
+template <bool lineFeeds>
+inline char* WriteEscapedOf(std::string_view text, char* out,
+                            std::string_view lineBreak) noexcept {
+  const char* run = text.data();
+  const char* const end = run + text.size();
+  for (const char* at = NextReplaced<lineFeeds>(run, end); at != end;
+       at = NextReplaced<lineFeeds>(run, end)) {
+    std::string_view replacement = HtmlEntity(*at);
+    const char* runEnd = at;
+    if (*at == '\n') {
+      replacement = lineBreak;
+      // A carriage return before the line feed belongs to the break; it is
+      // in this run, since it is never replaced itself.
+      if (at != run && at[-1] == '\r') --runEnd;
+    }
+    std::memcpy(out, run, std::size_t(runEnd - run));
+    out += runEnd - run;
+    std::memcpy(out, replacement.data(), replacement.size());
+    out += replacement.size();
+    run = at + 1;
+  }
+  if (end != run) std::memcpy(out, run, std::size_t(end - run));
+  return out + (end - run);
+}
+
+// Writes the escaped `text` to `out`, which has room for EscapedLength
+// bytes; returns the end of what was written. Runs of bytes that need
+// nothing are copied whole.
+inline char* WriteEscaped(std::string_view text, char* out,
+                          LineBreaks breaks) noexcept {
+  return breaks == LineBreaks::AsGiven
+             ? WriteEscapedOf<false>(text, out, {})
+             : WriteEscapedOf<true>(text, out, LineBreakText(breaks));
+}
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_MARKUP_HTML_ENTITIES_H_

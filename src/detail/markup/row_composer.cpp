@@ -1,0 +1,646 @@
+#include "detail/markup/row_composer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "detail/markup/html_entities.h"
+#include "detail/markup/number_text.h"
+
+namespace tablelog::detail {
+
+namespace {
+
+constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
+constexpr char kRowEnd[] = " \n";
+// The openings of cells up to their colour: of rows without widths, and of
+// rows with widths where there is no column to give one.
+constexpr char kDataHead[] = "<TD BGCOLOR=\"#";
+constexpr char kHeaderHead[] = "<TH BGCOLOR=\"#";  // as long as kDataHead
+constexpr char kNoWidthHead[] = "<TD  BGCOLOR=\"#";
+constexpr char kDataTag[] = "<TD ";
+constexpr char kHeaderTag[] = "<TH ";
+constexpr char kColumnSpan[] = " COLSPAN=\"";
+constexpr char kSpanEnd[] = "\" BGCOLOR=\"#";
+constexpr char kTagEnd[] = "\">";
+constexpr char kFontSize[] = "<FONT SIZE=\"";
+constexpr char kFontColor[] = "\" COLOR=\"#";
+constexpr char kFontEnd[] = "</FONT>";
+
+template <std::size_t size>
+constexpr std::size_t Length(const char (&)[size]) noexcept {
+  return size - 1;
+}
+
+constexpr char kHexPairs[] =
+    "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
+    "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F"
+    "404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F"
+    "606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F"
+    "808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9F"
+    "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
+    "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
+    "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
+
+// Adds to a byte count, saturating instead of wrapping around.
+void Add(std::size_t& total, std::size_t bytes) noexcept {
+  total = bytes > SIZE_MAX - total ? SIZE_MAX : total + bytes;
+}
+
+// Appends to memory whose room was checked beforehand.
+class Cursor {
+ public:
+  explicit Cursor(char* start) noexcept : at(start) {}
+
+  template <std::size_t size>
+  void Literal(const char (&text)[size]) noexcept {
+    std::memcpy(at, text, size - 1);
+    at += size - 1;
+  }
+  void Bytes(const char* bytes, std::size_t size) noexcept {
+    if (size <= 16) {
+      Small(bytes, size);
+    } else {
+      std::memcpy(at, bytes, size);
+    }
+    at += size;
+  }
+  void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
+  // Copies `size` bytes, a length known to the compiler.
+  template <std::size_t size>
+  void Fixed(const char* bytes) noexcept {
+    std::memcpy(at, bytes, size);
+    at += size;
+  }
+  // Copies one of the ready-made pieces of a cell, at most 64 bytes, in up
+  // to four fixed-size copies that may overlap: a piece keeps its length
+  // for a whole table, so the choice of copies is always foreseen, where a
+  // memcpy call of unknown length would decide again each time.
+  void Piece(std::string_view piece) noexcept {
+    const char* const bytes = piece.data();
+    const std::size_t size = piece.size();
+    if (size > 32) {
+      Copy16(at, bytes);
+      Copy16(at + 16, bytes + 16);
+      Copy16(at + size - 32, bytes + size - 32);
+      Copy16(at + size - 16, bytes + size - 16);
+    } else if (size >= 16) {
+      Copy16(at, bytes);
+      Copy16(at + size - 16, bytes + size - 16);
+    } else {
+      Small(bytes, size);
+    }
+    at += size;
+  }
+  // "%06X": upper-case, at least six digits; written a byte (two digits)
+  // at a time.
+  void Hex6(std::uint32_t value) noexcept {
+    const int digits = HexDigits(value);
+    char* digit = at + digits;
+    for (int i = 0; i < 3; ++i, value >>= 8) {
+      digit -= 2;
+      std::memcpy(digit, kHexPairs + 2 * std::size_t(value & 0xFF), 2);
+    }
+    if (digits == 7) *--digit = kHexPairs[2 * std::size_t(value) + 1];
+    if (digits == 8)
+      std::memcpy(digit - 2, kHexPairs + 2 * std::size_t(value), 2);
+    at += digits;
+  }
+  // "%d", INT_MIN included.
+  void Decimal(int value) noexcept {
+    if (value < 0) *at++ = '-';
+    std::uint32_t magnitude =
+        value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = char('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) *at++ = digits[--count];
+  }
+  // A colour made once for every cell of a row. Its eight bytes are stored
+  // whatever its length, which is cheaper than a copy of the exact length:
+  // the bytes past its digits are written over by the cell's next bytes,
+  // the two of kTagEnd at least.
+  void Color(const char (&digits)[8], int length) noexcept {
+    std::memcpy(at, digits, sizeof digits);
+    at += length;
+  }
+  char* Position() const noexcept { return at; }
+  // Moves on to `end`, after bytes written at Position by someone else.
+  void Skip(char* end) noexcept { at = end; }
+  // Copies a text of at most 16 bytes that escaping leaves as it is, looked
+  // at in the words it is copied with; false, writing nothing, for any
+  // other.
+  bool ShortWithoutEntity(std::string_view text) noexcept {
+    const std::size_t size = text.size();
+    if (size > 16) return false;
+    if (size >= 8) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, text.data(), 8);
+      std::memcpy(&tail, text.data() + size - 8, 8);
+      if (AnyReplaced<true>(head, tail)) return false;
+      std::memcpy(at, &head, 8);
+      std::memcpy(at + size - 8, &tail, 8);
+    } else {
+      std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
+      if (size != 0) std::memcpy(&word, text.data(), size);
+      if (AnyReplaced<true>(word)) return false;
+      Small(text.data(), size);
+    }
+    at += size;
+    return true;
+  }
+
+ private:
+  // Copies up to 16 bytes in two fixed-size copies that may overlap,
+  // without the call of a memcpy of unknown length: most texts of a cell
+  // are short. Nothing past the `size` bytes is written.
+  void Small(const char* bytes, std::size_t size) noexcept {
+    if (size >= 8) {
+      std::uint64_t head;
+      std::uint64_t tail;
+      std::memcpy(&head, bytes, 8);
+      std::memcpy(&tail, bytes + size - 8, 8);
+      std::memcpy(at, &head, 8);
+      std::memcpy(at + size - 8, &tail, 8);
+    } else if (size >= 4) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, bytes, 4);
+      std::memcpy(&tail, bytes + size - 4, 4);
+      std::memcpy(at, &head, 4);
+      std::memcpy(at + size - 4, &tail, 4);
+    } else {
+      for (std::size_t i = 0; i < size; ++i) at[i] = bytes[i];
+    }
+  }
+  static void Copy16(char* to, const char* from) noexcept {
+    char bytes[16];
+    std::memcpy(bytes, from, sizeof bytes);
+    std::memcpy(to, bytes, sizeof bytes);
+  }
+
+  char* at;
+};
+
+// A text that escaping changes, or a long one: kept out of the cell loops,
+// which stay small enough to have the rest inlined.
+[[gnu::noinline]] char* WriteEscapedText(std::string_view text,
+                                         char* out) noexcept {
+  return WriteEscaped(text, out, LineBreaks::Markup);
+}
+
+// The cells of a row, one at a time. It holds copies of the row's fields,
+// not the row itself: a row is composed with stores through a char
+// pointer, which may alias anything in memory, so every field read through
+// a reference would be read again after every store.
+class CellSource {
+ public:
+  explicit CellSource(const RowCells& row) noexcept
+      : span(row.span),
+        showWidths(row.font != nullptr || row.span),
+        escape(row.escape),
+        givenTexts(row.givenTexts),
+        columnCount(row.columnCount),
+        columns(row.columns),
+        texts(row.texts),
+        values(row.values),
+        textCount(row.textCount) {}
+
+  std::size_t Count() const noexcept {
+    return span ? 1 : std::size_t(columnCount);
+  }
+  // A cell's text, or its number where `number` is set.
+  struct Content {
+    std::string_view text;
+    const CellValue* number = nullptr;
+  };
+  Content At(std::size_t i) const noexcept {
+    if (!givenTexts) return {columns[i].text.View()};
+    if (i >= textCount) return {};
+    if (values == nullptr) return {texts[i]};
+    const CellValue& value = values[i];
+    if (IsNumber(value)) return {{}, &value};
+    return {value.Text()};
+  }
+  // The width attribute; empty without columns. Only cells drawn with a font
+  // and spanning cells show it.
+  std::string_view Width(std::size_t i) const noexcept {
+    return columns != nullptr ? columns[i].Width() : std::string_view();
+  }
+  // What a cell drawn with a font opens with, up to its colour.
+  std::string_view WidthHead(std::size_t i) const noexcept {
+    return columns != nullptr ? columns[i].WidthHead()
+                              : std::string_view(kNoWidthHead);
+  }
+  // The bytes of the cell's text.
+  std::size_t TextLength(const Content& cell) const noexcept {
+    if (cell.number != nullptr) {
+      char digits[kNumberTextMax];
+      return std::size_t(WriteNumber(*cell.number, digits) - digits);
+    }
+    return escape ? EscapedLength(cell.text, LineBreaks::Markup)
+                  : cell.text.size();
+  }
+  // As many bytes as the cell's text can take, counted without looking at
+  // it: escaped, a byte grows at most to an entity.
+  std::size_t TextLengthAtMost(const Content& cell) const noexcept {
+    if (cell.number != nullptr) return kNumberTextMax;
+    if (!escape) return cell.text.size();
+    return cell.text.size() > SIZE_MAX / kLongestReplacement
+               ? SIZE_MAX
+               : cell.text.size() * kLongestReplacement;
+  }
+  // Numbers hold nothing to escape.
+  [[gnu::always_inline]] void WriteText(Cursor& out,
+                                        const Content& cell) const noexcept {
+    if (cell.number != nullptr) {
+      out.Skip(WriteNumber(*cell.number, out.Position()));
+    } else if (!escape) {
+      out.Bytes(cell.text.data(), cell.text.size());
+    } else if (!out.ShortWithoutEntity(cell.text)) {
+      out.Skip(WriteEscapedText(cell.text, out.Position()));
+    }
+  }
+
+  const bool span;
+  const bool showWidths;
+  const bool escape;
+
+ private:
+  // What escaping makes of one byte at most: "&quot;" (a line break, "<BR>",
+  // is shorter).
+  static constexpr std::size_t kLongestReplacement = 6;
+
+  const bool givenTexts;
+  const int columnCount;
+  const TableColumn* const columns;
+  const std::string_view* const texts;
+  const CellValue* const values;
+  const std::size_t textCount;
+};
+
+// "<TD " (or "<TH ") + `width` + " COLSPAN=\"%d\" BGCOLOR=\"#"; returns
+// its end.
+char* WriteSpanHead(char* out, bool header, std::string_view width,
+                    int columnCount) noexcept {
+  static_assert(64 >= Length(kDataTag) + TableColumn::kWidthAttributeMax +
+                          Length(kColumnSpan) + 11 + Length(kSpanEnd));
+  Cursor at(out);
+  at.Literal(header ? kHeaderTag : kDataTag);
+  at.Text(width);
+  at.Literal(kColumnSpan);
+  at.Decimal(columnCount);
+  at.Literal(kSpanEnd);
+  return at.Position();
+}
+
+}  // namespace
+
+const FontOpening& FontOpening::For(const CellFont& font) noexcept {
+  if (composed && font.size == size && font.color.value == color) return *this;
+  static_assert(sizeof text >= sizeof kTagEnd + sizeof kFontSize + 11 +
+                                   sizeof kFontColor + 8 + sizeof kTagEnd - 4);
+  Cursor out(text);
+  out.Literal(kTagEnd);
+  out.Literal(kFontSize);
+  out.Decimal(font.size);
+  out.Literal(kFontColor);
+  out.Hex6(font.color.value);
+  out.Literal(kTagEnd);
+  length = std::size_t(out.Position() - text);
+  size = font.size;
+  color = font.color.value;
+  composed = true;
+  return *this;
+}
+
+void SpanHead::Make(int columnCount, std::string_view width) noexcept {
+  length = std::size_t(WriteSpanHead(text, false, width, columnCount) - text);
+}
+
+int HexDigits(std::uint32_t value) noexcept {
+  return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
+}
+
+namespace {
+
+// What every cell of a row shares, worked out once a row. A cell is its
+// head (up to the colour), the colour, what follows the colour (the end of
+// the tag, and a font's opening), its text, and a font's end: all but the
+// colour and the text ready-made, the heads of rows with widths by their
+// columns.
+struct CellPlan {
+  CellPlan(const RowCells& row, RgbColor background) noexcept
+      : cells(row),
+        header(row.header),
+        font(row.font != nullptr),
+        afterColor(row.font != nullptr ? row.font->AfterColor()
+                                       : std::string_view(kTagEnd)) {
+    colorLength = HexDigits(background.value);
+    if (row.span) {
+      MakeSpanHead(row);
+    } else if (!cells.showWidths) {
+      head = row.header ? kHeaderHead : kDataHead;
+    }
+    afterHead = std::size_t(colorLength) + afterColor.size() +
+                (font ? Length(kFontEnd) : 0);
+    ends = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
+  }
+  CellPlan(const CellPlan&) = delete;
+  CellPlan& operator=(const CellPlan&) = delete;
+
+  // Makes the colour's text, which only writing the row needs.
+  void MakeColor(RgbColor background) noexcept {
+    Cursor(color).Hex6(background.value);
+  }
+
+  // Whether each cell's head is its column's, of a row with widths; else
+  // every cell has `head`.
+  bool ColumnHeads() const noexcept { return cells.showWidths && !cells.span; }
+  std::string_view Head(std::size_t i) const noexcept {
+    return ColumnHeads() ? cells.WidthHead(i) : head;
+  }
+
+  // The bytes of cell `i`.
+  std::size_t CellBytes(std::size_t i,
+                        const CellSource::Content& cell) const noexcept {
+    std::size_t bytes = Head(i).size() + afterHead;
+    Add(bytes, cells.TextLength(cell));
+    return bytes;
+  }
+
+  CellSource cells;
+  bool header;
+  bool font;
+  std::string_view head;  // of every cell, but of a row with widths
+  std::string_view afterColor;
+  char color[8] = {};
+  int colorLength = 0;
+  std::size_t afterHead = 0;  // bytes of every cell but its head and text
+  std::size_t ends = 0;       // of the row's opening and end
+
+ private:
+  // The one cell of a spanning row, unless the row brings it ready-made.
+  void MakeSpanHead(const RowCells& row) noexcept {
+    if (row.spanHead != nullptr && !header) {
+      head = row.spanHead->View();
+      return;
+    }
+    const char* const end =
+        WriteSpanHead(spanHead, header, cells.Width(0), row.columnCount);
+    head = {spanHead, std::size_t(end - spanHead)};
+  }
+
+  char spanHead[64];
+};
+
+// Whether cell `i` fits the `left` bytes of room, all but its text counted
+// in `fixed`. A text that must be looked at (escaped, or a number) is looked
+// at once, as it is written, where the room left holds it however it grows;
+// only otherwise is it counted first.
+// `mayEscape`: whether the row may escape its texts at all.
+template <bool mayEscape>
+inline bool CellFits(const CellPlan& plan, const CellSource& cells,
+                     std::size_t i, const CellSource::Content& cell,
+                     std::size_t fixed, std::size_t left) noexcept {
+  if ((!mayEscape || !cells.escape) && cell.number == nullptr) {
+    return cell.text.size() <= left && fixed <= left - cell.text.size();
+  }
+  const std::size_t most = cells.TextLengthAtMost(cell);
+  return (most <= left && fixed <= left - most) ||
+         plan.CellBytes(i, cell) <= left;
+}
+
+// The cells of the row most rows are: no width attributes, so no font, and
+// no colour places to note, the texts written as given or escaped. Written
+// apart from the others because they are the hot path, with as little to
+// decide per cell as can be: what the loop reads is copied to locals first,
+// which stores through a char pointer cannot change. Returns the end of the
+// cells, or null if they take more than `left` bytes.
+template <bool escape>
+char* WritePlainCells(const CellPlan& plan, char* out,
+                      std::size_t left) noexcept {
+  const CellSource cells = plan.cells;
+  const char* const head = plan.head.data();
+  const std::size_t fixed = Length(kDataHead) + plan.afterHead;
+  char color[sizeof plan.color];
+  std::memcpy(color, plan.color, sizeof color);
+  const int colorLength = plan.colorLength;
+  Cursor at(out);
+  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
+    const CellSource::Content cell = cells.At(i);
+    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
+    char* const start = at.Position();
+    at.Fixed<Length(kDataHead)>(head);
+    at.Color(color, colorLength);
+    at.Literal(kTagEnd);
+    cells.WriteText(at, cell);
+    left -= std::size_t(at.Position() - start);
+  }
+  return at.Position();
+}
+
+// Every other row's cells, as WritePlainCells: each cell's head its
+// column's, with its width, or a spanning cell's; a font's opening and end
+// around each text with `font`. The place of each cell's colour goes to
+// `colorAt` unless it is null, counted from `row`.
+template <bool font>
+char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
+                 const char* row, std::size_t* colorAt) noexcept {
+  const CellSource cells = plan.cells;
+  const bool columnHeads = plan.ColumnHeads();
+  const std::string_view rowHead = plan.head;
+  const std::string_view afterColor = plan.afterColor;
+  const std::size_t afterHead = plan.afterHead;
+  const bool header = plan.header;
+  char color[sizeof plan.color];
+  std::memcpy(color, plan.color, sizeof color);
+  const int colorLength = plan.colorLength;
+  Cursor at(out);
+  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
+    const CellSource::Content cell = cells.At(i);
+    const std::string_view head = columnHeads ? cells.WidthHead(i) : rowHead;
+    if (!CellFits<true>(plan, cells, i, cell, head.size() + afterHead, left)) {
+      return nullptr;
+    }
+    char* const start = at.Position();
+    at.Piece(head);
+    // Column heads are made for data cells.
+    if (columnHeads && header) start[2] = 'H';
+    if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
+    at.Color(color, colorLength);
+    if (font) {
+      at.Piece(afterColor);
+    } else {
+      at.Literal(kTagEnd);
+    }
+    cells.WriteText(at, cell);
+    if (font) at.Literal(kFontEnd);
+    left -= std::size_t(at.Position() - start);
+  }
+  return at.Position();
+}
+
+// Whether the text of `cell` takes at most `left` bytes, looked at only
+// where its length is not known without it.
+bool TextFits(const CellSource& cells, const CellSource::Content& cell,
+              std::size_t left) noexcept {
+  if (!cells.escape && cell.number == nullptr) return cell.text.size() <= left;
+  return cells.TextLengthAtMost(cell) <= left || cells.TextLength(cell) <= left;
+}
+
+// A spanning row, as WriteRow writes it: its one cell needs none of the
+// plan that the cell loops share, which would cost it more than its bytes.
+char* WriteSpanRow(const RowCells& row, RgbColor background, char* out,
+                   std::size_t room, std::size_t* colorAt) noexcept {
+  const CellSource cells(row);
+  char ownHead[64];
+  std::string_view head;
+  if (row.spanHead != nullptr && !row.header) {
+    head = row.spanHead->View();
+  } else {
+    const char* const end =
+        WriteSpanHead(ownHead, row.header, cells.Width(0), row.columnCount);
+    head = {ownHead, std::size_t(end - ownHead)};
+  }
+  const bool font = row.font != nullptr;
+  const std::string_view afterColor =
+      font ? row.font->AfterColor() : std::string_view(kTagEnd);
+  const std::size_t fixed = Length(kRowOpening) + head.size() +
+                            std::size_t(HexDigits(background.value)) +
+                            afterColor.size() + (font ? Length(kFontEnd) : 0);
+  const CellSource::Content cell = cells.At(0);
+  if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
+  Cursor at(out);
+  at.Literal(kRowOpening);
+  at.Piece(head);
+  if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
+  at.Hex6(background.value);
+  if (font) {
+    at.Piece(afterColor);
+  } else {
+    at.Literal(kTagEnd);
+  }
+  cells.WriteText(at, cell);
+  if (font) at.Literal(kFontEnd);
+  return at.Position();
+}
+
+// A row that does not span, as WriteRow writes it.
+char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
+                   std::size_t room, std::size_t* colorAt) noexcept {
+  CellPlan plan(row, background);
+  if (plan.ends > room) return nullptr;
+  plan.MakeColor(background);
+  std::memcpy(out, kRowOpening, Length(kRowOpening));
+  char* const cells = out + Length(kRowOpening);
+  const std::size_t left = room - plan.ends;
+  const bool plain = !plan.cells.showWidths && colorAt == nullptr;
+  char* const end =
+      !plain ? plan.font ? WriteCells<true>(plan, cells, left, out, colorAt)
+                         : WriteCells<false>(plan, cells, left, out, colorAt)
+      : plan.cells.escape ? WritePlainCells<true>(plan, cells, left)
+                          : WritePlainCells<false>(plan, cells, left);
+  if (end == nullptr) return nullptr;
+  std::memcpy(end, kRowEnd, Length(kRowEnd));
+  return end + Length(kRowEnd);
+}
+
+// Writes the row to `out`, and where each cell's colour begins to `colorAt`
+// unless it is null; returns the end of the row, or null if it takes more
+// than `room` bytes. The two kinds of row are written apart, so that a
+// spanning row, which is short, does not pay for the many registers that
+// the cell loops take.
+char* WriteRow(const RowCells& row, RgbColor background, char* out,
+               std::size_t room, std::size_t* colorAt) noexcept {
+  return row.span ? WriteSpanRow(row, background, out, room, colorAt)
+                  : WriteCellRow(row, background, out, room, colorAt);
+}
+
+}  // namespace
+
+std::size_t RowComposer::Measure(const RowCells& row,
+                                 RgbColor background) noexcept {
+  const CellPlan plan(row, background);
+  std::size_t total = plan.ends;
+  for (std::size_t i = 0, count = plan.cells.Count(); i < count; ++i) {
+    Add(total, plan.CellBytes(i, plan.cells.At(i)));
+  }
+  return total;
+}
+
+bool RowComposer::FitsInline(const RowCells& row, std::size_t bytes) noexcept {
+  return bytes <= kInlineBytes && CellSource(row).Count() <= kInlineCells;
+}
+
+void RowComposer::ComposeAt(const RowCells& row, RgbColor background,
+                            char* out) noexcept {
+  WriteRow(row, background, out, SIZE_MAX, nullptr);
+}
+
+char* RowComposer::ComposeWithin(const RowCells& row, RgbColor background,
+                                 char* out, std::size_t room) noexcept {
+  if (CellSource(row).Count() > kInlineCells) return nullptr;
+  return WriteRow(row, background, out, std::min(room, kInlineBytes), nullptr);
+}
+
+bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
+  const std::size_t count = CellSource(row).Count();
+  // Most rows fit the composer's own memory: composed there in one pass,
+  // they need not be measured first.
+  char* end = count <= kInlineCells ? WriteRow(row, background, inlineBytes,
+                                               kInlineBytes, inlineSlots)
+                                    : nullptr;
+  if (end != nullptr) {
+    data = inlineBytes;
+    slots = inlineSlots;
+  } else {
+    const std::size_t total = Measure(row, background);
+    if (!Reserve(total, count)) {
+      size = 0;
+      cellCount = 0;
+      return false;
+    }
+    end = WriteRow(row, background, data, total, slots);
+  }
+  size = std::size_t(end - data);
+  cellCount = count;
+  color = background.value;
+  colorDigits = HexDigits(background.value);
+  return true;
+}
+
+bool RowComposer::Recolor(RgbColor background) noexcept {
+  if (background.value == color) return true;
+  if (HexDigits(background.value) != colorDigits) return false;
+  color = background.value;
+  for (std::size_t i = 0; i < cellCount; ++i) {
+    Cursor(data + slots[i]).Hex6(background.value);
+  }
+  return true;
+}
+
+bool RowComposer::Reserve(std::size_t bytes, std::size_t cells) noexcept {
+  if (bytes == SIZE_MAX) return false;  // saturated: no such row fits
+  if (bytes > kInlineBytes && bytes > heapBytesSize) {
+    heapBytes.reset(new (std::nothrow) char[bytes]);
+    heapBytesSize = heapBytes ? bytes : 0;
+    if (!heapBytes) return false;
+  }
+  if (cells > kInlineCells && cells > heapSlotsSize) {
+    heapSlots.reset(new (std::nothrow) std::size_t[cells]);
+    heapSlotsSize = heapSlots ? cells : 0;
+    if (!heapSlots) return false;
+  }
+  data = bytes > kInlineBytes ? heapBytes.get() : inlineBytes;
+  slots = cells > kInlineCells ? heapSlots.get() : inlineSlots;
+  return true;
+}
+
+}  // namespace tablelog::detail

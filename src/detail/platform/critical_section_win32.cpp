@@ -1,0 +1,38 @@
+#include <new>
+
+#include "detail/platform/windows_include.h"
+#include "detail/threads/critical_section.h"
+
+namespace tablelog::detail {
+
+namespace {
+
+static_assert(sizeof(CRITICAL_SECTION) <= CriticalSection::kStorageSize &&
+              alignof(CRITICAL_SECTION) <= alignof(std::max_align_t));
+
+CRITICAL_SECTION* Section(unsigned char* storage) noexcept {
+  return std::launder(reinterpret_cast<CRITICAL_SECTION*>(storage));
+}
+
+}  // namespace
+
+// A log holds its lock for one short row at a time: a waiter spins a while
+// before it sleeps, which costs less than sleeping and waking for each row.
+constexpr DWORD kSpinCount = 2000;
+
+CriticalSection::CriticalSection() noexcept {
+  InitializeCriticalSectionAndSpinCount(new (storage) CRITICAL_SECTION,
+                                        kSpinCount);
+}
+
+CriticalSection::~CriticalSection() { DeleteCriticalSection(Section(storage)); }
+
+void CriticalSection::Enter() noexcept {
+  EnterCriticalSection(Section(storage));
+}
+
+void CriticalSection::Leave() noexcept {
+  LeaveCriticalSection(Section(storage));
+}
+
+}  // namespace tablelog::detail

@@ -1,0 +1,141 @@
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+#include <new>
+
+#include "detail/io/file_system.h"
+#include "detail/platform/windows_include.h"
+
+namespace tablelog::detail {
+
+namespace {
+
+bool IsRegularWithBytes(const struct _stat64& status) noexcept {
+  return (status.st_mode & _S_IFMT) == _S_IFREG && status.st_size > 0;
+}
+
+// The wide form of a mode text, which is plain ASCII; "" if it is too long.
+void WideMode(const char* modeText, wchar_t (&wide)[8]) noexcept {
+  std::size_t i = 0;
+  for (; modeText[i] != '\0'; ++i) {
+    if (i + 1 == sizeof wide / sizeof wide[0]) {
+      wide[0] = L'\0';
+      return;
+    }
+    wide[i] = wchar_t(static_cast<unsigned char>(modeText[i]));
+  }
+  wide[i] = L'\0';
+}
+
+// A descriptor of the C runtime, closed with its owner.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) noexcept : fd(descriptor) {}
+  ~Descriptor() {
+    if (fd >= 0) ::_close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int Get() const noexcept { return fd; }
+
+ private:
+  const int fd;
+};
+
+// The C runtime opens files shared for reading and writing, so that the
+// log's own stream and other writers may hold the file meanwhile; a pipe's
+// name is opened without waiting, and then refused as not a regular file.
+bool ReadTailOf(const Descriptor& file, char* buffer, std::size_t capacity,
+                FileTail& tail) noexcept {
+  struct _stat64 status {};
+  if (file.Get() < 0 || ::_fstat64(file.Get(), &status) != 0 ||
+      (status.st_mode & _S_IFMT) != _S_IFREG) {
+    return false;
+  }
+  const auto size = std::uint64_t(status.st_size);
+  const std::uint64_t start = size > capacity ? size - capacity : 0;
+  if (::_lseeki64(file.Get(), std::int64_t(start), SEEK_SET) < 0) return false;
+  const auto wanted = std::size_t(size - start);
+  std::size_t count = 0;
+  while (count < wanted) {
+    const int got =
+        ::_read(file.Get(), buffer + count,
+                unsigned(std::min<std::size_t>(wanted - count, INT_MAX)));
+    if (got < 0) return false;
+    if (got == 0) break;  // the file has shrunk meanwhile
+    count += std::size_t(got);
+  }
+  tail.size = count;
+  tail.wholeFile = start == 0;
+  return true;
+}
+
+}  // namespace
+
+bool ReadTail(const char* name, char* buffer, std::size_t capacity,
+              FileTail& tail) noexcept {
+  const Descriptor file(::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  return ReadTailOf(file, buffer, capacity, tail);
+}
+
+bool ReadTail(const std::filesystem::path& name, char* buffer,
+              std::size_t capacity, FileTail& tail) noexcept {
+  const Descriptor file(
+      ::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+  return ReadTailOf(file, buffer, capacity, tail);
+}
+
+bool HoldsBytes(const char* name) noexcept {
+  struct _stat64 status {};
+  return ::_stat64(name, &status) == 0 && IsRegularWithBytes(status);
+}
+
+bool HoldsBytes(const std::filesystem::path& name) noexcept {
+  struct _stat64 status {};
+  return ::_wstat64(name.c_str(), &status) == 0 && IsRegularWithBytes(status);
+}
+
+bool HoldsBytes(std::FILE* stream) noexcept {
+  const int descriptor = ::_fileno(stream);
+  struct _stat64 status {};
+  return descriptor >= 0 && ::_fstat64(descriptor, &status) == 0 &&
+         IsRegularWithBytes(status);
+}
+
+std::FILE* OpenStream(const std::filesystem::path& name,
+                      const char* modeText) noexcept {
+  wchar_t mode[8];
+  WideMode(modeText, mode);
+  if (mode[0] == L'\0') return nullptr;
+  return ::_wfopen(name.c_str(), mode);
+}
+
+bool IsTerminal(std::FILE* stream) noexcept {
+  return ::_isatty(::_fileno(stream)) != 0;
+}
+
+// The C runtime names no block size for a file.
+std::size_t StreamBufferSize(std::FILE*) noexcept { return BUFSIZ; }
+
+bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {
+  const wchar_t* wide = name.c_str();
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return false;
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[std::size_t(size)]);
+  if (!bytes || ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, bytes.get(), size,
+                                      nullptr, nullptr) != size) {
+    return false;
+  }
+  return out.Assign(bytes.get(), size - 1);
+}
+
+}  // namespace tablelog::detail

@@ -1,0 +1,42 @@
+#include "detail/text/text_buffer.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace tablelog::detail {
+
+bool TextBuffer::Reserve(int size) noexcept {
+  Release();
+  if (size <= 0) return true;
+  data.reset(new (std::nothrow) char[size]);
+  if (!data) return false;
+  capacity = size;
+  return true;
+}
+
+bool TextBuffer::Assign(const char* text, int length) noexcept {
+  if (text == nullptr || length < -1) return false;
+  std::size_t count = length == -1 ? std::strlen(text) : std::size_t(length);
+  // The array must also hold the terminator CStr writes.
+  if (count >= std::size_t(INT_MAX)) return false;
+  const int size = static_cast<int>(count);
+  if (size >= capacity && !Reserve(size + 1)) return false;
+  std::memcpy(data.get(), text, count);
+  this->length = size;
+  return true;
+}
+
+const char* TextBuffer::CStr() noexcept {
+  if (!data) return "";
+  data[length] = '\0';
+  return data.get();
+}
+
+void TextBuffer::Release() noexcept {
+  data.reset();
+  length = 0;
+  capacity = 0;
+}
+
+}  // namespace tablelog::detail

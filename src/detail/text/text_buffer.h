@@ -1,0 +1,53 @@
+#ifndef TABLELOG_DETAIL_TEXT_TEXT_BUFFER_H_
+#define TABLELOG_DETAIL_TEXT_TEXT_BUFFER_H_
+
+#include <memory>
+#include <string_view>
+
+namespace tablelog::detail {
+
+// An owned piece of 8-bit text with explicit length and capacity. Content is
+// copied in by length and is NUL-terminated only when CStr asks for it.
+// Growth replaces the array and never shrinks it, so a buffer that is reused
+// for texts of similar length allocates once.
+class TextBuffer {
+ public:
+  TextBuffer() noexcept = default;
+  TextBuffer(const TextBuffer&) = delete;
+  TextBuffer& operator=(const TextBuffer&) = delete;
+
+  // Drops the content and provides a fresh, uninitialised array of `size`
+  // bytes. A size of 0 or less leaves no array and succeeds. On allocation
+  // failure the buffer is left empty and the result is false.
+  bool Reserve(int size) noexcept;
+
+  // Copies `length` bytes of `text` (-1: up to its terminator). Null text,
+  // another negative length, or a length with no room left for a terminator
+  // is refused and changes nothing. A text that does not fit replaces the
+  // array by one of length + 1 bytes; if that fails, the buffer is empty.
+  bool Assign(const char* text, int length = -1) noexcept;
+
+  // Terminates the content and returns it; an empty string when there is no
+  // array. Valid until the next Assign, Reserve or Release.
+  const char* CStr() noexcept;
+
+  // The content, unterminated; valid as CStr's result is.
+  std::string_view View() const noexcept {
+    return data ? std::string_view(data.get(), std::size_t(length))
+                : std::string_view();
+  }
+
+  void Release() noexcept;
+
+  int Length() const noexcept { return length; }
+  int Capacity() const noexcept { return capacity; }
+
+ private:
+  std::unique_ptr<char[]> data;
+  int length = 0;
+  int capacity = 0;
+};
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_TEXT_TEXT_BUFFER_H_

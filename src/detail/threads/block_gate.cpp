@@ -1,0 +1,95 @@
+#include "detail/threads/block_gate.h"
+
+#include <chrono>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || \
+    defined(_M_IX86)
+#include <immintrin.h>
+#endif
+
+namespace tablelog::detail {
+
+namespace {
+
+// Tells the processor that this thread only waits, which spares the other
+// thread of its core and the power a busy loop draws.
+void CpuRelax() noexcept {
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || \
+    defined(_M_IX86)
+  _mm_pause();
+#endif
+}
+
+// How long a row that lost the race for its place steps back: measured
+// against shorter and longer waits, this one let four threads write the
+// most rows (bench/README.md).
+constexpr std::chrono::microseconds kBackOff{50};
+
+}  // namespace
+
+TableShape BlockGate::View::Table() const noexcept {
+  const std::uint64_t columns = (word >> kColumnsShift) & 0x7F;
+  if (columns == 0) return TableShape{};
+  const std::uint64_t widths =
+      (word & kWidths) != 0 ? TableShape::kWidthsBit : 0;
+  return TableShape{widths | (columns - 1)};
+}
+
+BlockGate::View BlockGate::AwaitOpen() const noexcept {
+  View seen = Look();
+  for (int spins = 0; !seen.IsOpen() && spins < 4000; ++spins) seen = Look();
+  return seen;
+}
+
+BlockGate::View BlockGate::BackOff() const noexcept {
+  const auto until = std::chrono::steady_clock::now() + kBackOff;
+  do {
+    for (int i = 0; i < 32; ++i) CpuRelax();
+  } while (std::chrono::steady_clock::now() < until);
+  return Look();
+}
+
+bool BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
+  std::uint64_t next = seen.word + (std::uint64_t(size) << kOffsetShift) + 1;
+  if (counted) next ^= kOdd;
+  return word.compare_exchange_strong(
+      seen.word, next, std::memory_order_acquire, std::memory_order_acquire);
+}
+
+bool BlockGate::Shut(View& seen) noexcept {
+  return word.compare_exchange_strong(seen.word, seen.word & ~kOpen,
+                                      std::memory_order_acquire);
+}
+
+std::optional<BlockGate::Place> BlockGate::Close() noexcept {
+  if (!opened) return std::nullopt;
+  opened = false;
+  // Closed here, or by a row that found the block full: either way the
+  // word shows where the rows that passed have left the block.
+  word.fetch_and(~kOpen, std::memory_order_relaxed);
+  // The rows that took places are being composed now, outside any lock,
+  // which takes a few dozen nanoseconds; one whose thread was preempted
+  // meanwhile gets the processor back sooner if this one yields.
+  View closed = Look();
+  for (int spins = 0; (closed.word & kComposing) != 0; ++spins) {
+    if (spins >= 1000) std::this_thread::yield();
+    closed = Look();
+  }
+  return Place{closed.Offset(), closed.Odd()};
+}
+
+void BlockGate::Open(std::size_t offset, bool odd, TableShape table) noexcept {
+  opened = true;
+  const bool known = table.HasTable() && table.ColumnCount() <= kMaxColumns;
+  const std::uint64_t columns =
+      known ? std::uint64_t(table.ColumnCount()) + 1 : 0;
+  // Nothing else writes the word while it is closed and no row is being
+  // composed.
+  word.store((columns << kColumnsShift) | (table.HasWidths() ? kWidths : 0) |
+                 kOpen | (odd ? kOdd : 0) |
+                 (std::uint64_t(offset) << kOffsetShift),
+             std::memory_order_release);
+}
+
+}  // namespace tablelog::detail

@@ -1,0 +1,88 @@
+#ifndef TABLELOG_DETAIL_THREADS_LOG_LOCK_H_
+#define TABLELOG_DETAIL_THREADS_LOG_LOCK_H_
+
+#include "detail/threads/thread_annotations.h"
+
+namespace tablelog::detail {
+
+// The lock a log holds while it is open, chosen at run time: a real lock for
+// a log shared between threads, one that does nothing otherwise. Every
+// operation returns nonzero when done. The log itself calls only Lock and
+// Unlock, always through a LockGuard. To Clang's analysis it is a lock: a
+// field GUARDED_BY one is touched only while a guard holds it.
+class CAPABILITY("mutex") LogLock {
+ public:
+  // `excludes`: whether Lock keeps other threads out at all, so that a
+  // guard of a lock that does nothing need not call it.
+  explicit LogLock(bool excludes) noexcept : excludesThreads(excludes) {}
+  LogLock(const LogLock&) = delete;
+  LogLock& operator=(const LogLock&) = delete;
+  // Freeing a lock is not one of its operations: it releases whatever the
+  // lock holds without unlocking first.
+  virtual ~LogLock() = default;
+
+  // Unlocks, then tears the lock down; only for the thread that holds it.
+  virtual int Destroy() RELEASE() = 0;
+  virtual int Lock() TRY_ACQUIRE(1) = 0;
+  virtual int Unlock() RELEASE() = 0;
+  // Takes the lock for reading. Neither lock has a shared mode, so this is
+  // the same as Lock; give it up with Unlock.
+  virtual int LockShared() TRY_ACQUIRE(1) = 0;
+  // Slots kept for future use so that implementations stay compatible; they
+  // do nothing.
+  virtual int Reserved1() = 0;
+  virtual int Reserved2() = 0;
+  virtual int Reserved3() = 0;
+  virtual int Reserved4() = 0;
+
+  bool ExcludesThreads() const noexcept { return excludesThreads; }
+
+ private:
+  const bool excludesThreads;
+};
+
+// The lock of a log opened without thread safety: every call does nothing.
+class NullLock final : public LogLock {
+ public:
+  NullLock() noexcept : LogLock(false) {}
+  int Destroy() override { return 1; }
+  int Lock() override { return 1; }
+  int Unlock() override { return 1; }
+  int LockShared() override { return 1; }
+  int Reserved1() override { return 1; }
+  int Reserved2() override { return 1; }
+  int Reserved3() override { return 1; }
+  int Reserved4() override { return 1; }
+};
+
+// Holds a LogLock for a scope. A null lock is allowed and means no locking,
+// as does one that excludes no threads, which is then not called at all;
+// the analysis counts either as held all the same, as it should for a log
+// that nothing else may call meanwhile.
+// Release may be called early, before a last step that must run unlocked;
+// the destructor then does nothing more.
+class SCOPED_CAPABILITY LockGuard {
+ public:
+  // Defined here, not out of line: every row of a log passes through a
+  // guard, and a thread-safe log should cost little more than a lock.
+  explicit LockGuard(LogLock* logLock) noexcept ACQUIRE(logLock)
+      : lock(logLock != nullptr && logLock->ExcludesThreads() ? logLock
+                                                              : nullptr) {
+    if (lock != nullptr && lock->Lock() != 0) ++holdCount;
+  }
+  ~LockGuard() RELEASE() { Release(); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+  void Release() noexcept RELEASE() {
+    if (lock != nullptr && holdCount != 0 && lock->Unlock() != 0) --holdCount;
+  }
+
+ private:
+  LogLock* const lock;
+  int holdCount = 0;
+};
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_THREADS_LOG_LOCK_H_
