@@ -69,7 +69,8 @@ class LineText {
 
 }  // namespace
 
-bool WriteDocumentHeader(LogFile& file, const OpenOptions& options) noexcept {
+bool WriteDocumentHeader(DocumentWriter& file,
+                         const OpenOptions& options) noexcept {
   LineText title;
   LineBuffer line;
   return title.Make(options.title ? options.title : kDefaultTitle,
@@ -79,10 +80,11 @@ bool WriteDocumentHeader(LogFile& file, const OpenOptions& options) noexcept {
                      options.pageColors ? kPageBackground : kClassicBackground,
                      unsigned(options.backColor.value),
                      unsigned(options.textColor.value)) &&
-         file.WriteLine(kDoctype) && file.WriteLine(line.Data(), line.Length());
+         file.WriteLine(kDoctype) &&
+         file.WriteLine({line.Data(), std::size_t(line.Length())});
 }
 
-bool WriteDocumentTrailer(LogFile& file) noexcept {
+bool WriteDocumentTrailer(DocumentWriter& file) noexcept {
   return file.WriteLine(kTrailer);
 }
 
@@ -98,28 +100,29 @@ const char* AlignWord(TableAlign align) noexcept {
   return nullptr;
 }
 
-bool WriteTableOpening(LogFile& file, int widthPercent, int border,
+bool WriteTableOpening(DocumentWriter& file, int widthPercent, int border,
                        TableAlign align) noexcept {
   const char* word = AlignWord(align);
   LineBuffer line;
   return word != nullptr &&
          line.Format(kTableOpening, widthPercent, border, word) &&
-         file.WriteLine(line.Data(), line.Length());
+         file.WriteLine({line.Data(), std::size_t(line.Length())});
 }
 
-bool WriteCaption(LogFile& file, const char* caption, bool escape) noexcept {
+bool WriteCaption(DocumentWriter& file, const char* caption,
+                  bool escape) noexcept {
   LineText text;
   LineBuffer line;
   return text.Make(caption, escape, LineBreaks::Markup) &&
          line.Format(kCaption, text.CStr()) &&
-         file.WriteLine(line.Data(), line.Length());
+         file.WriteLine({line.Data(), std::size_t(line.Length())});
 }
 
-bool WriteTableSeparator(LogFile& file, bool stackTables) noexcept {
+bool WriteTableSeparator(DocumentWriter& file, bool stackTables) noexcept {
   return file.WriteLine(stackTables ? kStackingSeparator : kTableSeparator);
 }
 
-bool WriteRunStart(LogFile& file) noexcept {
+bool WriteRunStart(DocumentWriter& file) noexcept {
   return file.WriteLine(kClearFloats);
 }
 

@@ -1,7 +1,7 @@
 #ifndef TABLELOG_DETAIL_MARKUP_DOCUMENT_FRAME_H_
 #define TABLELOG_DETAIL_MARKUP_DOCUMENT_FRAME_H_
 
-#include "detail/io/log_file.h"
+#include "detail/io/document_writer.h"
 #include "tablelog/html_log.h"
 
 namespace tablelog::detail {
@@ -14,26 +14,28 @@ namespace tablelog::detail {
 // The doctype line, then the head and the body tag as `options` say: the
 // title (null: "HTML Log"), escaped with escapeTexts (its line breaks then
 // written as spaces), the UTF-8 declaration and the colours.
-bool WriteDocumentHeader(LogFile& file, const OpenOptions& options) noexcept;
+bool WriteDocumentHeader(DocumentWriter& file,
+                         const OpenOptions& options) noexcept;
 // The end of the last table, of the body and of the document.
-bool WriteDocumentTrailer(LogFile& file) noexcept;
+bool WriteDocumentTrailer(DocumentWriter& file) noexcept;
 
 // The word a table opening says for `align`, or null for a value that
 // TableAlign does not name.
 const char* AlignWord(TableAlign align) noexcept;
 // The table tag, with a width of `widthPercent` percent; false, writing
 // nothing, for an `align` without a word.
-bool WriteTableOpening(LogFile& file, int widthPercent, int border,
+bool WriteTableOpening(DocumentWriter& file, int widthPercent, int border,
                        TableAlign align) noexcept;
 // The caption line of `caption`, escaped with `escape`, its line breaks
 // then written as markup.
-bool WriteCaption(LogFile& file, const char* caption, bool escape) noexcept;
+bool WriteCaption(DocumentWriter& file, const char* caption,
+                  bool escape) noexcept;
 // The end of a table that another follows; with `stackTables` the next one
 // starts below it whatever the alignment of either.
-bool WriteTableSeparator(LogFile& file, bool stackTables) noexcept;
+bool WriteTableSeparator(DocumentWriter& file, bool stackTables) noexcept;
 // What an Append run of stacked tables writes first in a file that holds a
 // document already: its tables start below every earlier one.
-bool WriteRunStart(LogFile& file) noexcept;
+bool WriteRunStart(DocumentWriter& file) noexcept;
 
 }  // namespace tablelog::detail
 

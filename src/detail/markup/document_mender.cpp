@@ -348,13 +348,13 @@ void DocumentMender::Scan(std::string_view tail, bool wholeFile) noexcept {
   openTables = follower.OpenTables();
 }
 
-bool DocumentMender::Write(LogFile& file) const noexcept {
+bool DocumentMender::Write(DocumentWriter& file) const noexcept {
   if (!NeedsMending()) return true;
-  if (!file.Write(closing, length)) return false;
+  if (!file.Write({closing, length})) return false;
   for (int i = 0; i < openTables; ++i) {
-    if (!file.Write(kTableEnd, sizeof kTableEnd - 1)) return false;
+    if (!file.Write({kTableEnd, sizeof kTableEnd - 1})) return false;
   }
-  return file.Write("\n", 1);
+  return file.Write("\n");
 }
 
 }  // namespace tablelog::detail

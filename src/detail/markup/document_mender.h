@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "detail/io/log_file.h"
+#include "detail/io/document_writer.h"
 
 namespace tablelog::detail {
 
@@ -51,7 +51,7 @@ class DocumentMender {
 
   // Writes the closing, an end tag for each open table, and a line end;
   // nothing when nothing needs closing.
-  bool Write(LogFile& file) const noexcept;
+  bool Write(DocumentWriter& file) const noexcept;
 
  private:
   // At most "'>" and an end tag of the longest name followed.

@@ -50,24 +50,27 @@ BlockGate::View BlockGate::BackOff() const noexcept {
   return Look();
 }
 
-bool BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
+char* BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
   std::uint64_t next = seen.word + (std::uint64_t(size) << kOffsetShift) + 1;
   if (counted) next ^= kOdd;
-  return word.compare_exchange_strong(
-      seen.word, next, std::memory_order_acquire, std::memory_order_acquire);
+  if (!word_.compare_exchange_strong(seen.word, next, std::memory_order_acquire,
+                                     std::memory_order_acquire)) {
+    return nullptr;
+  }
+  return block_.load(std::memory_order_relaxed) + seen.Offset();
 }
 
 bool BlockGate::Shut(View& seen) noexcept {
-  return word.compare_exchange_strong(seen.word, seen.word & ~kOpen,
-                                      std::memory_order_acquire);
+  return word_.compare_exchange_strong(seen.word, seen.word & ~kOpen,
+                                       std::memory_order_acquire);
 }
 
-std::optional<BlockGate::Place> BlockGate::Close() noexcept {
-  if (!opened) return std::nullopt;
-  opened = false;
+std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
+  if (!opened_) return std::nullopt;
+  opened_ = false;
   // Closed here, or by a row that found the block full: either way the
   // word shows where the rows that passed have left the block.
-  word.fetch_and(~kOpen, std::memory_order_relaxed);
+  word_.fetch_and(~kOpen, std::memory_order_relaxed);
   // The rows that took places are being composed now, outside any lock,
   // which takes a few dozen nanoseconds; one whose thread was preempted
   // meanwhile gets the processor back sooner if this one yields.
@@ -76,20 +79,23 @@ std::optional<BlockGate::Place> BlockGate::Close() noexcept {
     if (spins >= 1000) std::this_thread::yield();
     closed = Look();
   }
-  return Place{closed.Offset(), closed.Odd()};
+  return Taken{closed.Offset() - openedAt_, closed.Odd()};
 }
 
-void BlockGate::Open(std::size_t offset, bool odd, TableShape table) noexcept {
-  opened = true;
+void BlockGate::Open(Reservation room, bool odd, TableShape table) noexcept {
+  opened_ = true;
+  openedAt_ = room.used;
+  block_.store(room.block, std::memory_order_relaxed);
+  capacity_.store(room.capacity, std::memory_order_relaxed);
   const bool known = table.HasTable() && table.ColumnCount() <= kMaxColumns;
   const std::uint64_t columns =
       known ? std::uint64_t(table.ColumnCount()) + 1 : 0;
   // Nothing else writes the word while it is closed and no row is being
   // composed.
-  word.store((columns << kColumnsShift) | (table.HasWidths() ? kWidths : 0) |
-                 kOpen | (odd ? kOdd : 0) |
-                 (std::uint64_t(offset) << kOffsetShift),
-             std::memory_order_release);
+  word_.store((columns << kColumnsShift) | (table.HasWidths() ? kWidths : 0) |
+                  kOpen | (odd ? kOdd : 0) |
+                  (std::uint64_t(room.used) << kOffsetShift),
+              std::memory_order_release);
 }
 
 }  // namespace tablelog::detail

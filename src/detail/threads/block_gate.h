@@ -6,25 +6,42 @@
 #include <cstdint>
 #include <optional>
 
+#include "detail/io/document_writer.h"
 #include "detail/threads/table_shape.h"
+#include "detail/threads/thread_annotations.h"
 
 namespace tablelog::detail {
 
-// Lets threads add rows of texts to the file's block without the log's lock.
-// One atomic word says where in the block the next row goes, whether it is
-// an odd row (for its colour), what the current table is, and how many rows
-// are being composed. A thread takes its row's place, and with it the row's
-// colour, in one compare-and-swap of that word, composes the row in its
-// place, and then counts itself out of the word. No thread waits for
-// another to compose.
+// Lets threads add rows of texts to the document's block without the log's
+// lock. One atomic word says where in the block the next row goes, whether
+// it is an odd row (for its colour), what the current table is, and how many
+// rows are being composed. A thread takes its row's place, and with it the
+// row's colour, in one compare-and-swap of that word, composes the row in its
+// place, and then counts itself out of the word. No thread waits for another
+// to compose.
+//
+// The word's states, as its open bit and its count of rows being composed
+// show them:
+//
+//   open  composing  state
+//   ----  ---------  ---------------------------------------------------------
+//   no    0          closed: the lock's holder has the block, the row count
+//                    and the table to itself (the BlockGate capability)
+//   yes   0          open: a row takes its place with one compare-and-swap
+//   yes   n > 0      open, n rows being composed in the places they took
+//   no    n > 0      closing, by the lock's holder or by a row that found the
+//                    block full: no place is taken, and Close waits for n = 0
 //
 // The lock's holder closes the gate before it touches the block, the row
-// count or the table, and waits until no row is being composed; it then has
-// the block to itself, and opens the gate again when it is done. While the
-// gate is closed, or a row does not fit what the gate shows, the row takes
-// the lock. The word changes with every row, so a row that read it before a
-// change of the table cannot take a place after it.
-class BlockGate {
+// count or the table; to Clang's analysis the gate is a capability that the
+// holder acquires by closing it, and fields that rows past it would see are
+// guarded by it. Close gives back what the rows that passed used of the
+// reservation Open lent them, and the holder commits it to the document. A
+// closed gate, or a row that does not fit what the gate shows, sends the row
+// to the lock. The word changes with every row, and offsets are counted from
+// the block's start, so a row that read the word before a change of the
+// table or of the block's bytes cannot take a place after it.
+class TABLELOG_CAPABILITY("gate") BlockGate {
  public:
   // What the gate shows a row that would pass it.
   class View {
@@ -62,16 +79,20 @@ class BlockGate {
   BlockGate& operator=(const BlockGate&) = delete;
 
   View Look() const noexcept {
-    return View(word.load(std::memory_order_acquire));
+    return View(word_.load(std::memory_order_acquire));
   }
   // What the gate shows once it is open, or after a few microseconds of
   // waiting for it to open.
   View AwaitOpen() const noexcept;
+  // Whether a row of `size` bytes fits the lent block at seen.Offset().
+  bool HasRoom(View seen, std::size_t size) const noexcept {
+    return size <= capacity_.load(std::memory_order_relaxed) - seen.Offset();
+  }
   // Takes `size` bytes at seen.Offset() and, for a `counted` row, its
-  // parity, where `seen` has room for one more; false if the gate no longer
-  // shows `seen`, which then shows what it does now. A row that took its
-  // place must call Filled.
-  bool Take(View& seen, std::size_t size, bool counted) noexcept;
+  // parity, where `seen` has room for one more and HasRoom; returns where
+  // the row goes, or null if the gate no longer shows `seen`, which then
+  // shows what it does now. A row that took its place must call Filled.
+  char* Take(View& seen, std::size_t size, bool counted) noexcept;
   // For a row whose Take lost the word to another: steps back for tens of
   // microseconds before it tries again, and returns what the gate shows
   // then. Rows that all try again at once only take the word's cache line
@@ -81,24 +102,25 @@ class BlockGate {
   // row may so wait that long; the threads together write more.
   View BackOff() const noexcept;
   // The row of a place taken is composed there.
-  void Filled() noexcept { word.fetch_sub(1, std::memory_order_release); }
+  void Filled() noexcept { word_.fetch_sub(1, std::memory_order_release); }
   // Closes the gate that shows `seen`, for a row that finds the block full
   // and takes the lock to hand it to the stream; false if the gate no
   // longer shows `seen`, which then shows what it does now.
   bool Shut(View& seen) noexcept;
 
-  // Where the block stood when the gate was closed.
-  struct Place {
-    std::size_t offset;  // bytes in the block, the rows past the gate too
-    bool odd;            // the next counted row is odd
+  // What the rows that passed the gate left when it was closed.
+  struct Taken {
+    std::size_t bytes;  // of the lent reservation, to be committed
+    bool odd;           // the next counted row is odd
   };
   // For the lock's holder: closes the gate and waits until no row that
   // passed it is being composed. Nothing when none can have passed: it has
   // not been opened since the last Close.
-  std::optional<Place> Close() noexcept;
-  // For the lock's holder: opens the gate with the next row at `offset`
-  // (at most kMaxOffset), odd or not, into `table`.
-  void Open(std::size_t offset, bool odd, TableShape table) noexcept;
+  std::optional<Taken> Close() noexcept;
+  // For the lock's holder: lends rows the reservation `room` of the block
+  // (its capacity at most kMaxOffset), the next counted row odd or not,
+  // into `table`.
+  void Open(Reservation room, bool odd, TableShape table) noexcept;
 
  private:
   // The word, from its lowest bit: the rows being composed (16 bits), the
@@ -111,10 +133,16 @@ class BlockGate {
   static constexpr std::uint64_t kWidths = std::uint64_t(1) << 40;
   static constexpr int kColumnsShift = 41;
 
-  std::atomic<std::uint64_t> word{0};
+  std::atomic<std::uint64_t> word_{0};
+  // The block lent, the same from one opening to the next while its file
+  // is open; atomic only so that a row may read them while a later Open
+  // writes them again.
+  std::atomic<char*> block_{nullptr};
+  std::atomic<std::size_t> capacity_{0};
   // The lock's holder's alone: whether the gate was opened since the last
-  // Close.
-  bool opened = false;
+  // Close, and the block's bytes when it was.
+  bool opened_ = false;
+  std::size_t openedAt_ = 0;
 };
 
 }  // namespace tablelog::detail

@@ -9,8 +9,8 @@ namespace tablelog::detail {
 // a log shared between threads, one that does nothing otherwise. Every
 // operation returns nonzero when done. The log itself calls only Lock and
 // Unlock, always through a LockGuard. To Clang's analysis it is a lock: a
-// field GUARDED_BY one is touched only while a guard holds it.
-class CAPABILITY("mutex") LogLock {
+// field TABLELOG_GUARDED_BY one is touched only while a guard holds it.
+class TABLELOG_CAPABILITY("mutex") LogLock {
  public:
   // `excludes`: whether Lock keeps other threads out at all, so that a
   // guard of a lock that does nothing need not call it.
@@ -22,12 +22,12 @@ class CAPABILITY("mutex") LogLock {
   virtual ~LogLock() = default;
 
   // Unlocks, then tears the lock down; only for the thread that holds it.
-  virtual int Destroy() RELEASE() = 0;
-  virtual int Lock() TRY_ACQUIRE(1) = 0;
-  virtual int Unlock() RELEASE() = 0;
+  virtual int Destroy() TABLELOG_RELEASE() = 0;
+  virtual int Lock() TABLELOG_TRY_ACQUIRE(1) = 0;
+  virtual int Unlock() TABLELOG_RELEASE() = 0;
   // Takes the lock for reading. Neither lock has a shared mode, so this is
   // the same as Lock; give it up with Unlock.
-  virtual int LockShared() TRY_ACQUIRE(1) = 0;
+  virtual int LockShared() TABLELOG_TRY_ACQUIRE(1) = 0;
   // Slots kept for future use so that implementations stay compatible; they
   // do nothing.
   virtual int Reserved1() = 0;
@@ -61,20 +61,20 @@ class NullLock final : public LogLock {
 // that nothing else may call meanwhile.
 // Release may be called early, before a last step that must run unlocked;
 // the destructor then does nothing more.
-class SCOPED_CAPABILITY LockGuard {
+class TABLELOG_SCOPED_CAPABILITY LockGuard {
  public:
   // Defined here, not out of line: every row of a log passes through a
   // guard, and a thread-safe log should cost little more than a lock.
-  explicit LockGuard(LogLock* logLock) noexcept ACQUIRE(logLock)
+  explicit LockGuard(LogLock* logLock) noexcept TABLELOG_ACQUIRE(logLock)
       : lock(logLock != nullptr && logLock->ExcludesThreads() ? logLock
                                                               : nullptr) {
     if (lock != nullptr && lock->Lock() != 0) ++holdCount;
   }
-  ~LockGuard() RELEASE() { Release(); }
+  ~LockGuard() TABLELOG_RELEASE() { Release(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
 
-  void Release() noexcept RELEASE() {
+  void Release() noexcept TABLELOG_RELEASE() {
     if (lock != nullptr && holdCount != 0 && lock->Unlock() != 0) --holdCount;
   }
 

@@ -11,25 +11,28 @@
 #endif
 
 // A type whose objects are locks.
-#define CAPABILITY(name) TABLELOG_THREAD_ANNOTATION(capability(name))
+#define TABLELOG_CAPABILITY(name) TABLELOG_THREAD_ANNOTATION(capability(name))
 // An object that holds a lock for its scope.
-#define SCOPED_CAPABILITY TABLELOG_THREAD_ANNOTATION(scoped_lockable)
+#define TABLELOG_SCOPED_CAPABILITY TABLELOG_THREAD_ANNOTATION(scoped_lockable)
 // A field read or written only with `lock` held.
-#define GUARDED_BY(lock) TABLELOG_THREAD_ANNOTATION(guarded_by(lock))
+#define TABLELOG_GUARDED_BY(lock) TABLELOG_THREAD_ANNOTATION(guarded_by(lock))
 // A pointer whose target is read or written only with `lock` held.
-#define PT_GUARDED_BY(lock) TABLELOG_THREAD_ANNOTATION(pt_guarded_by(lock))
+#define TABLELOG_PT_GUARDED_BY(lock) \
+  TABLELOG_THREAD_ANNOTATION(pt_guarded_by(lock))
 // A function called only with the locks held.
-#define REQUIRES(...) \
+#define TABLELOG_REQUIRES(...) \
   TABLELOG_THREAD_ANNOTATION(requires_capability(__VA_ARGS__))
 // A function that takes the locks, or with no argument its own object.
-#define ACQUIRE(...) TABLELOG_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
+#define TABLELOG_ACQUIRE(...) \
+  TABLELOG_THREAD_ANNOTATION(acquire_capability(__VA_ARGS__))
 // A function that holds the lock when it returns `result`.
-#define TRY_ACQUIRE(...) \
+#define TABLELOG_TRY_ACQUIRE(...) \
   TABLELOG_THREAD_ANNOTATION(try_acquire_capability(__VA_ARGS__))
 // A function that gives the locks up, or with no argument its own object.
-#define RELEASE(...) TABLELOG_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
+#define TABLELOG_RELEASE(...) \
+  TABLELOG_THREAD_ANNOTATION(release_capability(__VA_ARGS__))
 // A function whose locking the analysis cannot follow and does not check.
-#define NO_THREAD_SAFETY_ANALYSIS \
+#define TABLELOG_NO_THREAD_SAFETY_ANALYSIS \
   TABLELOG_THREAD_ANNOTATION(no_thread_safety_analysis)
 
 #endif  // TABLELOG_DETAIL_THREADS_THREAD_ANNOTATIONS_H_

@@ -1,0 +1,53 @@
+#include "detail/io/document_writer.h"
+
+namespace tablelog::detail {
+
+bool DocumentWriter::Open(const char* name, const char* modeText) noexcept {
+  return Started(file_.Open(name, modeText));
+}
+
+bool DocumentWriter::Open(const std::filesystem::path& name,
+                          const char* modeText) noexcept {
+  return Started(file_.Open(name, modeText));
+}
+
+bool DocumentWriter::Adopt(std::FILE* stream) noexcept {
+  return Started(file_.Adopt(stream));
+}
+
+bool DocumentWriter::Borrow(std::FILE* stream) noexcept {
+  return Started(file_.Borrow(stream));
+}
+
+bool DocumentWriter::Started(bool opened) noexcept {
+  documentBytes_ = 0;
+  return opened;
+}
+
+bool DocumentWriter::Write(std::string_view piece) noexcept {
+  if (!file_.Write(piece.data(), piece.size())) return false;
+  documentBytes_ += piece.size();
+  return true;
+}
+
+bool DocumentWriter::WriteLine(std::string_view text) noexcept {
+  return Write(text) && Write("\n");
+}
+
+Reservation DocumentWriter::Reserve() noexcept {
+  OutputBlock* block = file_.Block();
+  if (block == nullptr || file_.Failed()) return {};
+  return {block->Data(), block->Size(), block->Capacity()};
+}
+
+void DocumentWriter::Commit(std::size_t count) noexcept {
+  file_.Block()->Commit(count);
+  documentBytes_ += count;
+}
+
+std::size_t DocumentWriter::BlockCapacity() noexcept {
+  const OutputBlock* block = file_.Block();
+  return block != nullptr ? block->Capacity() : 0;
+}
+
+}  // namespace tablelog::detail

@@ -1,0 +1,81 @@
+#ifndef TABLELOG_DETAIL_IO_DOCUMENT_WRITER_H_
+#define TABLELOG_DETAIL_IO_DOCUMENT_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "detail/io/log_file.h"
+
+namespace tablelog::detail {
+
+// The free room of the document's block, for bytes composed in place: from
+// `used` to `capacity` of the block at `block`, of which Commit keeps the
+// first ones. Empty where the document has no block or has failed.
+struct Reservation {
+  char* block = nullptr;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+
+  bool IsEmpty() const noexcept { return block == nullptr; }
+  char* End() const noexcept { return block + used; }
+  std::size_t Room() const noexcept { return capacity - used; }
+};
+
+// The one way bytes enter a document: its file, the block in front of it
+// and a count of the bytes the document holds. A caller either writes a
+// piece, or reserves the block's free room, composes into it and commits
+// what it used. Rows that pass the gate compose into a reservation the
+// lock's holder lent them, and the holder commits what they used when it
+// takes the block back.
+class DocumentWriter {
+ public:
+  DocumentWriter() noexcept = default;
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+  // As LogFile's: a file the writer opens, a stream it adopts and closes,
+  // or one it borrows and only lets go of. Each starts a count of zero.
+  bool Open(const char* name, const char* modeText) noexcept;
+  bool Open(const std::filesystem::path& name, const char* modeText) noexcept;
+  bool Adopt(std::FILE* stream) noexcept;
+  bool Borrow(std::FILE* stream) noexcept;
+
+  // Writes `piece`; true only if every byte was taken and nothing of the
+  // document has failed.
+  bool Write(std::string_view piece) noexcept;
+  // Writes `text` and a line feed.
+  bool WriteLine(std::string_view text) noexcept;
+
+  // The block's free room; empty without a block or once the file failed.
+  Reservation Reserve() noexcept;
+  // Keeps the first `count` bytes of the last reservation, at most its
+  // room; nothing may have been written or committed since it was made.
+  void Commit(std::size_t count) noexcept;
+  // Whether bytes wait in a block of the writer's own, of this capacity;
+  // 0 where they go to the stream at once.
+  std::size_t BlockCapacity() noexcept;
+
+  bool Flush() noexcept { return file_.Flush(); }
+  // Lets go of the stream as LogFile::Close does.
+  bool Close() noexcept { return file_.Close(); }
+
+  bool IsOpen() const noexcept { return file_.IsOpen(); }
+  bool Failed() const noexcept { return file_.Failed(); }
+  std::error_code Error() const noexcept { return file_.Error(); }
+  // The bytes written and committed since the stream was opened.
+  std::uint64_t DocumentBytes() const noexcept { return documentBytes_; }
+
+ private:
+  bool Started(bool opened) noexcept;
+
+  LogFile file_;
+  std::uint64_t documentBytes_ = 0;
+};
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_IO_DOCUMENT_WRITER_H_

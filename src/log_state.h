@@ -1,0 +1,225 @@
+#ifndef TABLELOG_LOG_STATE_H_
+#define TABLELOG_LOG_STATE_H_
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "detail/io/document_writer.h"
+#include "detail/log/row_request.h"
+#include "detail/markup/row_composer.h"
+#include "detail/markup/table_column.h"
+#include "detail/text/text_buffer.h"
+#include "detail/threads/block_gate.h"
+#include "detail/threads/log_lock.h"
+#include "detail/threads/table_shape.h"
+#include "detail/threads/thread_annotations.h"
+#include "tablelog/html_log.h"
+
+namespace tablelog {
+
+// Where Open was told to write: a file by the C library's narrow name or
+// by a path, or a stream that stays the caller's.
+struct Destination {
+  const char* narrow = nullptr;
+  const std::filesystem::path* path = nullptr;
+  std::FILE* stream = nullptr;
+};
+
+// Everything of an opened log. Each call holds the lock for its whole body
+// (Open from the moment it has made the lock), and the lock guards every
+// field but the few that a row of texts reads before it takes the lock. The
+// lock's holder closes the gate before it touches the document, the row
+// count or the table, which rows past the gate see. A closed log has no
+// lock, so its calls lock nothing: no other call may overlap them then.
+//
+// html_log.cpp holds the API and the lifecycle, row_emission.cpp the rows
+// written under the lock, rows_past_gate.cpp the rows that pass the gate.
+struct HtmlLog::State {
+  explicit State(Settings& logSettings) noexcept : settings_(&logSettings) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  // Ends `log`'s document, then starts one at `to`.
+  static bool Start(HtmlLog& log, Destination to,
+                    const OpenOptions& options) noexcept;
+  // Moves `from`'s state and settings to `to`, leaving `from` as a new log.
+  static void Move(HtmlLog& from, HtmlLog& to) noexcept;
+
+  bool IsOpen() const noexcept { return lock_ != nullptr; }
+
+  bool Open(Destination to, const OpenOptions& options) noexcept;
+  bool Close() noexcept;
+  std::error_code Error() const noexcept;
+  bool BeginTable(int count, const char* caption, int border, int widthPercent,
+                  TableAlign align) noexcept;
+  bool SetColumnText(int column, std::string_view text) noexcept;
+  bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
+  bool Flush() noexcept;
+  void HighlightNextRow(RgbColor color) noexcept;
+  void SetAutoFlush(bool on) noexcept;
+  void SetStreamOpener(StreamOpener opener, void* context) noexcept;
+
+  // A row of the column texts.
+  bool WriteColumnRow(const CellFont* font, RowKind kind) noexcept;
+  // A row of given texts or values.
+  bool WriteGivenRow(const detail::RowRequest& row) noexcept;
+  // Whether the document's texts are escaped: constant while it is open.
+  bool EscapesTexts() const noexcept { return escapeTexts_; }
+
+ private:
+  // A row of given cells composed before the lock is taken, for a stream
+  // that buffers the bytes itself: only its colour is filled in under the
+  // lock, or it is composed again there if the table changed meanwhile.
+  struct ComposedAhead {
+    detail::RowComposer& composer;
+    std::uint64_t seenShape = 0;  // the table it was composed for
+    bool composed = false;
+  };
+
+  // Holds the gate closed for a scope of the lock's holder, which has the
+  // document, the row count and the table to itself meanwhile. The rows
+  // that passed the gate are committed to the document when it closes, and
+  // the gate opens again at the scope's end where rows may pass it. Made
+  // after the scope's LockGuard, so it ends while the lock is still held.
+  class TABLELOG_SCOPED_CAPABILITY GateClosed {
+   public:
+    explicit GateClosed(State& owner) noexcept TABLELOG_REQUIRES(owner.lock_)
+        TABLELOG_ACQUIRE(owner.gate_);
+    ~GateClosed() TABLELOG_RELEASE();
+    GateClosed(const GateClosed&) = delete;
+    GateClosed& operator=(const GateClosed&) = delete;
+
+   private:
+    State& state_;
+  };
+
+  // What WriteGivenRow does with a row that reaches the gate.
+  enum class GatePass {
+    Passed,   // the row is in the block
+    TakeLock  // the row is written under the lock instead
+  };
+  // How long a row waits for a closed gate to open.
+  enum class GateWait { No, Briefly };
+  // What a row drawn in a pending highlight does with it: clears it, or
+  // keeps it for the next row, since the row has a highlight of its own.
+  enum class PendingHighlight { Clear, Keep };
+
+  bool CopyName(Destination to) noexcept TABLELOG_REQUIRES(lock_);
+  bool OpenFile(Destination to, const char* modeText) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  bool StartDocument(Destination to, const OpenOptions& options) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // Writes the trailer, flushes and closes the file.
+  bool EndDocument() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Notes why a call that got past its checks failed: `cause`, as found
+  // where it failed, unless the document's stream failed before, whose cause
+  // stays the one reported since it lost bytes. Returns false.
+  bool Fail(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
+  // The same for Open before the document has a stream: the last one's
+  // cause belongs to the document before.
+  bool FailOpen(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
+  // The same for a write, flush or close of the document: the stream's own
+  // cause, io_error where it names none.
+  bool FailWrite() noexcept TABLELOG_REQUIRES(lock_);
+  // Why the document's stream failed; empty while it has not.
+  std::error_code StreamError() const noexcept
+      TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
+
+  // Lets rows pass the gate into the document's block again, unless they
+  // must take the lock: a pending highlight, auto-flush, or a file that
+  // failed or is gone.
+  void OpenGate() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Adds `row` to the document's block past the gate, without the lock.
+  GatePass PassGate(const detail::RowRequest& row, GateWait wait) noexcept;
+  // Notes the thread of a row of texts that takes the lock; the second
+  // thread to write one opens the gate for good.
+  void NoteTextsWriter() noexcept TABLELOG_REQUIRES(lock_);
+
+  bool IsColumn(int column) const noexcept TABLELOG_REQUIRES(lock_) {
+    return columns_ != nullptr && column >= 0 && column < columnCount_;
+  }
+  bool CreateTable(int count) noexcept TABLELOG_REQUIRES(lock_, gate_);
+  void ReleaseTable() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Tells rows composed outside the lock that the table has changed, and
+  // makes the head of its spanning rows again.
+  void PublishShape() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // The current table, as rows under the lock see it.
+  detail::TableSnapshot Table() const noexcept TABLELOG_REQUIRES(lock_);
+
+  // Composes `row` in `composer` before the lock is taken, for the table
+  // the shared shape shows, in a colour of as many digits as most rows
+  // have, unless it needs the table's widths or does not fit it; false when
+  // its memory cannot be had.
+  bool ComposeAhead(const detail::RowRequest& row,
+                    ComposedAhead& ahead) noexcept;
+  // The one way a row reaches the document under the lock: checked against
+  // the table, drawn in its colour, composed straight into the document's
+  // block where it fits there, else in `composer` (or taken as composed
+  // ahead), written, and counted.
+  bool EmitRow(const detail::RowRequest& row, detail::RowComposer& composer,
+               ComposedAhead* ahead = nullptr) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // After a row has reached the document: flushes it with auto-flush on,
+  // then counts it.
+  bool FinishRow(const detail::RowRequest& row) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+
+  // Read by every writer of a row before it takes the lock: apart from what
+  // the lock's holder writes for each row, so that reading them does not
+  // wait for a cache line that another core just wrote.
+  std::atomic<std::uint64_t> shape_{detail::TableShape::kNoTable};
+  // Set by Open, constant while the log is open.
+  bool escapeTexts_ = false;
+  detail::RowColors colors_;
+  bool ownBlock_ = false;  // the document has a block of its own
+  // Rows of texts may pass the gate: a thread-safe log with a block.
+  bool gated_ = false;
+  // Rows of texts have come from more than one thread, and the gate is
+  // opened for them. Until then they take the lock, which costs a thread
+  // alone less than passing the gate: a row that passes it is measured
+  // before it is composed, and pays two atomic operations of its own.
+  std::atomic<bool> shared_{false};
+  static constexpr std::size_t kCacheLine = 64;
+  [[maybe_unused]] char apart_[2 * kCacheLine] = {};  // never read or written
+  // Where rows of texts pass without the lock, apart from everything else
+  // too: every such row writes it.
+  detail::BlockGate gate_;
+  [[maybe_unused]] char apartFromGate_[kCacheLine] = {};
+
+  // Made by Open and freed by Close.
+  std::unique_ptr<detail::LogLock> lock_;
+  // The log's settings: a move of the log points this at the new log's.
+  Settings* settings_ TABLELOG_PT_GUARDED_BY(lock_);
+  // The name Open was given, as narrow text: what a stream opener receives
+  // when that name is a path.
+  detail::TextBuffer fileName_ TABLELOG_GUARDED_BY(lock_);
+  int columnCount_ TABLELOG_GUARDED_BY(lock_) = 0;
+  std::unique_ptr<detail::TableColumn[]> columns_ TABLELOG_GUARDED_BY(lock_);
+  bool anyWidth_ TABLELOG_GUARDED_BY(lock_) = false;
+  // The document's own settings, from its Open.
+  bool stackTables_ TABLELOG_GUARDED_BY(lock_) = false;
+  // The document, and the count of its rows for their colours: both what
+  // rows past the gate add to.
+  detail::DocumentWriter writer_ TABLELOG_GUARDED_BY(gate_);
+  int rowCounter_ TABLELOG_GUARDED_BY(gate_) = 0;
+  // The thread that wrote the last row of texts under the lock, while no
+  // other has.
+  std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);
+  // The last cell font's opening, which rows under the lock share.
+  detail::FontOpening fontOpening_ TABLELOG_GUARDED_BY(lock_);
+  // The head of the current table's spanning rows written under the lock.
+  detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
+  // The composer of rows of the column texts that do not fit the block.
+  detail::RowComposer composer_ TABLELOG_GUARDED_BY(lock_);
+};
+
+}  // namespace tablelog
+
+#endif  // TABLELOG_LOG_STATE_H_

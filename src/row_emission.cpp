@@ -1,0 +1,137 @@
+#include <climits>
+#include <cstddef>
+#include <thread>
+
+#include "detail/io/document_writer.h"
+#include "detail/log/row_request.h"
+#include "detail/markup/row_composer.h"
+#include "log_state.h"
+
+// The rows of a log that are written under its lock: every row of the
+// column texts, and rows of given cells that do not pass the gate.
+
+namespace tablelog {
+
+namespace {
+
+// Rows are counted only for their colour, so after INT_MAX rows the count
+// wraps around instead of overflowing; odd is still followed by even.
+int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
+
+}  // namespace
+
+bool HtmlLog::State::WriteColumnRow(const CellFont* font,
+                                    RowKind kind) noexcept {
+  const detail::RowRequest row =
+      detail::RowRequest::OfColumns(font, kind, escapeTexts_);
+  detail::LockGuard guard(lock_.get());
+  const GateClosed closed(*this);
+  return EmitRow(row, composer_);
+}
+
+bool HtmlLog::State::WriteGivenRow(const detail::RowRequest& row) noexcept {
+  if (gated_ && shared_.load(std::memory_order_relaxed) &&
+      PassGate(row, GateWait::Briefly) == GatePass::Passed) {
+    return true;
+  }
+  // The row's own composer, for a row that does not fit the block: so that
+  // the log allocates alike with a block and without one.
+  detail::RowComposer composer;
+  if (ownBlock_) {
+    // In front of the document's own block the row is composed under the
+    // lock, straight into the block where it fits.
+    detail::LockGuard guard(lock_.get());
+    // The gate may have opened while the row waited for the lock. It then
+    // passes like any other, rather than close the gate on the rows behind.
+    if (gated_ && shared_.load(std::memory_order_relaxed) &&
+        PassGate(row, GateWait::No) == GatePass::Passed) {
+      return true;
+    }
+    if (gated_) NoteTextsWriter();
+    const GateClosed closed(*this);
+    return EmitRow(row, composer);
+  }
+  // Where the stream buffers the bytes itself, the row is composed before
+  // the lock is taken.
+  ComposedAhead ahead{composer};
+  const bool composed = ComposeAhead(row, ahead);
+  detail::LockGuard guard(lock_.get());
+  const GateClosed closed(*this);
+  if (!composed) return Fail(std::errc::not_enough_memory);
+  return EmitRow(row, composer, &ahead);
+}
+
+bool HtmlLog::State::ComposeAhead(const detail::RowRequest& row,
+                                  ComposedAhead& ahead) noexcept {
+  const detail::TableSnapshot seen{
+      detail::TableShape{shape_.load(std::memory_order_acquire)}};
+  ahead.seenShape = seen.shape.word;
+  if (!detail::Fits(row, seen) || !detail::NeedsNoColumns(row, seen)) {
+    return true;  // composed under the lock, or refused there
+  }
+  detail::FontOpening font;
+  const detail::RowCells cells =
+      detail::CellsOf(row, seen, row.font ? &font.For(*row.font) : nullptr);
+  // Any colour of six digits: EmitRow draws the row in its own.
+  ahead.composed =
+      ahead.composer.Compose(cells, row.ownHighlight.value_or(0xFFFFFF));
+  return ahead.composed;
+}
+
+bool HtmlLog::State::EmitRow(const detail::RowRequest& row,
+                             detail::RowComposer& composer,
+                             ComposedAhead* ahead) noexcept {
+  const detail::TableSnapshot table = Table();
+  // A row outside a table would break the document.
+  if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
+  const RgbColor background = colors_.For(
+      row, row.ownHighlight ? row.ownHighlight : settings_->highlight,
+      rowCounter_ % 2 != 0);
+  if (ahead != nullptr && ahead->composed &&
+      ahead->seenShape == table.shape.word && composer.Recolor(background)) {
+    if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
+    return FinishRow(row);
+  }
+  const detail::RowCells cells = detail::CellsOf(
+      row, table, row.font ? &fontOpening_.For(*row.font) : nullptr);
+  const detail::Reservation room = writer_.Reserve();
+  if (!room.IsEmpty()) {
+    // Nothing is allocated here: a row too long for the composer's own
+    // memory is composed in a heap block of its own, as it would be
+    // without the block.
+    if (const char* end = detail::RowComposer::ComposeWithin(
+            cells, background, room.End(), room.Room())) {
+      writer_.Commit(std::size_t(end - room.End()));
+      return FinishRow(row);
+    }
+  }
+  if (!composer.Compose(cells, background))
+    return Fail(std::errc::not_enough_memory);
+  if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
+  return FinishRow(row);
+}
+
+bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
+  if (settings_->autoFlush && !writer_.Flush()) return FailWrite();
+  // A spanning row is not counted and keeps a pending highlight, as does a
+  // row of a highlight of its own. The highlight is cleared only when set,
+  // so that rows leave the log's settings unwritten.
+  if (!row.IsCounted()) return true;
+  if (!row.ownHighlight && settings_->highlight) settings_->highlight.reset();
+  rowCounter_ = NextRowNumber(rowCounter_);
+  return true;
+}
+
+void HtmlLog::State::NoteTextsWriter() noexcept {
+  const std::thread::id writer = std::this_thread::get_id();
+  if (writer == textsWriter_ || shared_.load(std::memory_order_relaxed)) {
+    return;
+  }
+  if (textsWriter_ == std::thread::id()) {
+    textsWriter_ = writer;
+  } else {
+    shared_.store(true, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace tablelog
