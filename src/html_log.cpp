@@ -417,23 +417,13 @@ void HtmlLog::State::PublishShape() noexcept {
   }
 }
 
-detail::TableSnapshot HtmlLog::State::Table() const noexcept {
-  return {detail::TableShape{shape_.load(std::memory_order_relaxed)},
-          columns_.get(), &spanHead_};
-}
-
-// The gate is closed by the lock's holder, which commits what the rows that
-// passed it added to the document and takes over their count.
-HtmlLog::State::GateClosed::GateClosed(State& owner) noexcept : state_(owner) {
-  if (!state_.gated_) return;
-  if (const std::optional<detail::BlockGate::Taken> taken =
-          state_.gate_.Close()) {
-    state_.writer_.Commit(taken->bytes);
-    state_.rowCounter_ = taken->odd ? 1 : 0;
+// Called by the gate's closer only, which is about to hold the gate.
+void HtmlLog::State::TakeBlockBack() noexcept {
+  if (const std::optional<detail::BlockGate::Taken> taken = gate_.Close()) {
+    writer_.Commit(taken->bytes);
+    rowCounter_ = taken->odd ? 1 : 0;
   }
 }
-
-HtmlLog::State::GateClosed::~GateClosed() { state_.OpenGate(); }
 
 void HtmlLog::State::OpenGate() noexcept {
   if (!gated_ || !shared_.load(std::memory_order_relaxed) ||

@@ -69,7 +69,7 @@ struct HtmlLog::State {
   // A row of the column texts.
   bool WriteColumnRow(const CellFont* font, RowKind kind) noexcept;
   // A row of given texts or values.
-  bool WriteGivenRow(const detail::RowRequest& row) noexcept;
+  bool WriteGivenRow(detail::RowRequest row) noexcept;
   // Whether the document's texts are escaped: constant while it is open.
   bool EscapesTexts() const noexcept { return escapeTexts_; }
 
@@ -90,9 +90,15 @@ struct HtmlLog::State {
   // after the scope's LockGuard, so it ends while the lock is still held.
   class TABLELOG_SCOPED_CAPABILITY GateClosed {
    public:
+    // Inline, since every row passes here: most logs have no gate.
     explicit GateClosed(State& owner) noexcept TABLELOG_REQUIRES(owner.lock_)
-        TABLELOG_ACQUIRE(owner.gate_);
-    ~GateClosed() TABLELOG_RELEASE();
+        TABLELOG_ACQUIRE(owner.gate_)
+        : state_(owner) {
+      if (state_.gated_) state_.TakeBlockBack();
+    }
+    ~GateClosed() TABLELOG_RELEASE() {
+      if (state_.gated_) state_.OpenGate();
+    }
     GateClosed(const GateClosed&) = delete;
     GateClosed& operator=(const GateClosed&) = delete;
 
@@ -132,12 +138,16 @@ struct HtmlLog::State {
   std::error_code StreamError() const noexcept
       TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
 
+  // Closes the gate, commits to the document what the rows that passed it
+  // added, and takes over their count.
+  void TakeBlockBack() noexcept
+      TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
   // Lets rows pass the gate into the document's block again, unless they
   // must take the lock: a pending highlight, auto-flush, or a file that
   // failed or is gone.
   void OpenGate() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Adds `row` to the document's block past the gate, without the lock.
-  GatePass PassGate(const detail::RowRequest& row, GateWait wait) noexcept;
+  GatePass PassGate(detail::RowRequest& row, GateWait wait) noexcept;
   // Notes the thread of a row of texts that takes the lock; the second
   // thread to write one opens the gate for good.
   void NoteTextsWriter() noexcept TABLELOG_REQUIRES(lock_);
@@ -151,19 +161,21 @@ struct HtmlLog::State {
   // makes the head of its spanning rows again.
   void PublishShape() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // The current table, as rows under the lock see it.
-  detail::TableSnapshot Table() const noexcept TABLELOG_REQUIRES(lock_);
+  detail::TableSnapshot Table() const noexcept TABLELOG_REQUIRES(lock_) {
+    return {detail::TableShape{shape_.load(std::memory_order_relaxed)},
+            columns_.get(), &spanHead_};
+  }
 
   // Composes `row` in `composer` before the lock is taken, for the table
   // the shared shape shows, in a colour of as many digits as most rows
   // have, unless it needs the table's widths or does not fit it; false when
   // its memory cannot be had.
-  bool ComposeAhead(const detail::RowRequest& row,
-                    ComposedAhead& ahead) noexcept;
+  bool ComposeAhead(detail::RowRequest& row, ComposedAhead& ahead) noexcept;
   // The one way a row reaches the document under the lock: checked against
   // the table, drawn in its colour, composed straight into the document's
   // block where it fits there, else in `composer` (or taken as composed
   // ahead), written, and counted.
-  bool EmitRow(const detail::RowRequest& row, detail::RowComposer& composer,
+  bool EmitRow(detail::RowRequest& row, detail::RowComposer& composer,
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // After a row has reached the document: flushes it with auto-flush on,

@@ -22,14 +22,14 @@ int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
 
 bool HtmlLog::State::WriteColumnRow(const CellFont* font,
                                     RowKind kind) noexcept {
-  const detail::RowRequest row =
+  detail::RowRequest row =
       detail::RowRequest::OfColumns(font, kind, escapeTexts_);
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   return EmitRow(row, composer_);
 }
 
-bool HtmlLog::State::WriteGivenRow(const detail::RowRequest& row) noexcept {
+bool HtmlLog::State::WriteGivenRow(detail::RowRequest row) noexcept {
   if (gated_ && shared_.load(std::memory_order_relaxed) &&
       PassGate(row, GateWait::Briefly) == GatePass::Passed) {
     return true;
@@ -61,7 +61,7 @@ bool HtmlLog::State::WriteGivenRow(const detail::RowRequest& row) noexcept {
   return EmitRow(row, composer, &ahead);
 }
 
-bool HtmlLog::State::ComposeAhead(const detail::RowRequest& row,
+bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
                                   ComposedAhead& ahead) noexcept {
   const detail::TableSnapshot seen{
       detail::TableShape{shape_.load(std::memory_order_acquire)}};
@@ -70,30 +70,30 @@ bool HtmlLog::State::ComposeAhead(const detail::RowRequest& row,
     return true;  // composed under the lock, or refused there
   }
   detail::FontOpening font;
-  const detail::RowCells cells =
-      detail::CellsOf(row, seen, row.font ? &font.For(*row.font) : nullptr);
+  const detail::RowCells& cells =
+      row.LandIn(seen, row.font ? &font.For(*row.font) : nullptr);
   // Any colour of six digits: EmitRow draws the row in its own.
   ahead.composed =
       ahead.composer.Compose(cells, row.ownHighlight.value_or(0xFFFFFF));
   return ahead.composed;
 }
 
-bool HtmlLog::State::EmitRow(const detail::RowRequest& row,
+bool HtmlLog::State::EmitRow(detail::RowRequest& row,
                              detail::RowComposer& composer,
                              ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
   // A row outside a table would break the document.
   if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
-  const RgbColor background = colors_.For(
-      row, row.ownHighlight ? row.ownHighlight : settings_->highlight,
-      rowCounter_ % 2 != 0);
+  const std::optional<RgbColor>& highlight =
+      row.ownHighlight ? row.ownHighlight : settings_->highlight;
+  const RgbColor background = colors_.For(row, highlight, rowCounter_ % 2 != 0);
   if (ahead != nullptr && ahead->composed &&
       ahead->seenShape == table.shape.word && composer.Recolor(background)) {
     if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
     return FinishRow(row);
   }
-  const detail::RowCells cells = detail::CellsOf(
-      row, table, row.font ? &fontOpening_.For(*row.font) : nullptr);
+  const detail::RowCells& cells =
+      row.LandIn(table, row.font ? &fontOpening_.For(*row.font) : nullptr);
   const detail::Reservation room = writer_.Reserve();
   if (!room.IsEmpty()) {
     // Nothing is allocated here: a row too long for the composer's own

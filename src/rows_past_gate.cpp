@@ -10,13 +10,13 @@
 
 namespace tablelog {
 
-HtmlLog::State::GatePass HtmlLog::State::PassGate(const detail::RowRequest& row,
+HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
                                                   GateWait wait) noexcept {
   detail::FontOpening font;
   const detail::FontOpening* opening =
       row.font ? &font.For(*row.font) : nullptr;
   detail::BlockGate::View seen = gate_.Look();
-  detail::RowCells cells;
+  const detail::RowCells* cells = nullptr;
   RgbColor background = 0;
   std::size_t size = 0;
   int sizedColumns = -1;
@@ -40,9 +40,9 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(const detail::RowRequest& row,
     // The size changes with the table and the colour's digits only.
     const int digits = detail::HexDigits(background.value);
     if (table.shape.ColumnCount() != sizedColumns || digits != sizedDigits) {
-      cells = detail::CellsOf(row, table, opening);
-      size = detail::RowComposer::Measure(cells, background);
-      if (!detail::RowComposer::FitsInline(cells, size)) {
+      cells = &row.LandIn(table, opening);
+      size = detail::RowComposer::Measure(*cells, background);
+      if (!detail::RowComposer::FitsInline(*cells, size)) {
         return GatePass::TakeLock;
       }
       sizedColumns = table.shape.ColumnCount();
@@ -51,7 +51,7 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(const detail::RowRequest& row,
     if (!seen.HasRoomForOneMore()) return GatePass::TakeLock;
     if (gate_.HasRoom(seen, size)) {
       if (char* place = gate_.Take(seen, size, row.IsCounted())) {
-        detail::RowComposer::ComposeAt(cells, background, place);
+        detail::RowComposer::ComposeAt(*cells, background, place);
         gate_.Filled();
         return GatePass::Passed;
       }

@@ -34,17 +34,6 @@ bool DocumentWriter::WriteLine(std::string_view text) noexcept {
   return Write(text) && Write("\n");
 }
 
-Reservation DocumentWriter::Reserve() noexcept {
-  OutputBlock* block = file_.Block();
-  if (block == nullptr || file_.Failed()) return {};
-  return {block->Data(), block->Size(), block->Capacity()};
-}
-
-void DocumentWriter::Commit(std::size_t count) noexcept {
-  file_.Block()->Commit(count);
-  documentBytes_ += count;
-}
-
 std::size_t DocumentWriter::BlockCapacity() noexcept {
   const OutputBlock* block = file_.Block();
   return block != nullptr ? block->Capacity() : 0;

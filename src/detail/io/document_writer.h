@@ -51,10 +51,18 @@ class DocumentWriter {
   bool WriteLine(std::string_view text) noexcept;
 
   // The block's free room; empty without a block or once the file failed.
-  Reservation Reserve() noexcept;
+  // Inline, as Commit: every row reserves and commits.
+  Reservation Reserve() noexcept {
+    OutputBlock* block = file_.Block();
+    if (block == nullptr || file_.Failed()) return {};
+    return {block->Data(), block->Size(), block->Capacity()};
+  }
   // Keeps the first `count` bytes of the last reservation, at most its
   // room; nothing may have been written or committed since it was made.
-  void Commit(std::size_t count) noexcept;
+  void Commit(std::size_t count) noexcept {
+    file_.Block()->Commit(count);
+    documentBytes_ += count;
+  }
   // Whether bytes wait in a block of the writer's own, of this capacity;
   // 0 where they go to the stream at once.
   std::size_t BlockCapacity() noexcept;

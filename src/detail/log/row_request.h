@@ -12,60 +12,6 @@
 
 namespace tablelog::detail {
 
-// One row as its caller gave it, made once at the public call and not
-// changed after: its cells (the column texts, or given texts or values),
-// its kind, its font, its own highlight and whether its texts are escaped.
-struct RowRequest {
-  RowKind kind = RowKind::Data;
-  const CellFont* font = nullptr;
-  // RowStyle::highlight: this row only, leaving a pending one for the next.
-  std::optional<RgbColor> ownHighlight;
-  bool givenTexts = false;  // else the cells show the column texts
-  const std::string_view* texts = nullptr;
-  const CellValue* values = nullptr;  // in place of texts
-  std::size_t count = 0;              // given texts or values
-  bool escape = false;
-
-  static RowRequest OfColumns(const CellFont* font, RowKind kind,
-                              bool escape) noexcept {
-    RowRequest row;
-    row.kind = kind;
-    row.font = font;
-    row.escape = escape;
-    return row;
-  }
-  static RowRequest OfTexts(const std::string_view* texts, std::size_t count,
-                            const RowStyle& style, bool escape) noexcept {
-    RowRequest row = Given(style, count, escape);
-    row.texts = texts;
-    return row;
-  }
-  static RowRequest OfValues(const CellValue* values, std::size_t count,
-                             const RowStyle& style, bool escape) noexcept {
-    RowRequest row = Given(style, count, escape);
-    row.values = values;
-    return row;
-  }
-
-  bool IsSpan() const noexcept { return kind == RowKind::Span; }
-  // Whether the row counts in the alternation of colours and takes a
-  // pending highlight: every row but a spanning one.
-  bool IsCounted() const noexcept { return !IsSpan(); }
-
- private:
-  static RowRequest Given(const RowStyle& style, std::size_t count,
-                          bool escape) noexcept {
-    RowRequest row;
-    row.kind = style.kind;
-    row.font = style.font;
-    row.ownHighlight = style.highlight;
-    row.givenTexts = true;
-    row.count = count;
-    row.escape = escape;
-    return row;
-  }
-};
-
 // The table a row lands in, as one snapshot: its shape (column count and
 // whether any width is set), and, taken under the lock, its columns and
 // the head of its spanning rows. Read from the gate's word or the shared
@@ -76,10 +22,76 @@ struct TableSnapshot {
   const SpanHead* spanHead = nullptr;
 };
 
+// One row as its caller gave it, made once at the public call and not
+// changed after: its cells (the column texts, or given texts or values) and
+// their escaping, as the composer reads them, its kind, its font and its own
+// highlight. Only the table it lands in is left for LandIn, which the row's
+// writer calls once the table is known.
+struct RowRequest {
+  RowCells cells;  // header, span, givenTexts, texts, values, textCount, escape
+  RowKind kind = RowKind::Data;
+  const CellFont* font = nullptr;
+  // RowStyle::highlight: this row only, leaving a pending one for the next.
+  std::optional<RgbColor> ownHighlight;
+
+  static RowRequest OfColumns(const CellFont* font, RowKind kind,
+                              bool escape) noexcept {
+    RowRequest row;
+    row.Describe(kind, font, escape);
+    return row;
+  }
+  static RowRequest OfTexts(const std::string_view* texts, std::size_t count,
+                            const RowStyle& style, bool escape) noexcept {
+    RowRequest row = Given(style, count, escape);
+    row.cells.texts = texts;
+    return row;
+  }
+  static RowRequest OfValues(const CellValue* values, std::size_t count,
+                             const RowStyle& style, bool escape) noexcept {
+    RowRequest row = Given(style, count, escape);
+    row.cells.values = values;
+    return row;
+  }
+
+  // The composer's view of the row landed in `table`, its font's opening
+  // `opening`: the part of the cells that the table gives is written here,
+  // in place, so that no row is copied on its way to the document.
+  const RowCells& LandIn(const TableSnapshot& table,
+                         const FontOpening* opening) noexcept;
+
+  bool IsSpan() const noexcept { return kind == RowKind::Span; }
+  // Whether the row counts in the alternation of colours and takes a
+  // pending highlight: every row but a spanning one.
+  bool IsCounted() const noexcept { return !IsSpan(); }
+  // Given texts or values, not the column texts.
+  std::size_t GivenCount() const noexcept {
+    return cells.givenTexts ? cells.textCount : 0;
+  }
+
+ private:
+  void Describe(RowKind rowKind, const CellFont* rowFont,
+                bool escape) noexcept {
+    kind = rowKind;
+    font = rowFont;
+    cells.header = rowKind == RowKind::Header;
+    cells.span = rowKind == RowKind::Span;
+    cells.escape = escape;
+  }
+  static RowRequest Given(const RowStyle& style, std::size_t count,
+                          bool escape) noexcept {
+    RowRequest row;
+    row.Describe(style.kind, style.font, escape);
+    row.ownHighlight = style.highlight;
+    row.cells.givenTexts = true;
+    row.cells.textCount = count;
+    return row;
+  }
+};
+
 // Whether `row` fits `table`: a table there, no more cells than it has
 // columns, and a spanning row of one text at most across a column or more.
 inline bool Fits(const RowRequest& row, const TableSnapshot& table) noexcept {
-  return table.shape.Fits(row.givenTexts ? row.count : 0, row.kind);
+  return table.shape.Fits(row.GivenCount(), row.kind);
 }
 
 // Whether `row` is composed the same without the table's columns: it shows
@@ -89,21 +101,12 @@ inline bool NeedsNoColumns(const RowRequest& row,
   return (row.font == nullptr && !row.IsSpan()) || !table.shape.HasWidths();
 }
 
-// The composer's view of `row` in `table`, its font's opening `font`.
-inline RowCells CellsOf(const RowRequest& row, const TableSnapshot& table,
-                        const FontOpening* font) noexcept {
-  RowCells cells;
-  cells.header = row.kind == RowKind::Header;
-  cells.span = row.IsSpan();
-  cells.font = font;
+inline const RowCells& RowRequest::LandIn(const TableSnapshot& table,
+                                          const FontOpening* opening) noexcept {
+  cells.font = opening;
   cells.spanHead = table.spanHead;
   cells.columnCount = table.shape.ColumnCount();
   cells.columns = table.columns;
-  cells.givenTexts = row.givenTexts;
-  cells.texts = row.texts;
-  cells.values = row.values;
-  cells.textCount = row.count;
-  cells.escape = row.escape;
   return cells;
 }
 
@@ -116,7 +119,7 @@ struct RowColors {
 
   // A highlight draws its colour; else a spanning row its own, and a
   // counted row that of its parity.
-  RgbColor For(const RowRequest& row, std::optional<RgbColor> highlight,
+  RgbColor For(const RowRequest& row, const std::optional<RgbColor>& highlight,
                bool oddRow) const noexcept {
     if (highlight) return *highlight;
     if (row.IsSpan()) return span;
