@@ -173,10 +173,17 @@ struct HtmlLog::State {
   bool ComposeAhead(detail::RowRequest& row, ComposedAhead& ahead) noexcept;
   // The one way a row reaches the document under the lock: checked against
   // the table, drawn in its colour, composed straight into the document's
-  // block where it fits there, else in `composer` (or taken as composed
-  // ahead), written, and counted.
-  bool EmitRow(detail::RowRequest& row, detail::RowComposer& composer,
+  // block where it fits there, else in `composer` (null: one of the row's
+  // own), or taken as it was composed ahead; written, and counted.
+  bool EmitRow(detail::RowRequest& row, detail::RowComposer* composer,
                ComposedAhead* ahead = nullptr) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // EmitRow's last steps for a row that needs a composer of its own, or
+  // has been composed.
+  bool ComposeAlone(const detail::RowRequest& row, RgbColor background) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  bool WriteComposed(const detail::RowComposer& composer,
+                     const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // After a row has reached the document: flushes it with auto-flush on,
   // then counts it.

@@ -26,7 +26,7 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
       detail::RowRequest::OfColumns(font, kind, escapeTexts_);
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  return EmitRow(row, composer_);
+  return EmitRow(row, &composer_);
 }
 
 bool HtmlLog::State::WriteGivenRow(detail::RowRequest row) noexcept {
@@ -34,9 +34,6 @@ bool HtmlLog::State::WriteGivenRow(detail::RowRequest row) noexcept {
       PassGate(row, GateWait::Briefly) == GatePass::Passed) {
     return true;
   }
-  // The row's own composer, for a row that does not fit the block: so that
-  // the log allocates alike with a block and without one.
-  detail::RowComposer composer;
   if (ownBlock_) {
     // In front of the document's own block the row is composed under the
     // lock, straight into the block where it fits.
@@ -49,16 +46,17 @@ bool HtmlLog::State::WriteGivenRow(detail::RowRequest row) noexcept {
     }
     if (gated_) NoteTextsWriter();
     const GateClosed closed(*this);
-    return EmitRow(row, composer);
+    return EmitRow(row, nullptr);
   }
   // Where the stream buffers the bytes itself, the row is composed before
   // the lock is taken.
+  detail::RowComposer composer;
   ComposedAhead ahead{composer};
   const bool composed = ComposeAhead(row, ahead);
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   if (!composed) return Fail(std::errc::not_enough_memory);
-  return EmitRow(row, composer, &ahead);
+  return EmitRow(row, &composer, &ahead);
 }
 
 bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
@@ -73,24 +71,27 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   const detail::RowCells& cells =
       row.LandIn(seen, row.font ? &font.For(*row.font) : nullptr);
   // Any colour of six digits: EmitRow draws the row in its own.
-  ahead.composed =
-      ahead.composer.Compose(cells, row.ownHighlight.value_or(0xFFFFFF));
+  ahead.composed = ahead.composer.Compose(cells, row.ownHighlight != nullptr
+                                                     ? *row.ownHighlight
+                                                     : RgbColor(0xFFFFFF));
   return ahead.composed;
 }
 
 bool HtmlLog::State::EmitRow(detail::RowRequest& row,
-                             detail::RowComposer& composer,
+                             detail::RowComposer* composer,
                              ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
   // A row outside a table would break the document.
   if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
-  const std::optional<RgbColor>& highlight =
-      row.ownHighlight ? row.ownHighlight : settings_->highlight;
+  const std::optional<RgbColor>& pending = settings_->highlight;
+  const RgbColor* highlight = row.ownHighlight != nullptr ? row.ownHighlight
+                              : pending                   ? &*pending
+                                                          : nullptr;
   const RgbColor background = colors_.For(row, highlight, rowCounter_ % 2 != 0);
   if (ahead != nullptr && ahead->composed &&
-      ahead->seenShape == table.shape.word && composer.Recolor(background)) {
-    if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
-    return FinishRow(row);
+      ahead->seenShape == table.shape.word &&
+      ahead->composer.Recolor(background)) {
+    return WriteComposed(ahead->composer, row);
   }
   const detail::RowCells& cells =
       row.LandIn(table, row.font ? &fontOpening_.For(*row.font) : nullptr);
@@ -105,8 +106,27 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
       return FinishRow(row);
     }
   }
-  if (!composer.Compose(cells, background))
+  if (composer == nullptr) return ComposeAlone(row, background);
+  if (!composer->Compose(cells, background)) {
     return Fail(std::errc::not_enough_memory);
+  }
+  return WriteComposed(*composer, row);
+}
+
+// A row of its own composer, which is made only here: most rows fit the
+// block and need none. The composer is the row's, not the log's, so that
+// the log allocates alike with a block and without one.
+bool HtmlLog::State::ComposeAlone(const detail::RowRequest& row,
+                                  RgbColor background) noexcept {
+  detail::RowComposer composer;
+  if (!composer.Compose(row.cells, background)) {
+    return Fail(std::errc::not_enough_memory);
+  }
+  return WriteComposed(composer, row);
+}
+
+bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
+                                   const detail::RowRequest& row) noexcept {
   if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
   return FinishRow(row);
 }
@@ -117,7 +137,9 @@ bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
   // row of a highlight of its own. The highlight is cleared only when set,
   // so that rows leave the log's settings unwritten.
   if (!row.IsCounted()) return true;
-  if (!row.ownHighlight && settings_->highlight) settings_->highlight.reset();
+  if (row.ownHighlight == nullptr && settings_->highlight) {
+    settings_->highlight.reset();
+  }
   rowCounter_ = NextRowNumber(rowCounter_);
   return true;
 }

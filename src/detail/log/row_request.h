@@ -28,70 +28,76 @@ struct TableSnapshot {
 // highlight. Only the table it lands in is left for LandIn, which the row's
 // writer calls once the table is known.
 struct RowRequest {
-  RowCells cells;  // header, span, givenTexts, texts, values, textCount, escape
-  RowKind kind = RowKind::Data;
+  // header, span, givenTexts, texts, values, textCount and escape; the
+  // column texts' rows have no textCount.
+  RowCells cells;
   const CellFont* font = nullptr;
-  // RowStyle::highlight: this row only, leaving a pending one for the next.
-  std::optional<RgbColor> ownHighlight;
+  // RowStyle::highlight, the caller's for the call: this row only, leaving
+  // a pending one for the next.
+  const RgbColor* ownHighlight = nullptr;
 
   static RowRequest OfColumns(const CellFont* font, RowKind kind,
                               bool escape) noexcept {
-    RowRequest row;
-    row.Describe(kind, font, escape);
-    return row;
+    return RowRequest(kind, font, escape, nullptr, nullptr, nullptr, 0, false);
   }
   static RowRequest OfTexts(const std::string_view* texts, std::size_t count,
                             const RowStyle& style, bool escape) noexcept {
-    RowRequest row = Given(style, count, escape);
-    row.cells.texts = texts;
-    return row;
+    return RowRequest(style.kind, style.font, escape, OwnHighlight(style),
+                      texts, nullptr, count, true);
   }
   static RowRequest OfValues(const CellValue* values, std::size_t count,
                              const RowStyle& style, bool escape) noexcept {
-    RowRequest row = Given(style, count, escape);
-    row.cells.values = values;
-    return row;
+    return RowRequest(style.kind, style.font, escape, OwnHighlight(style),
+                      nullptr, values, count, true);
   }
 
   // The composer's view of the row landed in `table`, its font's opening
   // `opening`: the part of the cells that the table gives is written here,
   // in place, so that no row is copied on its way to the document.
   const RowCells& LandIn(const TableSnapshot& table,
-                         const FontOpening* opening) noexcept;
+                         const FontOpening* opening) noexcept {
+    cells.font = opening;
+    cells.spanHead = table.spanHead;
+    cells.columnCount = table.shape.ColumnCount();
+    cells.columns = table.columns;
+    return cells;
+  }
 
-  bool IsSpan() const noexcept { return kind == RowKind::Span; }
+  bool IsSpan() const noexcept { return cells.span; }
   // Whether the row counts in the alternation of colours and takes a
   // pending highlight: every row but a spanning one.
-  bool IsCounted() const noexcept { return !IsSpan(); }
-  // Given texts or values, not the column texts.
-  std::size_t GivenCount() const noexcept {
-    return cells.givenTexts ? cells.textCount : 0;
-  }
+  bool IsCounted() const noexcept { return !cells.span; }
 
  private:
-  void Describe(RowKind rowKind, const CellFont* rowFont,
-                bool escape) noexcept {
-    kind = rowKind;
-    font = rowFont;
-    cells.header = rowKind == RowKind::Header;
-    cells.span = rowKind == RowKind::Span;
-    cells.escape = escape;
-  }
-  static RowRequest Given(const RowStyle& style, std::size_t count,
-                          bool escape) noexcept {
-    RowRequest row;
-    row.Describe(style.kind, style.font, escape);
-    row.ownHighlight = style.highlight;
-    row.cells.givenTexts = true;
-    row.cells.textCount = count;
-    return row;
+  // Every field once: the row is made for every call, and a whole object
+  // cleared first costs a loop of stores.
+  RowRequest(RowKind kind, const CellFont* rowFont, bool escape,
+             const RgbColor* highlight, const std::string_view* texts,
+             const CellValue* values, std::size_t count,
+             bool givenTexts) noexcept
+      : cells{kind == RowKind::Header,
+              kind == RowKind::Span,
+              nullptr,
+              nullptr,
+              0,
+              nullptr,
+              givenTexts,
+              texts,
+              values,
+              count,
+              escape},
+        font(rowFont),
+        ownHighlight(highlight) {}
+
+  static const RgbColor* OwnHighlight(const RowStyle& style) noexcept {
+    return style.highlight ? &*style.highlight : nullptr;
   }
 };
 
 // Whether `row` fits `table`: a table there, no more cells than it has
 // columns, and a spanning row of one text at most across a column or more.
 inline bool Fits(const RowRequest& row, const TableSnapshot& table) noexcept {
-  return table.shape.Fits(row.GivenCount(), row.kind);
+  return table.shape.Fits(row.cells.textCount, row.IsSpan());
 }
 
 // Whether `row` is composed the same without the table's columns: it shows
@@ -99,15 +105,6 @@ inline bool Fits(const RowRequest& row, const TableSnapshot& table) noexcept {
 inline bool NeedsNoColumns(const RowRequest& row,
                            const TableSnapshot& table) noexcept {
   return (row.font == nullptr && !row.IsSpan()) || !table.shape.HasWidths();
-}
-
-inline const RowCells& RowRequest::LandIn(const TableSnapshot& table,
-                                          const FontOpening* opening) noexcept {
-  cells.font = opening;
-  cells.spanHead = table.spanHead;
-  cells.columnCount = table.shape.ColumnCount();
-  cells.columns = table.columns;
-  return cells;
 }
 
 // The backgrounds of a document's rows, and the one place a row's colour is
@@ -119,9 +116,9 @@ struct RowColors {
 
   // A highlight draws its colour; else a spanning row its own, and a
   // counted row that of its parity.
-  RgbColor For(const RowRequest& row, const std::optional<RgbColor>& highlight,
+  RgbColor For(const RowRequest& row, const RgbColor* highlight,
                bool oddRow) const noexcept {
-    if (highlight) return *highlight;
+    if (highlight != nullptr) return *highlight;
     if (row.IsSpan()) return span;
     return oddRow ? odd : even;
   }

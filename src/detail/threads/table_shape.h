@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tablelog/html_log.h"
-
 namespace tablelog::detail {
 
 // What a row composed outside the lock needs to know of the table, in one
@@ -24,10 +22,9 @@ struct TableShape {
   int ColumnCount() const noexcept { return int(word & kNoTable); }
   bool HasWidths() const noexcept { return (word & kWidthsBit) != 0; }
 
-  // Whether a row of `kind` with `count` texts fits the table; a spanning
-  // row takes one text at most and needs a column to span.
-  bool Fits(std::size_t count, RowKind kind) const noexcept {
-    const bool span = kind == RowKind::Span;
+  // Whether a row of `count` texts, spanning or not, fits the table; a
+  // spanning row takes one text at most and needs a column to span.
+  bool Fits(std::size_t count, bool span) const noexcept {
     return HasTable() && count <= std::size_t(ColumnCount()) &&
            (!span || (ColumnCount() > 0 && count <= 1));
   }
