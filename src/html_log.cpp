@@ -112,43 +112,43 @@ bool HtmlLog::OpenStream(std::FILE* stream,
 // Before the first Open there is no state, so the settings are set here
 // directly: without a lock, no other call may overlap these.
 void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
-  if (state) {
-    state->SetStreamOpener(opener, context);
+  if (state_) {
+    state_->SetStreamOpener(opener, context);
   } else {
-    settings.streamOpener = opener;
-    settings.streamOpenerContext = context;
+    settings_.streamOpener = opener;
+    settings_.streamOpenerContext = context;
   }
 }
 
 void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
-  if (state) {
-    state->HighlightNextRow(color);
+  if (state_) {
+    state_->HighlightNextRow(color);
   } else {
-    settings.highlight = color;
+    settings_.highlight = color;
   }
 }
 
 void HtmlLog::SetAutoFlush(bool on) noexcept {
-  if (state) {
-    state->SetAutoFlush(on);
+  if (state_) {
+    state_->SetAutoFlush(on);
   } else {
-    settings.autoFlush = on;
+    settings_.autoFlush = on;
   }
 }
 
-bool HtmlLog::IsOpen() const noexcept { return state && state->IsOpen(); }
+bool HtmlLog::IsOpen() const noexcept { return state_ && state_->IsOpen(); }
 
-bool HtmlLog::Close() noexcept { return IsOpen() && state->Close(); }
+bool HtmlLog::Close() noexcept { return IsOpen() && state_->Close(); }
 
 // Every cause is of the generic category, so its number says it all.
 int HtmlLog::ErrorNumber() const noexcept {
-  return (state ? state->Error() : settings.error).value();
+  return (state_ ? state_->Error() : settings_.error).value();
 }
 
 bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
                          int widthPercent, TableAlign align) noexcept {
   return IsOpen() &&
-         state->BeginTable(columnCount, caption, border, widthPercent, align);
+         state_->BeginTable(columnCount, caption, border, widthPercent, align);
 }
 
 bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
@@ -156,15 +156,15 @@ bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
 }
 
 bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
-  return IsOpen() && state->SetColumnText(column, text);
+  return IsOpen() && state_->SetColumnText(column, text);
 }
 
 bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
-  return IsOpen() && state->SetColumnWidth(column, width, inPixels);
+  return IsOpen() && state_->SetColumnWidth(column, width, inPixels);
 }
 
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
-  return IsOpen() && state->WriteColumnRow(font, kind);
+  return IsOpen() && state_->WriteColumnRow(font, kind);
 }
 
 bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
@@ -173,35 +173,35 @@ bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
     if (cell.ValueType() == CellValue::Type::NullText) return false;
   }
   return IsOpen() &&
-         state->WriteGivenRow(detail::RowRequest::OfValues(
-             cells.begin(), cells.size(), style, state->EscapesTexts()));
+         state_->WriteGivenRow(detail::RowRequest::OfValues(
+             cells.begin(), cells.size(), style, state_->EscapesTexts()));
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
-  return IsOpen() && state->WriteGivenRow(detail::RowRequest::OfTexts(
-                         texts, count, style, state->EscapesTexts()));
+  return IsOpen() && state_->WriteGivenRow(detail::RowRequest::OfTexts(
+                         texts, count, style, state_->EscapesTexts()));
 }
 
-bool HtmlLog::Flush() noexcept { return IsOpen() && state->Flush(); }
+bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
 
 bool HtmlLog::State::Start(HtmlLog& log, Destination to,
                            const OpenOptions& options) noexcept {
   log.Close();
-  if (!log.state) log.state.reset(new (std::nothrow) State(log.settings));
-  if (!log.state) {
-    log.settings.error = detail::ErrorCode(std::errc::not_enough_memory);
+  if (!log.state_) log.state_.reset(new (std::nothrow) State(log.settings_));
+  if (!log.state_) {
+    log.settings_.error = detail::ErrorCode(std::errc::not_enough_memory);
     return false;
   }
-  return log.state->Open(to, options);
+  return log.state_->Open(to, options);
 }
 
 void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
-  to.settings = from.settings;
-  to.state = std::move(from.state);
-  if (to.state) to.state->settings_ = &to.settings;
-  from.settings = Settings();
+  to.settings_ = from.settings_;
+  to.state_ = std::move(from.state_);
+  if (to.state_) to.state_->settings_ = &to.settings_;
+  from.settings_ = Settings();
 }
 
 // Every step of Open after the lock runs under it. The file is closed here:

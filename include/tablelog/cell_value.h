@@ -48,10 +48,10 @@ class CellValue {
   };
 
   constexpr CellValue(const char* text) noexcept
-      : type(text != nullptr ? Type::Text : Type::NullText),
-        text(text != nullptr ? std::string_view(text) : std::string_view()) {}
+      : type_(text != nullptr ? Type::Text : Type::NullText),
+        text_(text != nullptr ? std::string_view(text) : std::string_view()) {}
   constexpr CellValue(std::string_view text) noexcept
-      : type(Type::Text), text(text) {}
+      : type_(Type::Text), text_(text) {}
   // Anything else that views as text: std::string and its kin.
   template <typename Text, std::enable_if_t<IsOtherText<Text>::value, int> = 0>
   constexpr CellValue(const Text& text) noexcept(
@@ -61,15 +61,15 @@ class CellValue {
   template <typename Integer,
             std::enable_if_t<IsInteger<Integer, true>::value, int> = 0>
   constexpr CellValue(Integer value) noexcept
-      : type(Type::Signed), signedValue(value) {}
+      : type_(Type::Signed), signedValue_(value) {}
   template <typename Integer,
             std::enable_if_t<IsInteger<Integer, false>::value, int> = 0>
   constexpr CellValue(Integer value) noexcept
-      : type(Type::Unsigned), unsignedValue(value) {}
+      : type_(Type::Unsigned), unsignedValue_(value) {}
   constexpr CellValue(float value) noexcept
-      : type(Type::Float), floatValue(value) {}
+      : type_(Type::Float), floatValue_(value) {}
   constexpr CellValue(double value) noexcept
-      : type(Type::Double), doubleValue(value) {}
+      : type_(Type::Double), doubleValue_(value) {}
 
   CellValue(bool) = delete;
   CellValue(char) = delete;
@@ -82,25 +82,25 @@ class CellValue {
   // Its shortest form differs from platform to platform.
   CellValue(long double) = delete;
 
-  constexpr Type ValueType() const noexcept { return type; }
+  constexpr Type ValueType() const noexcept { return type_; }
   // The text of a Text cell.
-  constexpr std::string_view Text() const noexcept { return text; }
+  constexpr std::string_view Text() const noexcept { return text_; }
   // The number, each only as the cell's type says.
-  constexpr long long Signed() const noexcept { return signedValue; }
+  constexpr long long Signed() const noexcept { return signedValue_; }
   constexpr unsigned long long Unsigned() const noexcept {
-    return unsignedValue;
+    return unsignedValue_;
   }
-  constexpr float Float() const noexcept { return floatValue; }
-  constexpr double Double() const noexcept { return doubleValue; }
+  constexpr float Float() const noexcept { return floatValue_; }
+  constexpr double Double() const noexcept { return doubleValue_; }
 
  private:
-  Type type;
-  std::string_view text;
+  Type type_;
+  std::string_view text_;
   union {
-    long long signedValue = 0;
-    unsigned long long unsignedValue;
-    float floatValue;
-    double doubleValue;
+    long long signedValue_ = 0;
+    unsigned long long unsignedValue_;
+    float floatValue_;
+    double doubleValue_;
   };
 };
 

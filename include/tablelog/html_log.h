@@ -235,10 +235,10 @@ class TABLELOG_API HtmlLog final {
   int ErrorNumber() const noexcept;
 
   // Touched through the state, under its lock, once there is one.
-  Settings settings;
+  Settings settings_;
   // Everything of an opened log; made by the first Open and kept for the
   // next ones, which need not allocate it again.
-  std::unique_ptr<State> state;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tablelog

@@ -57,19 +57,19 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
                          const OpenOptions& options = default_options())
       : filename_(filename) {
     errno = 0;
-    if (!document.Open(std::filesystem::path(filename), options)) {
-      Fail("Failed opening file ", errno);
+    if (!document_.Open(std::filesystem::path(filename), options)) {
+      fail("Failed opening file ", errno);
     }
     RowStyle header;
     header.kind = RowKind::Header;
-    if (!document.BeginTable(5, nullptr, 1, 100, TableAlign::Left) ||
-        !document.WriteRow({"Time", "Level", "Logger", "Thread", "Message"},
-                           header)) {
-      Fail("Failed writing to file ", 0);
+    if (!document_.BeginTable(5, nullptr, 1, 100, TableAlign::Left) ||
+        !document_.WriteRow({"Time", "Level", "Logger", "Thread", "Message"},
+                            header)) {
+      fail("Failed writing to file ", 0);
     }
-    colors[spdlog::level::warn] = 0xFFE680;
-    colors[spdlog::level::err] = 0xFF9980;
-    colors[spdlog::level::critical] = 0xFF4D4D;
+    colors_[spdlog::level::warn] = 0xFFE680;
+    colors_[spdlog::level::err] = 0xFF9980;
+    colors_[spdlog::level::critical] = 0xFF4D4D;
   }
 
   const spdlog::filename_t& filename() const noexcept { return filename_; }
@@ -79,65 +79,67 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
   void set_color(spdlog::level::level_enum level,
                  std::optional<RgbColor> color) {
     std::lock_guard<Mutex> hold(this->mutex_);
-    if (std::size_t(level) < colors.size()) colors[std::size_t(level)] = color;
+    if (std::size_t(level) < colors_.size())
+      colors_[std::size_t(level)] = color;
   }
 
  protected:
   void sink_it_(const spdlog::details::log_msg& msg) override {
     RowStyle style;
-    if (std::size_t(msg.level) < colors.size()) {
-      style.highlight = colors[std::size_t(msg.level)];
+    if (std::size_t(msg.level) < colors_.size()) {
+      style.highlight = colors_[std::size_t(msg.level)];
     }
-    const std::string_view time = TimeText(msg.time);
+    const std::string_view time = format_time(msg.time);
     const std::string_view level =
-        View(spdlog::level::to_string_view(msg.level));
-    if (!document.WriteRow({time, level, View(msg.logger_name), msg.thread_id,
-                            View(msg.payload)},
-                           style)) {
-      Fail("Failed writing to file ", 0);
+        view(spdlog::level::to_string_view(msg.level));
+    if (!document_.WriteRow({time, level, view(msg.logger_name), msg.thread_id,
+                             view(msg.payload)},
+                            style)) {
+      fail("Failed writing to file ", 0);
     }
   }
 
   void flush_() override {
-    if (!document.Flush()) Fail("Failed flushing file ", 0);
+    if (!document_.Flush()) fail("Failed flushing file ", 0);
   }
 
  private:
   // spdlog's views are {fmt}'s or the standard's, as spdlog was built.
   template <typename Text>
-  static std::string_view View(const Text& text) noexcept {
+  static std::string_view view(const Text& text) noexcept {
     return std::string_view(text.data(), text.size());
   }
 
   // The time of a message down to the millisecond. Only the milliseconds
   // change within a second, so the rest is composed once a second:
   // localtime is the costly part.
-  std::string_view TimeText(spdlog::log_clock::time_point time) {
+  std::string_view format_time(spdlog::log_clock::time_point time) {
     using std::chrono::seconds;
     const auto second = std::chrono::floor<seconds>(time);
-    if (timeLength == 0 || second != timeSecond) {
+    if (time_length_ == 0 || second != time_second_) {
       const std::tm local =
           spdlog::details::os::localtime(spdlog::log_clock::to_time_t(second));
       const int length = std::snprintf(
-          timeText, sizeof timeText - 3, "%04d-%02d-%02d %02d:%02d:%02d.",
+          time_text_, sizeof time_text_ - 3, "%04d-%02d-%02d %02d:%02d:%02d.",
           local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
           local.tm_min, local.tm_sec);
       // A year of more digits than any calendar needs is cut, not overrun.
-      timeLength = length > 0 ? std::size_t(length) : 0;
-      if (timeLength > sizeof timeText - 4) timeLength = sizeof timeText - 4;
-      timeSecond = second;
+      time_length_ = length > 0 ? std::size_t(length) : 0;
+      if (time_length_ > sizeof time_text_ - 4)
+        time_length_ = sizeof time_text_ - 4;
+      time_second_ = second;
     }
     const auto millisecond =
         std::chrono::duration_cast<std::chrono::milliseconds>(time - second)
             .count();
-    char* digits = timeText + timeLength;
+    char* digits = time_text_ + time_length_;
     digits[0] = char('0' + millisecond / 100);
     digits[1] = char('0' + millisecond / 10 % 10);
     digits[2] = char('0' + millisecond % 10);
-    return std::string_view(timeText, timeLength + 3);
+    return std::string_view(time_text_, time_length_ + 3);
   }
 
-  [[noreturn]] void Fail(const char* what, int error) const {
+  [[noreturn]] void fail(const char* what, int error) const {
     const std::string message =
         what + spdlog::details::os::filename_to_str(filename_);
     if (error != 0) spdlog::throw_spdlog_ex(message, error);
@@ -145,11 +147,11 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
   }
 
   spdlog::filename_t filename_;
-  HtmlLog document;  // not "log": that would hide the sink's log()
-  std::array<std::optional<RgbColor>, spdlog::level::n_levels> colors;
-  std::chrono::time_point<spdlog::log_clock, std::chrono::seconds> timeSecond;
-  char timeText[64] = {};
-  std::size_t timeLength = 0;  // of the text up to the milliseconds
+  HtmlLog document_;
+  std::array<std::optional<RgbColor>, spdlog::level::n_levels> colors_;
+  std::chrono::time_point<spdlog::log_clock, std::chrono::seconds> time_second_;
+  char time_text_[64] = {};
+  std::size_t time_length_ = 0;  // of the text up to the milliseconds
 };
 
 using html_log_sink_mt = html_log_sink<std::mutex>;

@@ -50,39 +50,39 @@ bool LogFile::Take(std::FILE* newStream, bool owned) noexcept {
   const std::error_code cause =
       newStream == nullptr ? LastError() : std::error_code();
   Close();
-  stream = newStream;
-  ownsStream = owned;
-  error = cause;
-  return stream != nullptr;
+  stream_ = newStream;
+  ownsStream_ = owned;
+  error_ = cause;
+  return stream_ != nullptr;
 }
 
 void LogFile::UseOwnBlock() noexcept {
   // A terminal's reader waits for each line, which its stream sends at the
   // line feed; a block would hold the lines back.
-  if (IsTerminal(stream)) return;
-  const std::size_t size = std::min(StreamBufferSize(stream), kMaxBlockSize);
+  if (IsTerminal(stream_)) return;
+  const std::size_t size = std::min(StreamBufferSize(stream_), kMaxBlockSize);
   // Without the memory, or if the stream cannot be made unbuffered, the
   // stream keeps its own buffer.
-  if (!block.Allocate(size)) return;
-  if (std::setvbuf(stream, nullptr, _IONBF, 0) != 0) block.Release();
+  if (!block_.Allocate(size)) return;
+  if (std::setvbuf(stream_, nullptr, _IONBF, 0) != 0) block_.Release();
 }
 
 bool LogFile::Write(const void* bytes, std::size_t count) noexcept {
-  if (stream == nullptr || Failed()) return false;
+  if (stream_ == nullptr || Failed()) return false;
   if (count == 0) return true;
-  if (block.Capacity() == 0) return Put(bytes, count);
+  if (block_.Capacity() == 0) return Put(bytes, count);
   // As a stream's buffer does: filled to its end, then handed on whole, and
   // of a longer write whole blocks at once, the rest kept, so that the file
   // holds at every moment as much as it would behind the stream's buffer.
   const char* rest = static_cast<const char*>(bytes);
-  const std::size_t taken = block.Append(rest, count);
+  const std::size_t taken = block_.Append(rest, count);
   if (taken == count) return true;
   if (!Drain()) return false;
   rest += taken;
   count -= taken;
-  const std::size_t whole = count - count % block.Capacity();
+  const std::size_t whole = count - count % block_.Capacity();
   if (whole != 0 && !Put(rest, whole)) return false;
-  block.Append(rest + whole, count - whole);
+  block_.Append(rest + whole, count - whole);
   return true;
 }
 
@@ -95,40 +95,40 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
 }
 
 bool LogFile::Flush() noexcept {
-  if (stream == nullptr || Failed()) return false;
+  if (stream_ == nullptr || Failed()) return false;
   if (!Drain()) return false;
   errno = 0;
-  return Check(std::fflush(stream) == 0 && std::ferror(stream) == 0);
+  return Check(std::fflush(stream_) == 0 && std::ferror(stream_) == 0);
 }
 
 bool LogFile::Put(const void* bytes, std::size_t count) noexcept {
   errno = 0;
-  const std::size_t written = std::fwrite(bytes, 1, count, stream);
+  const std::size_t written = std::fwrite(bytes, 1, count, stream_);
   // A buffered stream can take every byte and still have failed to pass an
   // earlier part of its buffer on: only its error state tells.
-  return Check(written == count && std::ferror(stream) == 0);
+  return Check(written == count && std::ferror(stream_) == 0);
 }
 
 bool LogFile::Drain() noexcept {
-  if (block.Size() == 0) return true;
-  const bool written = Put(block.Data(), block.Size());
-  block.Clear();
+  if (block_.Size() == 0) return true;
+  const bool written = Put(block_.Data(), block_.Size());
+  block_.Clear();
   return written;
 }
 
 bool LogFile::Check(bool done) noexcept {
-  if (!done && !Failed()) error = LastError();
+  if (!done && !Failed()) error_ = LastError();
   return done;
 }
 
 bool LogFile::Close() noexcept {
-  if (stream == nullptr) return false;
+  if (stream_ == nullptr) return false;
   // As fclose writes what the stream's buffer holds.
   const bool drained = Failed() || Drain();
-  std::FILE* const closing = stream;
-  stream = nullptr;
-  block.Release();
-  if (!ownsStream) return drained;
+  std::FILE* const closing = stream_;
+  stream_ = nullptr;
+  block_.Release();
+  if (!ownsStream_) return drained;
   errno = 0;
   return Check(std::fclose(closing) == 0) && drained;
 }

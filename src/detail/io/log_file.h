@@ -71,16 +71,16 @@ class LogFile {
   // where it is until the stream is closed. Its bytes must not be touched
   // once the file has failed.
   OutputBlock* Block() noexcept {
-    return block.Capacity() != 0 ? &block : nullptr;
+    return block_.Capacity() != 0 ? &block_ : nullptr;
   }
 
-  bool IsOpen() const noexcept { return stream != nullptr; }
+  bool IsOpen() const noexcept { return stream_ != nullptr; }
   // A write, flush or close of this stream has failed, so bytes may be lost,
   // or the stream could not be opened.
-  bool Failed() const noexcept { return bool(error); }
+  bool Failed() const noexcept { return bool(error_); }
   // Why: the C library's errno of the failing call, io_error where it set
   // none. Empty while nothing has failed.
-  std::error_code Error() const noexcept { return error; }
+  std::error_code Error() const noexcept { return error_; }
   // Lets go of the stream, closing it with fclose when it is owned. False
   // when that fclose fails, which marks the file failed, or when no stream
   // was held.
@@ -97,10 +97,10 @@ class LogFile {
   // Marks the file failed with errno's cause when `done` is false.
   bool Check(bool done) noexcept;
 
-  std::FILE* stream = nullptr;
-  bool ownsStream = false;
-  std::error_code error;
-  OutputBlock block;
+  std::FILE* stream_ = nullptr;
+  bool ownsStream_ = false;
+  std::error_code error_;
+  OutputBlock block_;
 };
 
 }  // namespace tablelog::detail

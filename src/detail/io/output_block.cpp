@@ -9,22 +9,22 @@ namespace tablelog::detail {
 bool OutputBlock::Allocate(std::size_t newCapacity) noexcept {
   Release();
   if (newCapacity == 0) return false;
-  data.reset(new (std::nothrow) char[newCapacity]);
-  if (!data) return false;
-  capacity = newCapacity;
+  data_.reset(new (std::nothrow) char[newCapacity]);
+  if (!data_) return false;
+  capacity_ = newCapacity;
   return true;
 }
 
 void OutputBlock::Release() noexcept {
-  data.reset();
-  capacity = 0;
-  size = 0;
+  data_.reset();
+  capacity_ = 0;
+  size_ = 0;
 }
 
 std::size_t OutputBlock::Append(const char* bytes, std::size_t count) noexcept {
   const std::size_t taken = std::min(count, Room());
   if (taken != 0) std::memcpy(End(), bytes, taken);
-  size += taken;
+  size_ += taken;
   return taken;
 }
 

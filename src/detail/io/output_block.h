@@ -21,24 +21,24 @@ class OutputBlock {
   bool Allocate(std::size_t capacity) noexcept;
   void Release() noexcept;
 
-  std::size_t Capacity() const noexcept { return capacity; }
-  std::size_t Size() const noexcept { return size; }
-  std::size_t Room() const noexcept { return capacity - size; }
-  const char* Data() const noexcept { return data.get(); }
-  char* Data() noexcept { return data.get(); }
+  std::size_t Capacity() const noexcept { return capacity_; }
+  std::size_t Size() const noexcept { return size_; }
+  std::size_t Room() const noexcept { return capacity_ - size_; }
+  const char* Data() const noexcept { return data_.get(); }
+  char* Data() noexcept { return data_.get(); }
   // Where the next bytes go: `Room()` bytes that Commit then keeps.
-  char* End() noexcept { return data.get() + size; }
+  char* End() noexcept { return data_.get() + size_; }
 
   // Keeps `count` bytes written at End, at most Room.
-  void Commit(std::size_t count) noexcept { size += count; }
+  void Commit(std::size_t count) noexcept { size_ += count; }
   // Copies as many of `count` bytes as there is room for; returns how many.
   std::size_t Append(const char* bytes, std::size_t count) noexcept;
-  void Clear() noexcept { size = 0; }
+  void Clear() noexcept { size_ = 0; }
 
  private:
-  std::unique_ptr<char[]> data;
-  std::size_t capacity = 0;
-  std::size_t size = 0;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace tablelog::detail

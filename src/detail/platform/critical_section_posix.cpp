@@ -63,17 +63,19 @@ SpinThenSleepLock& Lock(unsigned char* storage) noexcept {
 
 }  // namespace
 
-CriticalSection::CriticalSection() noexcept { new (storage) SpinThenSleepLock; }
+CriticalSection::CriticalSection() noexcept {
+  new (storage_) SpinThenSleepLock;
+}
 
 CriticalSection::~CriticalSection() {
-  SpinThenSleepLock& lock = Lock(storage);
+  SpinThenSleepLock& lock = Lock(storage_);
   pthread_cond_destroy(&lock.wake);
   pthread_mutex_destroy(&lock.mutex);
   lock.~SpinThenSleepLock();
 }
 
-void CriticalSection::Enter() noexcept { Lock(storage).Take(); }
+void CriticalSection::Enter() noexcept { Lock(storage_).Take(); }
 
-void CriticalSection::Leave() noexcept { Lock(storage).Give(); }
+void CriticalSection::Leave() noexcept { Lock(storage_).Give(); }
 
 }  // namespace tablelog::detail

@@ -21,18 +21,20 @@ CRITICAL_SECTION* Section(unsigned char* storage) noexcept {
 constexpr DWORD kSpinCount = 2000;
 
 CriticalSection::CriticalSection() noexcept {
-  InitializeCriticalSectionAndSpinCount(new (storage) CRITICAL_SECTION,
+  InitializeCriticalSectionAndSpinCount(new (storage_) CRITICAL_SECTION,
                                         kSpinCount);
 }
 
-CriticalSection::~CriticalSection() { DeleteCriticalSection(Section(storage)); }
+CriticalSection::~CriticalSection() {
+  DeleteCriticalSection(Section(storage_));
+}
 
 void CriticalSection::Enter() noexcept {
-  EnterCriticalSection(Section(storage));
+  EnterCriticalSection(Section(storage_));
 }
 
 void CriticalSection::Leave() noexcept {
-  LeaveCriticalSection(Section(storage));
+  LeaveCriticalSection(Section(storage_));
 }
 
 }  // namespace tablelog::detail

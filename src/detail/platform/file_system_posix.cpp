@@ -14,17 +14,17 @@ namespace {
 // A file descriptor, closed with its owner.
 class Descriptor {
  public:
-  explicit Descriptor(int descriptor) noexcept : fd(descriptor) {}
+  explicit Descriptor(int descriptor) noexcept : fd_(descriptor) {}
   ~Descriptor() {
-    if (fd >= 0) ::close(fd);
+    if (fd_ >= 0) ::close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 
-  int Get() const noexcept { return fd; }
+  int Get() const noexcept { return fd_; }
 
  private:
-  const int fd;
+  const int fd_;
 };
 
 bool IsRegularWithBytes(const struct stat& status) noexcept {

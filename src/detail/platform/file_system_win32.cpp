@@ -37,17 +37,17 @@ void WideMode(const char* modeText, wchar_t (&wide)[8]) noexcept {
 // A descriptor of the C runtime, closed with its owner.
 class Descriptor {
  public:
-  explicit Descriptor(int descriptor) noexcept : fd(descriptor) {}
+  explicit Descriptor(int descriptor) noexcept : fd_(descriptor) {}
   ~Descriptor() {
-    if (fd >= 0) ::_close(fd);
+    if (fd_ >= 0) ::_close(fd_);
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
 
-  int Get() const noexcept { return fd; }
+  int Get() const noexcept { return fd_; }
 
  private:
-  const int fd;
+  const int fd_;
 };
 
 // The C runtime opens files shared for reading and writing, so that the

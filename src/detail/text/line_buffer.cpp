@@ -12,32 +12,32 @@ bool LineBuffer::Format(const char* format, ...) noexcept {
   std::va_list retry;
   va_start(args, format);
   va_copy(retry, args);
-  length = std::vsnprintf(data, std::size_t(capacity), format, args);
-  if (length >= capacity) {
-    length = Grow(length)
-                 ? std::vsnprintf(data, std::size_t(capacity), format, retry)
-                 : -1;
+  length_ = std::vsnprintf(data_, std::size_t(capacity_), format, args);
+  if (length_ >= capacity_) {
+    length_ = Grow(length_)
+                  ? std::vsnprintf(data_, std::size_t(capacity_), format, retry)
+                  : -1;
   }
   va_end(retry);
   va_end(args);
-  if (length >= 0) return true;
-  length = 0;
+  if (length_ >= 0) return true;
+  length_ = 0;
   return false;
 }
 
 bool LineBuffer::Grow(int textLength) noexcept {
   if (textLength < INT_MAX) {
-    heapBytes.reset(new (std::nothrow) char[std::size_t(textLength) + 1]);
+    heapBytes_.reset(new (std::nothrow) char[std::size_t(textLength) + 1]);
   } else {
-    heapBytes.reset();
+    heapBytes_.reset();
   }
-  if (!heapBytes) {
-    data = inlineBytes;
-    capacity = kInlineSize;
+  if (!heapBytes_) {
+    data_ = inlineBytes_;
+    capacity_ = kInlineSize;
     return false;
   }
-  data = heapBytes.get();
-  capacity = textLength + 1;
+  data_ = heapBytes_.get();
+  capacity_ = textLength + 1;
   return true;
 }
 

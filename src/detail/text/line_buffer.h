@@ -27,18 +27,18 @@ class LineBuffer {
   // the buffer is then empty.
   bool Format(const char* format, ...) noexcept TABLELOG_PRINTF_FORMAT(2, 3);
 
-  const char* Data() const noexcept { return data; }
-  int Length() const noexcept { return length; }
+  const char* Data() const noexcept { return data_; }
+  int Length() const noexcept { return length_; }
 
  private:
   // Moves to a heap array for a text of `textLength` bytes.
   bool Grow(int textLength) noexcept;
 
-  char inlineBytes[kInlineSize];
-  std::unique_ptr<char[]> heapBytes;
-  char* data = inlineBytes;
-  int capacity = kInlineSize;
-  int length = 0;
+  char inlineBytes_[kInlineSize];
+  std::unique_ptr<char[]> heapBytes_;
+  char* data_ = inlineBytes_;
+  int capacity_ = kInlineSize;
+  int length_ = 0;
 };
 
 }  // namespace tablelog::detail

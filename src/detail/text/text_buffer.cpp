@@ -9,9 +9,9 @@ namespace tablelog::detail {
 bool TextBuffer::Reserve(int size) noexcept {
   Release();
   if (size <= 0) return true;
-  data.reset(new (std::nothrow) char[size]);
-  if (!data) return false;
-  capacity = size;
+  data_.reset(new (std::nothrow) char[size]);
+  if (!data_) return false;
+  capacity_ = size;
   return true;
 }
 
@@ -21,22 +21,22 @@ bool TextBuffer::Assign(const char* text, int length) noexcept {
   // The array must also hold the terminator CStr writes.
   if (count >= std::size_t(INT_MAX)) return false;
   const int size = static_cast<int>(count);
-  if (size >= capacity && !Reserve(size + 1)) return false;
-  std::memcpy(data.get(), text, count);
-  this->length = size;
+  if (size >= capacity_ && !Reserve(size + 1)) return false;
+  std::memcpy(data_.get(), text, count);
+  this->length_ = size;
   return true;
 }
 
 const char* TextBuffer::CStr() noexcept {
-  if (!data) return "";
-  data[length] = '\0';
-  return data.get();
+  if (!data_) return "";
+  data_[length_] = '\0';
+  return data_.get();
 }
 
 void TextBuffer::Release() noexcept {
-  data.reset();
-  length = 0;
-  capacity = 0;
+  data_.reset();
+  length_ = 0;
+  capacity_ = 0;
 }
 
 }  // namespace tablelog::detail

@@ -33,19 +33,19 @@ class TextBuffer {
 
   // The content, unterminated; valid as CStr's result is.
   std::string_view View() const noexcept {
-    return data ? std::string_view(data.get(), std::size_t(length))
-                : std::string_view();
+    return data_ ? std::string_view(data_.get(), std::size_t(length_))
+                 : std::string_view();
   }
 
   void Release() noexcept;
 
-  int Length() const noexcept { return length; }
-  int Capacity() const noexcept { return capacity; }
+  int Length() const noexcept { return length_; }
+  int Capacity() const noexcept { return capacity_; }
 
  private:
-  std::unique_ptr<char[]> data;
-  int length = 0;
-  int capacity = 0;
+  std::unique_ptr<char[]> data_;
+  int length_ = 0;
+  int capacity_ = 0;
 };
 
 }  // namespace tablelog::detail

@@ -29,10 +29,10 @@ constexpr std::chrono::microseconds kBackOff{50};
 }  // namespace
 
 TableShape BlockGate::View::Table() const noexcept {
-  const std::uint64_t columns = (word >> kColumnsShift) & 0x7F;
+  const std::uint64_t columns = (word_ >> kColumnsShift) & 0x7F;
   if (columns == 0) return TableShape{};
   const std::uint64_t widths =
-      (word & kWidths) != 0 ? TableShape::kWidthsBit : 0;
+      (word_ & kWidths) != 0 ? TableShape::kWidthsBit : 0;
   return TableShape{widths | (columns - 1)};
 }
 
@@ -51,9 +51,10 @@ BlockGate::View BlockGate::BackOff() const noexcept {
 }
 
 char* BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
-  std::uint64_t next = seen.word + (std::uint64_t(size) << kOffsetShift) + 1;
+  std::uint64_t next = seen.word_ + (std::uint64_t(size) << kOffsetShift) + 1;
   if (counted) next ^= kOdd;
-  if (!word_.compare_exchange_strong(seen.word, next, std::memory_order_acquire,
+  if (!word_.compare_exchange_strong(seen.word_, next,
+                                     std::memory_order_acquire,
                                      std::memory_order_acquire)) {
     return nullptr;
   }
@@ -61,7 +62,7 @@ char* BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
 }
 
 bool BlockGate::Shut(View& seen) noexcept {
-  return word_.compare_exchange_strong(seen.word, seen.word & ~kOpen,
+  return word_.compare_exchange_strong(seen.word_, seen.word_ & ~kOpen,
                                        std::memory_order_acquire);
 }
 
@@ -75,7 +76,7 @@ std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
   // which takes a few dozen nanoseconds; one whose thread was preempted
   // meanwhile gets the processor back sooner if this one yields.
   View closed = Look();
-  for (int spins = 0; (closed.word & kComposing) != 0; ++spins) {
+  for (int spins = 0; (closed.word_ & kComposing) != 0; ++spins) {
     if (spins >= 1000) std::this_thread::yield();
     closed = Look();
   }

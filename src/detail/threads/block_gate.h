@@ -46,13 +46,13 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // What the gate shows a row that would pass it.
   class View {
    public:
-    bool IsOpen() const noexcept { return (word & kOpen) != 0; }
+    bool IsOpen() const noexcept { return (word_ & kOpen) != 0; }
     // Where the row would go in the block.
     std::size_t Offset() const noexcept {
-      return std::size_t((word >> kOffsetShift) & kMaxOffset);
+      return std::size_t((word_ >> kOffsetShift) & kMaxOffset);
     }
     // Whether a counted row would be odd.
-    bool Odd() const noexcept { return (word & kOdd) != 0; }
+    bool Odd() const noexcept { return (word_ & kOdd) != 0; }
     // The current table, its column count and whether it has widths; no
     // table where the gate cannot tell its columns.
     TableShape Table() const noexcept;
@@ -60,13 +60,13 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
     // once would need more threads than any machine runs, and the row takes
     // the lock instead.
     bool HasRoomForOneMore() const noexcept {
-      return (word & kComposing) != kComposing;
+      return (word_ & kComposing) != kComposing;
     }
 
    private:
     friend class BlockGate;
-    explicit View(std::uint64_t seen) noexcept : word(seen) {}
-    std::uint64_t word;
+    explicit View(std::uint64_t seen) noexcept : word_(seen) {}
+    std::uint64_t word_;
   };
 
   // The largest offset the word holds.

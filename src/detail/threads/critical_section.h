@@ -27,7 +27,7 @@ class CriticalSection {
   static constexpr std::size_t kStorageSize = 128;
 
  private:
-  alignas(std::max_align_t) unsigned char storage[kStorageSize];
+  alignas(std::max_align_t) unsigned char storage_[kStorageSize];
 };
 
 }  // namespace tablelog::detail

@@ -4,19 +4,19 @@ namespace tablelog::detail {
 
 int CriticalSectionLock::Destroy() {
   Unlock();
-  section.reset();
+  section_.reset();
   return 1;
 }
 
 int CriticalSectionLock::Lock() {
-  if (!section) return 0;
-  section->Enter();
+  if (!section_) return 0;
+  section_->Enter();
   return 1;
 }
 
 int CriticalSectionLock::Unlock() {
-  if (!section) return 0;
-  section->Leave();
+  if (!section_) return 0;
+  section_->Leave();
   return 1;
 }
 

@@ -12,7 +12,7 @@ namespace tablelog::detail {
 // operation on the log.
 class CriticalSectionLock final : public LogLock {
  public:
-  CriticalSectionLock() noexcept : LogLock(true), section(std::in_place) {}
+  CriticalSectionLock() noexcept : LogLock(true), section_(std::in_place) {}
 
   // Unlocks and deletes the critical section; Lock and Unlock report 0 after.
   int Destroy() override;
@@ -26,7 +26,7 @@ class CriticalSectionLock final : public LogLock {
 
  private:
   // Empty once Destroy has deleted it; otherwise deleted with the lock.
-  std::optional<detail::CriticalSection> section;
+  std::optional<detail::CriticalSection> section_;
 };
 
 }  // namespace tablelog::detail

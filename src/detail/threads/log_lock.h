@@ -14,7 +14,7 @@ class TABLELOG_CAPABILITY("mutex") LogLock {
  public:
   // `excludes`: whether Lock keeps other threads out at all, so that a
   // guard of a lock that does nothing need not call it.
-  explicit LogLock(bool excludes) noexcept : excludesThreads(excludes) {}
+  explicit LogLock(bool excludes) noexcept : excludesThreads_(excludes) {}
   LogLock(const LogLock&) = delete;
   LogLock& operator=(const LogLock&) = delete;
   // Freeing a lock is not one of its operations: it releases whatever the
@@ -35,10 +35,10 @@ class TABLELOG_CAPABILITY("mutex") LogLock {
   virtual int Reserved3() = 0;
   virtual int Reserved4() = 0;
 
-  bool ExcludesThreads() const noexcept { return excludesThreads; }
+  bool ExcludesThreads() const noexcept { return excludesThreads_; }
 
  private:
-  const bool excludesThreads;
+  const bool excludesThreads_;
 };
 
 // The lock of a log opened without thread safety: every call does nothing.
@@ -66,21 +66,22 @@ class TABLELOG_SCOPED_CAPABILITY LockGuard {
   // Defined here, not out of line: every row of a log passes through a
   // guard, and a thread-safe log should cost little more than a lock.
   explicit LockGuard(LogLock* logLock) noexcept TABLELOG_ACQUIRE(logLock)
-      : lock(logLock != nullptr && logLock->ExcludesThreads() ? logLock
-                                                              : nullptr) {
-    if (lock != nullptr && lock->Lock() != 0) ++holdCount;
+      : lock_(logLock != nullptr && logLock->ExcludesThreads() ? logLock
+                                                               : nullptr) {
+    if (lock_ != nullptr && lock_->Lock() != 0) ++holdCount_;
   }
   ~LockGuard() TABLELOG_RELEASE() { Release(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
 
   void Release() noexcept TABLELOG_RELEASE() {
-    if (lock != nullptr && holdCount != 0 && lock->Unlock() != 0) --holdCount;
+    if (lock_ != nullptr && holdCount_ != 0 && lock_->Unlock() != 0)
+      --holdCount_;
   }
 
  private:
-  LogLock* const lock;
-  int holdCount = 0;
+  LogLock* const lock_;
+  int holdCount_ = 0;
 };
 
 }  // namespace tablelog::detail
