@@ -1,6 +1,7 @@
 # Install rules: the library, its headers under include/tablelog/, a CMake
 # package (tablelog::tablelog, found with find_package(tablelog CONFIG)) and
-# the pkg-config file tablelog.pc.
+# the pkg-config file tablelog.pc. The build tree is the same CMake package,
+# found there without installing (-Dtablelog_DIR=<build tree>).
 include(CMakePackageConfigHelpers)
 
 set(TABLELOG_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/tablelog")
@@ -21,9 +22,23 @@ install(EXPORT tablelogTargets
   DESTINATION ${TABLELOG_CMAKE_DIR}
 )
 
+export(EXPORT tablelogTargets
+  NAMESPACE tablelog::
+  FILE "${PROJECT_BINARY_DIR}/tablelogTargets.cmake"
+)
+
+# One config file for each place the package is found in, from one
+# template: the build tree's beside its targets file, the install's kept
+# apart until it is installed.
 configure_package_config_file(
   "${CMAKE_CURRENT_LIST_DIR}/tablelogConfig.cmake.in"
   "${PROJECT_BINARY_DIR}/tablelogConfig.cmake"
+  INSTALL_DESTINATION "${PROJECT_BINARY_DIR}"
+  INSTALL_PREFIX "${PROJECT_BINARY_DIR}"
+)
+configure_package_config_file(
+  "${CMAKE_CURRENT_LIST_DIR}/tablelogConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/install-config/tablelogConfig.cmake"
   INSTALL_DESTINATION ${TABLELOG_CMAKE_DIR}
 )
 # Below 1.0 a minor release may change the interface.
@@ -32,7 +47,7 @@ write_basic_package_version_file(
   COMPATIBILITY SameMinorVersion
 )
 install(FILES
-  "${PROJECT_BINARY_DIR}/tablelogConfig.cmake"
+  "${PROJECT_BINARY_DIR}/install-config/tablelogConfig.cmake"
   "${PROJECT_BINARY_DIR}/tablelogConfigVersion.cmake"
   DESTINATION ${TABLELOG_CMAKE_DIR}
 )

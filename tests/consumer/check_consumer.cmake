@@ -5,6 +5,9 @@
 #                 with TOOLCHAIN_FILE, as a cross-compiling user configures
 #                 it (that toolchain file and CMAKE_PREFIX_PATH), and run
 #                 with EMULATOR
+#   build-tree:   as package, but the package is the build tree
+#                 TABLELOG_BINARY_DIR itself (tablelog_DIR), not installed;
+#                 a DLL is found in LIBRARY_DIR
 #   subdirectory: the consumer adds the source tree TABLELOG_SOURCE_DIR
 #   pkg-config:   the consumer is compiled by hand with pkg-config's flags;
 #                 skipped without pkg-config unless
@@ -14,11 +17,11 @@
 #   sink:         builds, against the installed package and spdlog, the
 #                 program that logs through the spdlog sink, and compares its
 #                 document with EXPECTED_SINK, times and thread ids aside
-# The package and subdirectory modes find no spdlog, even where it is
-# installed: a program that does not use the sink must build without it.
-# The package and subdirectory modes also check which headers a program
-# reaches through tablelog::tablelog: the public ones, and none of the
-# library's detail/, the tests' or the demonstration's.
+# The package, build-tree and subdirectory modes find no spdlog, even where
+# it is installed: a program that does not use the sink must build without
+# it. They also check which headers a program reaches through
+# tablelog::tablelog: the public ones, and none of the library's detail/,
+# the tests' or the demonstration's.
 
 set(public_header tablelog/html_log.h)
 set(private_headers
@@ -113,17 +116,24 @@ if(MODE STREQUAL "install")
   file(REMOVE_RECURSE "${PREFIX}")
   run(${CMAKE_COMMAND} --install "${TABLELOG_BINARY_DIR}" --prefix "${PREFIX}"
     --config "${BUILD_TYPE}")
-elseif(MODE STREQUAL "package")
+elseif(MODE STREQUAL "package" OR MODE STREQUAL "build-tree")
+  if(MODE STREQUAL "package")
+    set(find_tablelog -DCMAKE_PREFIX_PATH=${PREFIX})
+    set(dll_dir "${PREFIX}/bin")
+  else()
+    set(find_tablelog -Dtablelog_DIR=${TABLELOG_BINARY_DIR})
+    set(dll_dir "${LIBRARY_DIR}")
+  endif()
   set(run_settings "")
   if(TOOLCHAIN_FILE)
     list(APPEND configure "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
-    # A DLL in the prefix is found as a Windows user finds it, on the search
-    # path, which is WINEPATH under Wine.
+    # A DLL is found as a Windows user finds it, on the search path, which
+    # is WINEPATH under Wine.
     if(EMULATOR)
-      set(run_settings "WINEPATH=Z:${PREFIX}/bin")
+      set(run_settings "WINEPATH=Z:${dll_dir}")
     endif()
   endif()
-  run(${configure} -DCMAKE_PREFIX_PATH=${PREFIX} ${without_spdlog})
+  run(${configure} ${find_tablelog} ${without_spdlog})
   run(${CMAKE_COMMAND} --build "${build_dir}")
   check_document("${build_dir}/consumer${EXECUTABLE_SUFFIX}" ${run_settings})
   check_probes()
