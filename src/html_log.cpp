@@ -220,7 +220,9 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   gated_ = false;
   shared_.store(false, std::memory_order_relaxed);
   textsWriter_ = std::thread::id();
-  if (!CopyName(to)) return FailOpen(std::errc::not_enough_memory);
+  if (!CopyName(to) || !PrepareParts(to, options)) {
+    return FailOpen(std::errc::not_enough_memory);
+  }
   const GateClosed closed(*this);
   return StartDocument(to, options);
 }
@@ -246,6 +248,7 @@ bool HtmlLog::State::StartDocument(Destination to,
     return false;
   }
   settings_->error.clear();
+  partHasRow_ = false;
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&
@@ -334,7 +337,11 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
     if (!detail::WriteTableSeparator(writer_, stackTables_)) return FailWrite();
   }
   if (count < 0) return false;
-  if (!CreateTable(count)) return Fail(std::errc::not_enough_memory);
+  if (!CreateTable(count) ||
+      (partBytes_ != 0 &&
+       !RememberTable(caption, border, widthPercent, align))) {
+    return Fail(std::errc::not_enough_memory);
+  }
   const bool written =
       detail::WriteTableOpening(writer_, widthPercent, border, align) &&
       (caption == nullptr ||
@@ -421,6 +428,7 @@ void HtmlLog::State::PublishShape() noexcept {
 void HtmlLog::State::TakeBlockBack() noexcept {
   if (const std::optional<detail::BlockGate::Taken> taken = gate_.Close()) {
     writer_.Commit(taken->bytes);
+    if (taken->bytes != 0) partHasRow_ = true;
     rowCounter_ = taken->odd ? 1 : 0;
   }
 }
@@ -431,7 +439,7 @@ void HtmlLog::State::OpenGate() noexcept {
       settings_->autoFlush) {
     return;
   }
-  gate_.Open(writer_.Reserve(), rowCounter_ % 2 != 0,
+  gate_.Open(PartRoom(writer_.Reserve()), rowCounter_ % 2 != 0,
              detail::TableShape{shape_.load(std::memory_order_relaxed)});
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "detail/io/document_writer.h"
+#include "detail/io/part_names.h"
 #include "detail/log/row_request.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
@@ -39,7 +40,8 @@ struct Destination {
 // count or the table, which rows past the gate see. A closed log has no
 // lock, so its calls lock nothing: no other call may overlap them then.
 //
-// html_log.cpp holds the API and the lifecycle, row_emission.cpp the rows
+// html_log.cpp holds the API and the lifecycle, document_parts.cpp the
+// switch from one part of a document to the next, row_emission.cpp the rows
 // written under the lock, rows_past_gate.cpp the rows that pass the gate.
 struct HtmlLog::State {
   explicit State(Settings& logSettings) noexcept : settings_(&logSettings) {}
@@ -118,6 +120,29 @@ struct HtmlLog::State {
   enum class PendingHighlight { Clear, Keep };
 
   bool CopyName(Destination to) noexcept TABLELOG_REQUIRES(lock_);
+  // Sets up a document in parts, where options ask for one and `to` has a
+  // name: what a part starts with again, and, for Append, the last part
+  // that exists in place of `to`; Overwrite removes the parts an earlier
+  // run left. False for want of memory.
+  bool PrepareParts(Destination& to, const OpenOptions& options) noexcept
+      TABLELOG_REQUIRES(lock_);
+  // Whether a row of `bytes` bytes ends the current part first.
+  bool EndsPart(std::size_t bytes) const noexcept
+      TABLELOG_REQUIRES(lock_, gate_) {
+    return partBytes_ != 0 && partHasRow_ &&
+           (bytes > partBytes_ ||
+            writer_.DocumentBytes() + partEndBytes_ > partBytes_ - bytes);
+  }
+  // Ends the current part and starts the next one, up to the header row it
+  // repeats; false, with the cause noted and the log failed, when it cannot.
+  bool StartNextPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Notes what the next part starts with again of the table just begun.
+  bool RememberTable(const char* caption, int border, int widthPercent,
+                     TableAlign align) noexcept TABLELOG_REQUIRES(lock_);
+  // How much of the block rows past the gate may take: what the part has
+  // room for, once it holds a row.
+  detail::Reservation PartRoom(detail::Reservation room) const noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
   bool OpenFile(Destination to, const char* modeText) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   bool StartDocument(Destination to, const OpenOptions& options) noexcept
@@ -189,6 +214,10 @@ struct HtmlLog::State {
   // then counts it.
   bool FinishRow(const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // For a document in parts: the row's bytes, at `bytes`, are the last
+  // header row of the table when the row is one, which each part repeats.
+  bool RememberHeader(const detail::RowRequest& row, const char* bytes,
+                      std::size_t count) noexcept TABLELOG_REQUIRES(lock_);
 
   // Read by every writer of a row before it takes the lock: apart from what
   // the lock's holder writes for each row, so that reading them does not
@@ -198,6 +227,8 @@ struct HtmlLog::State {
   bool escapeTexts_ = false;
   detail::RowColors colors_;
   bool ownBlock_ = false;  // the document has a block of its own
+  // The cap on a part's bytes; 0 for one document.
+  std::size_t partBytes_ = 0;
   // Rows of texts may pass the gate: a thread-safe log with a block.
   bool gated_ = false;
   // Rows of texts have come from more than one thread, and the gate is
@@ -237,6 +268,29 @@ struct HtmlLog::State {
   detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
   // The composer of rows of the column texts that do not fit the block.
   detail::RowComposer composer_ TABLELOG_GUARDED_BY(lock_);
+
+  // A document in parts: the parts' names, the current one, and what ending
+  // it adds; whether it holds a row yet; what every part starts with again.
+  detail::PartNames parts_ TABLELOG_GUARDED_BY(lock_);
+  int partNumber_ TABLELOG_GUARDED_BY(lock_) = 1;
+  int keepParts_ TABLELOG_GUARDED_BY(lock_) = 0;
+  std::size_t partEndBytes_ TABLELOG_GUARDED_BY(lock_) = 0;
+  bool partHasRow_ TABLELOG_GUARDED_BY(gate_) = false;
+  // A part's header is the first's, title included (in `title_`).
+  OpenOptions partHeader_ TABLELOG_GUARDED_BY(lock_);
+  detail::TextBuffer title_ TABLELOG_GUARDED_BY(lock_);
+  // The part of a path, while Open opens it.
+  std::filesystem::path partPath_ TABLELOG_GUARDED_BY(lock_);
+  // The open table's opening, its caption and its last header row.
+  struct TableOpening {
+    int border = 0;
+    int widthPercent = 0;
+    TableAlign align = TableAlign::Left;
+    bool captioned = false;
+  };
+  TableOpening tableOpening_ TABLELOG_GUARDED_BY(lock_);
+  detail::TextBuffer caption_ TABLELOG_GUARDED_BY(lock_);
+  detail::TextBuffer lastHeader_ TABLELOG_GUARDED_BY(lock_);
 };
 
 }  // namespace tablelog

@@ -102,7 +102,16 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
     // without the block.
     if (const char* end = detail::RowComposer::ComposeWithin(
             cells, background, room.End(), room.Room())) {
-      writer_.Commit(std::size_t(end - room.End()));
+      const std::size_t size = std::size_t(end - room.End());
+      if (partBytes_ != 0) {
+        // The next part has a block of its own: the row is composed again
+        // there.
+        if (EndsPart(size)) return StartNextPart() && EmitRow(row, composer);
+        if (!RememberHeader(row, room.End(), size)) {
+          return Fail(std::errc::not_enough_memory);
+        }
+      }
+      writer_.Commit(size);
       return FinishRow(row);
     }
   }
@@ -127,12 +136,19 @@ bool HtmlLog::State::ComposeAlone(const detail::RowRequest& row,
 
 bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
                                    const detail::RowRequest& row) noexcept {
+  if (partBytes_ != 0) {
+    if (EndsPart(composer.Size()) && !StartNextPart()) return false;
+    if (!RememberHeader(row, composer.Data(), composer.Size())) {
+      return Fail(std::errc::not_enough_memory);
+    }
+  }
   if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
   return FinishRow(row);
 }
 
 bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
   if (settings_->autoFlush && !writer_.Flush()) return FailWrite();
+  partHasRow_ = true;
   // A spanning row is not counted and keeps a pending highlight, as does a
   // row of a highlight of its own. The highlight is cleared only when set,
   // so that rows leave the log's settings unwritten.

@@ -32,7 +32,10 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
       continue;
     }
     const detail::TableSnapshot table{seen.Table()};
-    if (!detail::Fits(row, table) || !detail::NeedsNoColumns(row, table)) {
+    // A part repeats its table's last header row, which is noted under
+    // the lock.
+    if (!detail::Fits(row, table) || !detail::NeedsNoColumns(row, table) ||
+        (row.cells.header && partBytes_ != 0)) {
       return GatePass::TakeLock;
     }
     // The gate is open only while no highlight is pending.

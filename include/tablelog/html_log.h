@@ -72,6 +72,21 @@ struct OpenOptions {
   RgbColor spanRowColor = 0x80FF80;
   // As SetAutoFlush(true); false leaves the setting as it is.
   bool autoFlush = false;
+  // Documents in parts of at most this many bytes each, so that a log that
+  // runs for days stays readable; 0 writes one document. When the next row
+  // would take the part past partBytes, its ending counted, the part is
+  // ended with a link to the next one, and the next part starts with the
+  // same header, links to the first part and to the previous one, the table
+  // that was open and the last header row written in it; then the row is
+  // written there. A part holds at least one row, and rows are never split.
+  // Part 1 is the name given to Open, part k (from 2) that name with ".k"
+  // before its extension: run.htm, run.2.htm. Overwrite removes the parts
+  // an earlier run left; Append continues the last part that exists.
+  // OpenStream has no name to number, so this does nothing there.
+  std::size_t partBytes = 0;
+  // With parts, at most this many stay on disk: when part k starts, part
+  // k - keepParts is removed. 0 keeps every part.
+  int keepParts = 0;
 };
 
 // Writes a log as an HTML 3.2 document of captioned tables, one table row per

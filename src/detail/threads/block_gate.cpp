@@ -93,8 +93,10 @@ void BlockGate::Open(Reservation room, bool odd, TableShape table) noexcept {
       known ? std::uint64_t(table.ColumnCount()) + 1 : 0;
   // Nothing else writes the word while it is closed and no row is being
   // composed.
-  word_.store((columns << kColumnsShift) | (table.HasWidths() ? kWidths : 0) |
-                  kOpen | (odd ? kOdd : 0) |
+  const std::uint64_t openings =
+      ((word_.load(std::memory_order_relaxed) >> kOpeningsShift) + 1) & 0xFFFF;
+  word_.store((openings << kOpeningsShift) | (columns << kColumnsShift) |
+                  (table.HasWidths() ? kWidths : 0) | kOpen | (odd ? kOdd : 0) |
                   (std::uint64_t(room.used) << kOffsetShift),
               std::memory_order_release);
 }

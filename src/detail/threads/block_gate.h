@@ -38,9 +38,9 @@ namespace tablelog::detail {
 // guarded by it. Close gives back what the rows that passed used of the
 // reservation Open lent them, and the holder commits it to the document. A
 // closed gate, or a row that does not fit what the gate shows, sends the row
-// to the lock. The word changes with every row, and offsets are counted from
-// the block's start, so a row that read the word before a change of the
-// table or of the block's bytes cannot take a place after it.
+// to the lock. The word changes with every row and counts the openings of
+// the gate, so a row that read it before a change of the table, of the
+// block's bytes or of the room lent cannot take a place after it.
 class TABLELOG_CAPABILITY("gate") BlockGate {
  public:
   // What the gate shows a row that would pass it.
@@ -124,19 +124,22 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
 
  private:
   // The word, from its lowest bit: the rows being composed (16 bits), the
-  // offset (22), odd, open, widths, and the column count plus one (7), or
-  // zero where there is no table or one of too many columns.
+  // offset (22), odd, open, widths, the column count plus one (7), or zero
+  // where there is no table or one of too many columns, and the openings
+  // of the gate (16), so that a row that read the word before the gate was
+  // closed and opened again with other room lent finds it changed.
   static constexpr std::uint64_t kComposing = 0xFFFF;
   static constexpr int kOffsetShift = 16;
   static constexpr std::uint64_t kOdd = std::uint64_t(1) << 38;
   static constexpr std::uint64_t kOpen = std::uint64_t(1) << 39;
   static constexpr std::uint64_t kWidths = std::uint64_t(1) << 40;
   static constexpr int kColumnsShift = 41;
+  static constexpr int kOpeningsShift = 48;
 
   std::atomic<std::uint64_t> word_{0};
-  // The block lent, the same from one opening to the next while its file
-  // is open; atomic only so that a row may read them while a later Open
-  // writes them again.
+  // The reservation lent: the block, and the room of it rows may take.
+  // Atomic so that a row that read an older word may read them while Open
+  // writes them again; such a row's compare-and-swap fails.
   std::atomic<char*> block_{nullptr};
   std::atomic<std::size_t> capacity_{0};
   // The lock's holder's alone: whether the gate was opened since the last

@@ -1,0 +1,28 @@
+#ifndef TABLELOG_DETAIL_MARKUP_PART_FRAME_H_
+#define TABLELOG_DETAIL_MARKUP_PART_FRAME_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "detail/io/document_writer.h"
+
+namespace tablelog::detail {
+
+// The markup that links the parts of a document written in parts. Names are
+// file names alone, so that the links hold wherever the folder of parts is
+// moved or served from, and escaped for an attribute.
+
+// What ending a part adds to it: the end of its table, the link to the next
+// part, named `next`, and the end of the document. SIZE_MAX when the link
+// cannot be composed, for want of memory.
+std::size_t PartEndLength(std::string_view next) noexcept;
+// Writes that ending.
+bool WritePartEnd(DocumentWriter& file, std::string_view next) noexcept;
+// The line below a part's header: links to the first part and to the one
+// before this.
+bool WritePartLinks(DocumentWriter& file, std::string_view first,
+                    std::string_view previous) noexcept;
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_MARKUP_PART_FRAME_H_

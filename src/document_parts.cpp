@@ -1,0 +1,143 @@
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "detail/io/document_writer.h"
+#include "detail/markup/document_frame.h"
+#include "detail/markup/part_frame.h"
+#include "log_state.h"
+
+// A document written in parts: each part a whole document of at most
+// OpenOptions::partBytes bytes, linked to its neighbours, which starts with
+// the table that was open and the last header row written in it.
+
+namespace tablelog {
+
+namespace {
+
+// What the next part's ending adds, or SIZE_MAX when it cannot be known:
+// then every row ends its part, and the parts cannot grow past the cap.
+std::size_t EndLength(detail::PartNames& parts, int number) noexcept {
+  detail::TextBuffer next;
+  if (!parts.FileName(number + 1, next)) return SIZE_MAX;
+  return detail::PartEndLength(next.View());
+}
+
+}  // namespace
+
+bool HtmlLog::State::PrepareParts(Destination& to,
+                                  const OpenOptions& options) noexcept {
+  partBytes_ = 0;
+  partNumber_ = 1;
+  if (options.partBytes == 0 || to.stream != nullptr) return true;
+  const char* title = options.title != nullptr ? options.title : "";
+  if (!parts_.Start(fileName_.View(), to.path != nullptr) ||
+      !title_.Assign(title)) {
+    return false;
+  }
+  partHeader_ = options;
+  partHeader_.title = options.title != nullptr ? title_.CStr() : nullptr;
+  keepParts_ = options.keepParts;
+  switch (options.mode) {
+    case OpenMode::Overwrite:
+      // No part of an earlier run may follow the new ones.
+      for (int stale = 2; parts_.Remove(stale); ++stale) {
+      }
+      break;
+    case OpenMode::Append:
+      partNumber_ = parts_.LastExisting();
+      break;
+  }
+  if (partNumber_ > 1) {
+    // The stream opener is given the part's name, as for every part.
+    if (!parts_.Name(partNumber_, fileName_)) return false;
+    if (to.path != nullptr) {
+      try {
+        partPath_ = std::filesystem::u8path(fileName_.CStr());
+      } catch (...) {
+        return false;
+      }
+      to = Destination{nullptr, &partPath_, nullptr};
+    } else {
+      to = Destination{fileName_.CStr(), nullptr, nullptr};
+    }
+  }
+  partEndBytes_ = EndLength(parts_, partNumber_);
+  partBytes_ = options.partBytes;
+  return true;
+}
+
+bool HtmlLog::State::RememberTable(const char* caption, int border,
+                                   int widthPercent,
+                                   TableAlign align) noexcept {
+  tableOpening_ = {border, widthPercent, align, caption != nullptr};
+  lastHeader_.Release();
+  return caption == nullptr || caption_.Assign(caption);
+}
+
+bool HtmlLog::State::RememberHeader(const detail::RowRequest& row,
+                                    const char* bytes,
+                                    std::size_t count) noexcept {
+  if (!row.cells.header || count >= std::size_t(INT_MAX)) return true;
+  return lastHeader_.Assign(bytes, int(count));
+}
+
+detail::Reservation HtmlLog::State::PartRoom(
+    detail::Reservation room) const noexcept {
+  if (partBytes_ == 0 || !partHasRow_) return room;
+  const std::uint64_t held = writer_.DocumentBytes() + partEndBytes_;
+  const std::size_t left =
+      held >= partBytes_ ? 0 : std::size_t(partBytes_ - held);
+  room.capacity = room.used + std::min(left, room.capacity - room.used);
+  return room;
+}
+
+bool HtmlLog::State::StartNextPart() noexcept {
+  const int next = partNumber_ + 1;
+  detail::TextBuffer nextFile;
+  detail::TextBuffer firstFile;
+  detail::TextBuffer thisFile;
+  if (!parts_.FileName(next, nextFile) || !parts_.FileName(1, firstFile) ||
+      !parts_.FileName(partNumber_, thisFile) ||
+      !parts_.Name(next, fileName_)) {
+    return Fail(std::errc::not_enough_memory);
+  }
+  // The part is whole, trailer and all, before the next one is begun.
+  const bool ended =
+      detail::WritePartEnd(writer_, nextFile.View()) && writer_.Flush();
+  if (!writer_.Close() || !ended) return FailWrite();
+  if (keepParts_ > 0 && next - keepParts_ >= 1)
+    parts_.Remove(next - keepParts_);
+
+  Destination to{fileName_.CStr(), nullptr, nullptr};
+  if (parts_.IsPath()) {
+    try {
+      partPath_ = std::filesystem::u8path(fileName_.CStr());
+    } catch (...) {
+      return Fail(std::errc::not_enough_memory);
+    }
+    to = Destination{nullptr, &partPath_, nullptr};
+  }
+  if (!OpenFile(to, "wb")) {
+    settings_->error = writer_.Error();
+    return false;
+  }
+  partNumber_ = next;
+  partHasRow_ = false;
+  partEndBytes_ = EndLength(parts_, partNumber_);
+  const std::string_view header = lastHeader_.View();
+  const bool started =
+      detail::WriteDocumentHeader(writer_, partHeader_) &&
+      detail::WritePartLinks(writer_, firstFile.View(), thisFile.View()) &&
+      detail::WriteTableOpening(writer_, tableOpening_.widthPercent,
+                                tableOpening_.border, tableOpening_.align) &&
+      (!tableOpening_.captioned ||
+       detail::WriteCaption(writer_, caption_.CStr(), escapeTexts_)) &&
+      writer_.Write(header);
+  return started || Fail(std::errc::not_enough_memory);
+}
+
+}  // namespace tablelog
