@@ -110,6 +110,7 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
         if (!RememberHeader(row, room.End(), size)) {
           return Fail(std::errc::not_enough_memory);
         }
+        partHasRow_ = true;
       }
       writer_.Commit(size);
       return FinishRow(row);
@@ -141,6 +142,7 @@ bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
     if (!RememberHeader(row, composer.Data(), composer.Size())) {
       return Fail(std::errc::not_enough_memory);
     }
+    partHasRow_ = true;
   }
   if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
   return FinishRow(row);
@@ -148,7 +150,6 @@ bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
 
 bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
   if (settings_->autoFlush && !writer_.Flush()) return FailWrite();
-  partHasRow_ = true;
   // A spanning row is not counted and keeps a pending highlight, as does a
   // row of a highlight of its own. The highlight is cleared only when set,
   // so that rows leave the log's settings unwritten.
