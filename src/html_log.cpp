@@ -8,6 +8,7 @@
 #include "detail/io/file_system.h"
 #include "detail/markup/document_frame.h"
 #include "detail/markup/document_mender.h"
+#include "detail/platform/process.h"
 #include "detail/threads/critical_section_lock.h"
 #include "log_state.h"
 
@@ -208,6 +209,7 @@ void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
 // the previous document's Close closed it.
 bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   lock_ = CreateLock(options.threadSafe);
+  openedBy_ = detail::CurrentProcess();
   // Without a lock the guard locks nothing: the log stays closed, and no
   // other call may overlap Open.
   detail::LockGuard guard(lock_.get());
@@ -281,6 +283,7 @@ bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
 }
 
 bool HtmlLog::State::Close() noexcept {
+  if (detail::CurrentProcess() != openedBy_) return LetGoInChild();
   bool ended = false;
   {
     detail::LockGuard guard(lock_.get());
@@ -292,6 +295,20 @@ bool HtmlLog::State::Close() noexcept {
   }  // the guard is gone before the lock it holds is freed
   lock_.reset();
   return ended;
+}
+
+// A forked child has a copy of the parent's log: its lock may be held by a
+// thread the child does not have, rows that the parent's threads compose
+// past the gate never finish here, and the document is the parent's. So
+// nothing is locked, waited for or written, and the lock and the stream
+// are let go of without being torn down: tearing them down could wait, or
+// write what the stream's buffer holds for the parent.
+bool HtmlLog::State::LetGoInChild() noexcept {
+  writer_.Abandon();
+  gated_ = false;
+  static_cast<void>(lock_.release());
+  settings_->error = detail::ErrorCode(std::errc::operation_not_permitted);
+  return false;
 }
 
 bool HtmlLog::State::EndDocument() noexcept {

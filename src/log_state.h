@@ -147,6 +147,9 @@ struct HtmlLog::State {
       TABLELOG_REQUIRES(lock_, gate_);
   bool StartDocument(Destination to, const OpenOptions& options) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // For Close in a forked child: lets go of the log without locking,
+  // waiting or writing.
+  bool LetGoInChild() noexcept TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
   // Writes the trailer, flushes and closes the file.
   bool EndDocument() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Notes why a call that got past its checks failed: `cause`, as found
@@ -243,8 +246,9 @@ struct HtmlLog::State {
   detail::BlockGate gate_;
   [[maybe_unused]] char apartFromGate_[kCacheLine] = {};
 
-  // Made by Open and freed by Close.
+  // Made by Open and freed by Close, in the process that opened the log.
   std::unique_ptr<detail::LogLock> lock_;
+  std::uint64_t openedBy_ = 0;
   // The log's settings: a move of the log points this at the new log's.
   Settings* settings_ TABLELOG_PT_GUARDED_BY(lock_);
   // The name Open was given, as narrow text: what a stream opener receives

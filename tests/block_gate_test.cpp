@@ -6,6 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+
+#include <cerrno>
+#include <cstring>
+#include <future>
+#endif
+
 using tablelog::detail::BlockGate;
 using tablelog::detail::Reservation;
 using tablelog::detail::TableShape;
@@ -137,5 +146,80 @@ TEST(BlockGate, WhatTheWordCannotCountGoesToTheLock) {
   EXPECT_TRUE(gate.Look().HasRoomForOneMore());
   EXPECT_TRUE(gate.Close().has_value());
 }
+
+#ifdef __linux__
+// Makes the calling thread a real-time one of `priority` on the first
+// processor; false, with the reason, where this process may not.
+bool RunInRealTime(int priority, std::string& why) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(0, &one);
+  int error = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+  if (error == 0) {
+    sched_param param{};
+    param.sched_priority = priority;
+    error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+  }
+  if (error != 0) why = std::strerror(error);
+  return error == 0;
+}
+
+// A closer of a higher real-time priority than a row's thread, on the same
+// processor, waits for that row without starving it: the row's thread gets
+// the processor and fills its place. A closer that only spins and yields
+// never lets it run; the watchdog then fills the place itself so that the
+// test ends, and fails.
+TEST(BlockGate, CloserOfHigherPriorityLetsTheRowFinish) {
+  BlockGate gate;
+  Block block;
+  gate.Open(block.From(0), false, Table(1, false));
+  std::promise<std::string> refused;
+  std::atomic<bool> closed{false};
+  std::atomic<bool> filledByWatchdog{false};
+  std::atomic<bool> rowFilled{false};
+  std::thread row([&] {
+    std::string why;
+    if (!RunInRealTime(1, why)) {
+      refused.set_value(why);
+      return;
+    }
+    BlockGate::View seen = gate.Look();
+    if (gate.Take(seen, 8, true) == nullptr) {
+      refused.set_value("the place was not taken");
+      return;
+    }
+    refused.set_value("");
+    // The closer starts on this processor at this thread's priority, raises
+    // its own and closes the gate at once, before this thread runs again.
+    std::atomic<bool> closing{false};
+    std::thread closer([&] {
+      std::string ignored;
+      RunInRealTime(2, ignored);
+      closing = true;
+      gate.Close();
+      closed = true;
+    });
+    while (!closing) sched_yield();
+    if (!filledByWatchdog.exchange(true)) {
+      rowFilled = true;
+      gate.Filled();
+    }
+    closer.join();
+  });
+  const std::string why = refused.get_future().get();
+  if (!why.empty()) {
+    row.join();
+    GTEST_SKIP() << "real-time priorities not available here: " << why;
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!closed && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!filledByWatchdog.exchange(true)) gate.Filled();
+  row.join();
+  EXPECT_TRUE(rowFilled) << "the closer starved the row it waited for";
+}
+#endif
 
 }  // namespace

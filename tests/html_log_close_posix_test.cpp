@@ -1,13 +1,17 @@
 // Close releases the file's descriptor: logs that are opened and closed and
-// kept alive hold none. POSIX only: the logs run in a child process with a
-// low descriptor limit.
+// kept alive hold none; and a forked child's Close leaves the parent's
+// document alone. POSIX only: the logs run in child processes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/log_test.h"
@@ -68,6 +72,77 @@ TEST(CloseDescriptors, ClosedLogsKeptAliveHoldNone) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "log " << WEXITSTATUS(status) - 1 << " of " << kLogs
         << " failed with " << kFreeDescriptors << " descriptors free";
+  }
+}
+
+// How often a piece occurs in a text.
+int Occurrences(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Runs in the forked child only: Close, then the destruction of the log,
+// within a few seconds, and exits 0 when Close wrote nothing and said why.
+[[noreturn]] void CloseInChild(HtmlLog& log) {
+  ::alarm(5);  // a Close that hangs ends the child with SIGALRM
+  const bool closed = log.Close();
+  const bool refused =
+      !closed && log.Error() == std::errc::operation_not_permitted;
+  log.~HtmlLog();  // nothing more to end, and nothing to wait for
+  _exit(refused ? 0 : 1);
+}
+
+// A child forked while the log is open, by a program whose threads are
+// writing rows or with rows waiting in the block, neither hangs in Close nor
+// writes the trailer, or anything else, into the parent's document.
+TEST(CloseInChild, LeavesTheParentsDocumentAlone) {
+  struct Case {
+    const char* name;
+    bool threadSafe;
+    int writers;
+  };
+  for (const Case& c : {Case{"rows waiting in the block", false, 0},
+                        Case{"two threads writing", true, 2}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("parent.htm");
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), c.threadSafe, OpenMode::Overwrite));
+    ASSERT_TRUE(log.BeginTable(2, nullptr, 1, 100, TableAlign::Left));
+    ASSERT_TRUE(log.WriteRow({"before", 0}));
+    std::atomic<bool> stop{false};
+    std::atomic<long> rows{1};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < c.writers; ++i) {
+      writers.emplace_back([&] {
+        while (!stop) {
+          if (log.WriteRow({"writer", 1})) ++rows;
+        }
+      });
+    }
+    for (int fork = 0; fork < (c.writers != 0 ? 20 : 1); ++fork) {
+      const pid_t child = ::fork();
+      ASSERT_NE(child, -1);
+      if (child == 0) CloseInChild(log);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status))
+          << "the child ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "Close did not refuse";
+    }
+    stop = true;
+    for (std::thread& writer : writers) writer.join();
+    ASSERT_TRUE(log.Close());
+    const std::string document = testsupport::ReadFile(path);
+    EXPECT_EQ(Occurrences(document, "</HTML>"), 1);
+    EXPECT_EQ(document.rfind("</HTML>"), document.size() - 8)
+        << "the trailer ends the document";
+    EXPECT_EQ(Occurrences(document, "<TR"), rows.load())
+        << "every row once, and no other";
   }
 }
 

@@ -362,7 +362,8 @@ TEST(SpdlogSink, ConstructionThatCannotOpenTheFileThrows) {
 
 // A device that refuses every write: the document's start waits in the
 // stream's buffer, so the sink is made; the flush and each later message
-// fail, and the logger hands each failure to its error handler.
+// fail, and the logger hands each failure to its error handler, with its
+// cause, as spdlog's own file sinks do.
 TEST(SpdlogSink, FailedWritesGoToTheErrorHandler) {
   const std::string full = "/dev/full";
   if (!std::filesystem::exists(full)) GTEST_SKIP() << "no " << full;
@@ -374,8 +375,10 @@ TEST(SpdlogSink, FailedWritesGoToTheErrorHandler) {
   EXPECT_TRUE(errors.empty());
   logger.flush();
   logger.info("refused");
+  const std::string cause = std::string(": ") + std::strerror(ENOSPC);
   const std::vector<std::string> expected = {
-      "Failed flushing file /dev/full", "Failed writing to file /dev/full"};
+      "Failed flushing file /dev/full" + cause,
+      "Failed writing to file /dev/full" + cause};
   EXPECT_EQ(errors, expected);
 }
 

@@ -65,7 +65,7 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     if (!document_.BeginTable(5, nullptr, 1, 100, TableAlign::Left) ||
         !document_.WriteRow({"Time", "Level", "Logger", "Thread", "Message"},
                             header)) {
-      fail("Failed writing to file ", 0);
+      fail("Failed writing to file ", document_.Error().value());
     }
     colors_[spdlog::level::warn] = 0xFFE680;
     colors_[spdlog::level::err] = 0xFF9980;
@@ -95,12 +95,13 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     if (!document_.WriteRow({time, level, view(msg.logger_name), msg.thread_id,
                              view(msg.payload)},
                             style)) {
-      fail("Failed writing to file ", 0);
+      fail("Failed writing to file ", document_.Error().value());
     }
   }
 
   void flush_() override {
-    if (!document_.Flush()) fail("Failed flushing file ", 0);
+    if (!document_.Flush())
+      fail("Failed flushing file ", document_.Error().value());
   }
 
  private:

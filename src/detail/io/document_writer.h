@@ -70,6 +70,8 @@ class DocumentWriter {
   bool Flush() noexcept { return file_.Flush(); }
   // Lets go of the stream as LogFile::Close does.
   bool Close() noexcept { return file_.Close(); }
+  // Lets go of the stream unwritten and unclosed, as LogFile::Abandon.
+  void Abandon() noexcept { file_.Abandon(); }
 
   bool IsOpen() const noexcept { return file_.IsOpen(); }
   bool Failed() const noexcept { return file_.Failed(); }

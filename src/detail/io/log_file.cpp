@@ -133,4 +133,10 @@ bool LogFile::Close() noexcept {
   return Check(std::fclose(closing) == 0) && drained;
 }
 
+void LogFile::Abandon() noexcept {
+  stream_ = nullptr;
+  ownsStream_ = false;
+  block_.Release();
+}
+
 }  // namespace tablelog::detail

@@ -85,6 +85,9 @@ class LogFile {
   // when that fclose fails, which marks the file failed, or when no stream
   // was held.
   bool Close() noexcept;
+  // Lets go of the stream without closing it, and frees the block unwritten:
+  // for a forked child, where closing would write the parent's bytes.
+  void Abandon() noexcept;
 
  private:
   bool Take(std::FILE* stream, bool owned) noexcept;

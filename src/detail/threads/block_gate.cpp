@@ -66,6 +66,11 @@ bool BlockGate::Shut(View& seen) noexcept {
                                        std::memory_order_acquire);
 }
 
+void BlockGate::WakeCloser() noexcept {
+  const std::lock_guard<std::mutex> hold(sleep_);
+  filled_.notify_one();
+}
+
 std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
   if (!opened_) return std::nullopt;
   opened_ = false;
@@ -73,11 +78,24 @@ std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
   // word shows where the rows that passed have left the block.
   word_.fetch_and(~kOpen, std::memory_order_relaxed);
   // The rows that took places are being composed now, outside any lock,
-  // which takes a few dozen nanoseconds; one whose thread was preempted
-  // meanwhile gets the processor back sooner if this one yields.
+  // which takes a few dozen nanoseconds. A row whose thread was preempted
+  // meanwhile may need this thread's processor: spinning, or yielding to
+  // threads of no higher priority, would starve it.
   View closed = Look();
-  for (int spins = 0; (closed.word_ & kComposing) != 0; ++spins) {
-    if (spins >= 1000) std::this_thread::yield();
+  for (int spins = 0; (closed.word_ & kComposing) != 0 && spins < 1000;
+       ++spins) {
+    CpuRelax();
+    closed = Look();
+  }
+  if ((closed.word_ & kComposing) != 0) {
+    std::unique_lock<std::mutex> hold(sleep_);
+    // Set under the mutex, so that the last row either is filled before it
+    // and seen here, or sees it and wakes this thread once it waits.
+    word_.fetch_or(kCloserSleeps, std::memory_order_acq_rel);
+    filled_.wait(hold, [this] {
+      return (word_.load(std::memory_order_acquire) & kComposing) == 0;
+    });
+    word_.fetch_and(~kCloserSleeps, std::memory_order_relaxed);
     closed = Look();
   }
   return Taken{closed.Offset() - openedAt_, closed.Odd()};
@@ -94,7 +112,8 @@ void BlockGate::Open(Reservation room, bool odd, TableShape table) noexcept {
   // Nothing else writes the word while it is closed and no row is being
   // composed.
   const std::uint64_t openings =
-      ((word_.load(std::memory_order_relaxed) >> kOpeningsShift) + 1) & 0xFFFF;
+      ((word_.load(std::memory_order_relaxed) >> kOpeningsShift) + 1) &
+      kOpenings;
   word_.store((openings << kOpeningsShift) | (columns << kColumnsShift) |
                   (table.HasWidths() ? kWidths : 0) | kOpen | (odd ? kOdd : 0) |
                   (std::uint64_t(room.used) << kOffsetShift),

@@ -2,8 +2,10 @@
 #define TABLELOG_DETAIL_THREADS_BLOCK_GATE_H_
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 
 #include "detail/io/document_writer.h"
@@ -102,7 +104,13 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // row may so wait that long; the threads together write more.
   View BackOff() const noexcept;
   // The row of a place taken is composed there.
-  void Filled() noexcept { word_.fetch_sub(1, std::memory_order_release); }
+  // Wakes a Close that sleeps for the last row being composed.
+  void Filled() noexcept {
+    const std::uint64_t before = word_.fetch_sub(1, std::memory_order_acq_rel);
+    if ((before & kCloserSleeps) != 0 && (before & kComposing) == 1) {
+      WakeCloser();
+    }
+  }
   // Closes the gate that shows `seen`, for a row that finds the block full
   // and takes the lock to hand it to the stream; false if the gate no
   // longer shows `seen`, which then shows what it does now.
@@ -114,8 +122,10 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
     bool odd;           // the next counted row is odd
   };
   // For the lock's holder: closes the gate and waits until no row that
-  // passed it is being composed. Nothing when none can have passed: it has
-  // not been opened since the last Close.
+  // passed it is being composed: it spins briefly, then sleeps until the
+  // last of them is filled, so that a closer of a higher priority on the
+  // same processor lets that row's thread run. Nothing when none can have
+  // passed: it has not been opened since the last Close.
   std::optional<Taken> Close() noexcept;
   // For the lock's holder: lends rows the reservation `room` of the block
   // (its capacity at most kMaxOffset), the next counted row odd or not,
@@ -125,9 +135,10 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
  private:
   // The word, from its lowest bit: the rows being composed (16 bits), the
   // offset (22), odd, open, widths, the column count plus one (7), or zero
-  // where there is no table or one of too many columns, and the openings
-  // of the gate (16), so that a row that read the word before the gate was
-  // closed and opened again with other room lent finds it changed.
+  // where there is no table or one of too many columns, the openings of the
+  // gate (15), so that a row that read the word before the gate was closed
+  // and opened again with other room lent finds it changed, and whether
+  // Close sleeps for the rows being composed.
   static constexpr std::uint64_t kComposing = 0xFFFF;
   static constexpr int kOffsetShift = 16;
   static constexpr std::uint64_t kOdd = std::uint64_t(1) << 38;
@@ -135,6 +146,10 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   static constexpr std::uint64_t kWidths = std::uint64_t(1) << 40;
   static constexpr int kColumnsShift = 41;
   static constexpr int kOpeningsShift = 48;
+  static constexpr std::uint64_t kOpenings = 0x7FFF;
+  static constexpr std::uint64_t kCloserSleeps = std::uint64_t(1) << 63;
+
+  void WakeCloser() noexcept;
 
   std::atomic<std::uint64_t> word_{0};
   // The reservation lent: the block, and the room of it rows may take.
@@ -146,6 +161,9 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // Close, and the block's bytes when it was.
   bool opened_ = false;
   std::size_t openedAt_ = 0;
+  // Where Close sleeps, and the last row being composed wakes it.
+  std::mutex sleep_;
+  std::condition_variable filled_;
 };
 
 }  // namespace tablelog::detail
