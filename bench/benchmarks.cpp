@@ -2,12 +2,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "first_html_log.h"
 #include "number_writers.h"
@@ -24,13 +28,14 @@ using tablelog::RowKind;
 constexpr char kNullDevice[] = "/dev/null";
 constexpr char kCaption[] = "Benchmark table";
 
-// Rows of every writer go to the same kind of stream. A case with threads
-// shares one writer, made by the first thread before they all start.
+// Rows of every writer of a comparison go to the same kind of stream at
+// `path`. A case with threads shares one writer, made by the first thread
+// before they all start.
 template <class Writer>
-void WriteRows(benchmark::State& state, RowShape shape) {
+void WriteRows(benchmark::State& state, RowShape shape, std::string path) {
   static std::unique_ptr<Writer> writer;
   if (state.thread_index() == 0) {
-    writer = std::make_unique<Writer>(shape, kNullDevice);
+    writer = std::make_unique<Writer>(shape, path.c_str());
   }
   int row = 0;
   for (auto _ : state) writer->Write(row++ & 1);
@@ -58,10 +63,50 @@ void WriteOwnRows(benchmark::State& state, RowShape shape, std::string path) {
   if (state.thread_index() == 0) shared.reset();
 }
 
+// The parts of the document at `path` that are on disk, but for the first,
+// with their numbers: part k, from 2, is named as `path` with ".k" before
+// its extension.
+std::vector<std::pair<int, std::filesystem::path>> LaterParts(
+    const std::filesystem::path& path) {
+  const std::string prefix = path.stem().string() + ".";
+  std::vector<std::pair<int, std::filesystem::path>> parts;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(path.parent_path())) {
+    const std::filesystem::path name = entry.path().filename();
+    const std::string stem = name.stem().string();
+    if (name.extension() == path.extension() && stem.rfind(prefix, 0) == 0) {
+      parts.emplace_back(std::atoi(stem.c_str() + prefix.size()), entry.path());
+    }
+  }
+  return parts;
+}
+
+// Runs a case whose log writes the document at `path` in parts, and counts
+// the parts it started per second. Overwrite removes an earlier run's parts
+// only from part 2 on, and a log that keeps the last few parts leaves
+// none there, so they are removed here first, outside the timing; part 1
+// is opened before the rows.
+template <auto writeRows>
+void WriteRowsInParts(benchmark::State& state, RowShape shape,
+                      std::string path) {
+  if (state.thread_index() == 0) {
+    for (const auto& part : LaterParts(path)) {
+      std::filesystem::remove(part.second);
+    }
+  }
+  writeRows(state, shape, path);
+  if (state.thread_index() != 0) return;
+  int last = 1;
+  for (const auto& part : LaterParts(path)) last = std::max(last, part.first);
+  state.counters["parts"] =
+      benchmark::Counter(last - 1, benchmark::Counter::kIsRate);
+}
+
 // The workers' cases, named `prefix` + the shape + the writer, writing to
-// the file at `path`.
+// the file at `path`; with `withParts`, also in parts of 8 MiB, of which
+// the last two stay or all do.
 void RegisterWorkerWriters(const std::string& prefix, const RowShape& shape,
-                           const std::string& path) {
+                           const std::string& path, bool withParts) {
   const std::string name = prefix + shape.Name() + "/";
   auto add = [&](const char* writer, auto function) {
     benchmark::RegisterBenchmark((name + writer).c_str(), function, shape, path)
@@ -69,6 +114,12 @@ void RegisterWorkerWriters(const std::string& prefix, const RowShape& shape,
         ->UseRealTime();
   };
   add("WriteRow_texts", WriteOwnRows<TextsWriter>);
+  if (withParts) {
+    add("WriteRow_texts_parts:8MiB",
+        WriteRowsInParts<WriteOwnRows<PartedTextsWriter<kLargePartBytes>>>);
+    add("WriteRow_texts_parts:8MiB_keep:all",
+        WriteRowsInParts<WriteOwnRows<PartedTextsWriter<kLargePartBytes, 0>>>);
+  }
   add("columns_mutex", WriteOwnRows<ColumnsUnderMutexWriter>);
   add("fprintf_mutex", WriteOwnRows<FprintfUnderMutexWriter>);
   add("spdlog_mt", WriteOwnRows<SpdlogMtWriter>);
@@ -220,7 +271,7 @@ void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
   const std::string name = prefix + shape.Name() + "/";
   auto add = [&](const char* writer, auto function) {
     return benchmark::RegisterBenchmark((name + writer).c_str(), function,
-                                        shape);
+                                        shape, std::string(kNullDevice));
   };
   std::vector<benchmark::internal::Benchmark*> cases;
   if (withUnlockedLog) {
@@ -242,6 +293,37 @@ void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
   if (!withUnlockedLog) {
     for (auto* c : cases) c->ThreadRange(1, 8)->UseRealTime();
   }
+}
+
+// One thread's rows of texts into a file of a tmpfs, each log in one
+// document and in parts of 8 MiB (a switch every 70 000 rows), of which the
+// last two stay or all do, one case right after the other; then in parts
+// of 8 KiB, which switch every few dozen rows, and the floor, one fwrite a
+// row into the same file.
+void RegisterPartWriters(const std::string& tmpfsDir) {
+  const RowShape shape = SharedShape();
+  const std::string name = "parts_tmpfs/" + shape.Name() + "/";
+  const std::string path = tmpfsDir + "/parts.htm";
+  auto add = [&](const char* writer, auto function) {
+    benchmark::RegisterBenchmark((name + writer).c_str(), function, shape,
+                                 path);
+  };
+  add("WriteRow_texts_unlocked", WriteRows<UnlockedTextsLogWriter>);
+  add("WriteRow_texts_unlocked_parts:8MiB",
+      WriteRowsInParts<
+          WriteRows<PartedUnlockedTextsLogWriter<kLargePartBytes>>>);
+  add("WriteRow_texts_unlocked_parts:8MiB_keep:all",
+      WriteRowsInParts<
+          WriteRows<PartedUnlockedTextsLogWriter<kLargePartBytes, 0>>>);
+  add("WriteRow_texts", WriteRows<TextsLogWriter>);
+  add("WriteRow_texts_parts:8MiB",
+      WriteRowsInParts<WriteRows<PartedTextsLogWriter<kLargePartBytes>>>);
+  add("WriteRow_texts_parts:8MiB_keep:all",
+      WriteRowsInParts<WriteRows<PartedTextsLogWriter<kLargePartBytes, 0>>>);
+  add("WriteRow_texts_unlocked_parts:8KiB",
+      WriteRowsInParts<
+          WriteRows<PartedUnlockedTextsLogWriter<kSmallPartBytes>>>);
+  add("floor", WriteRows<FloorWriter>);
 }
 
 }  // namespace
@@ -294,10 +376,11 @@ void RegisterBenchmarks(const std::string& scratchDir,
   benchmark::RegisterBenchmark("demo/script/floor", WriteFinishedDemo,
                                scratchDir);
   RegisterRowWriters("threads/", SharedShape(), false);
-  RegisterWorkerWriters("workers/", SharedShape(), kNullDevice);
+  RegisterWorkerWriters("workers/", SharedShape(), kNullDevice, false);
   if (!tmpfsDir.empty()) {
     RegisterWorkerWriters("workers_tmpfs/", SharedShape(),
-                          tmpfsDir + "/workers.htm");
+                          tmpfsDir + "/workers.htm", true);
+    RegisterPartWriters(tmpfsDir);
   }
   RegisterNumberWriters();
   RegisterSinkWriters();

@@ -14,14 +14,28 @@ driver=${1:?usage: count_instructions.sh DRIVER [ROWS1 ROWS2]}
 rows1=${2:-20000}
 rows2=${3:-120000}
 [[ -x $driver ]] || { echo "not an executable: $driver" >&2; exit 1; }
-shapes=(column-texts texts cells font8 escaped8 span)
+shapes=(column-texts texts texts-parts cells font8 escaped8 span)
+
+# Rows go to the null device, but those of a document in parts go to a file
+# of their own, whose later parts are named after it: on a tmpfs where there
+# is one, so that no disk is written.
+parent=/dev/shm
+[[ -d $parent && -w $parent ]] || parent=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$parent/tablelog_instructions_XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+destination() {
+  case $1 in
+    *-parts) echo "$scratch/rows.htm" ;;
+    *) echo /dev/null ;;
+  esac
+}
 
 # Callgrind's total of instructions for one run: the "Collected" line of its
 # report, written to stderr.
 instructions() {
   local report
   if ! report=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-    "$driver" "$1" "$2" 2>&1 >/dev/null); then
+    "$driver" "$1" "$2" "$(destination "$1")" 2>&1 >/dev/null); then
     printf '%s\n' "$report" >&2
     exit 1
   fi

@@ -8,16 +8,33 @@
 
 namespace bench {
 
-void RateTable::Add(const std::string& name, int threads,
-                    double rowsPerSecond) {
-  cases.push_back({name, threads, rowsPerSecond});
+namespace {
+
+constexpr double kNotRun = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+void RateTable::Add(const std::string& name, int threads, double rowsPerSecond,
+                    double partsPerSecond) {
+  cases.push_back({name, threads, rowsPerSecond, partsPerSecond});
+}
+
+const RateTable::Case* RateTable::Find(const std::string& name,
+                                       int threads) const {
+  for (const Case& c : cases) {
+    if (c.name == name && c.threads == threads) return &c;
+  }
+  return nullptr;
 }
 
 double RateTable::Rate(const std::string& name, int threads) const {
-  for (const Case& c : cases) {
-    if (c.name == name && c.threads == threads) return c.rowsPerSecond;
-  }
-  return std::numeric_limits<double>::quiet_NaN();
+  const Case* c = Find(name, threads);
+  return c != nullptr ? c->rowsPerSecond : kNotRun;
+}
+
+double RateTable::PartRate(const std::string& name, int threads) const {
+  const Case* c = Find(name, threads);
+  return c != nullptr ? c->partsPerSecond : kNotRun;
 }
 
 double RateTable::CostRatio(const std::string& name,
@@ -59,7 +76,9 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     if (!median && !single) continue;
     const auto rate = run.counters.find("items_per_second");
     if (rate == run.counters.end()) continue;
-    table.Add(run.run_name.function_name, int(run.threads), rate->second);
+    const auto parts = run.counters.find("parts");
+    table.Add(run.run_name.function_name, int(run.threads), rate->second,
+              parts != run.counters.end() ? double(parts->second) : kNotRun);
   }
 }
 

@@ -14,9 +14,12 @@ namespace bench {
 // text:10/fprintf"); its baselines share the rest of the name.
 class RateTable {
  public:
-  void Add(const std::string& name, int threads, double rowsPerSecond);
+  // `partsPerSecond`: the parts a log in parts started, NaN for the rest.
+  void Add(const std::string& name, int threads, double rowsPerSecond,
+           double partsPerSecond);
   // NaN when the case did not run.
   double Rate(const std::string& name, int threads = 1) const;
+  double PartRate(const std::string& name, int threads = 1) const;
   // How much longer `name` takes per row than `baseline`; NaN if either is
   // missing.
   double CostRatio(const std::string& name, const std::string& baseline,
@@ -31,7 +34,9 @@ class RateTable {
     std::string name;
     int threads;
     double rowsPerSecond;
+    double partsPerSecond;
   };
+  const Case* Find(const std::string& name, int threads) const;
   std::vector<Case> cases;
 };
 

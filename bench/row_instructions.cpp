@@ -2,7 +2,9 @@
 // count what a row costs: bench/count_instructions.sh runs it for two row
 // counts and divides the difference by the difference of the rows, which
 // cancels the start-up. Each log is set up as the unlocked writers of
-// bench/row_writers.h set up theirs, with the same 10-byte texts.
+// bench/row_writers.h set up theirs, with the same 10-byte texts; a shape
+// in parts writes them as those writers' parts of 8 MiB.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -34,6 +36,7 @@ struct Shape {
   Opening opening;
   RowWriter writeRow;
   const char* description;
+  std::size_t partBytes = 0;  // 0: one document
 };
 
 bool WriteColumnTexts(HtmlLog& log, const RowTexts& row) {
@@ -69,6 +72,9 @@ constexpr Shape kShapes[] = {
      "SetColumnText for each of 3 columns, then WriteRow()"},
     {"texts", 3, Opening::Unescaped, WriteTexts,
      "WriteRow(texts, 3): 3 texts given with the call"},
+    {"texts-parts", 3, Opening::Unescaped, WriteTexts,
+     "as texts, in parts of 8 MiB of which 2 stay; needs a PATH",
+     bench::kLargePartBytes},
     {"cells", 3, Opening::Unescaped, WriteCells,
      "WriteRow({\"aaaaaaaaaa\", ...}): a list of 3 literal texts"},
     {"font8", 8, Opening::Positional, WriteFontRow,
@@ -86,19 +92,23 @@ const Shape* FindShape(std::string_view name) {
   return nullptr;
 }
 
-bool Open(HtmlLog& log, Opening opening, const char* path) {
-  if (opening == Opening::Positional) {
+bool Open(HtmlLog& log, const Shape& shape, const char* path) {
+  if (shape.opening == Opening::Positional) {
     return log.Open(path, false, tablelog::OpenMode::Overwrite);
   }
   tablelog::OpenOptions options;
   options.threadSafe = false;
-  options.escapeTexts = opening == Opening::Escaped;
+  options.escapeTexts = shape.opening == Opening::Escaped;
+  if (shape.partBytes != 0) {
+    options.partBytes = shape.partBytes;
+    options.keepParts = bench::kKeptParts;
+  }
   return log.Open(path, options);
 }
 
 bool StartTable(HtmlLog& log, const Shape& shape, const RowTexts& row,
                 const char* path) {
-  if (!Open(log, shape.opening, path) ||
+  if (!Open(log, shape, path) ||
       !log.BeginTable(shape.columns, nullptr, 1, 100,
                       tablelog::TableAlign::Center) ||
       !log.SetColumnWidth(0, bench::kFirstColumnWidthPercent, false)) {
@@ -116,6 +126,9 @@ int Usage(const char* program) {
   for (const Shape& shape : kShapes) {
     std::fprintf(stderr, "  %-13s %s\n", shape.name, shape.description);
   }
+  std::fprintf(stderr,
+               "parts after the first are named after PATH: the null "
+               "device has no name to number\n");
   return 2;
 }
 
@@ -125,6 +138,7 @@ int main(int argc, char** argv) {
   const Shape* shape = argc > 2 ? FindShape(argv[1]) : nullptr;
   const long rows = argc > 2 ? std::atol(argv[2]) : 0;
   if (shape == nullptr || rows <= 0 || argc > 4) return Usage(argv[0]);
+  if (shape->partBytes != 0 && argc < 4) return Usage(argv[0]);
   const char* path = argc > 3 ? argv[3] : "/dev/null";
 
   const bench::RowShape rowShape{RowKind::Data, shape->columns, false, 10};

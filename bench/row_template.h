@@ -1,6 +1,7 @@
 #ifndef TABLELOG_BENCH_ROW_TEMPLATE_H_
 #define TABLELOG_BENCH_ROW_TEMPLATE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ struct RowShape {
 // What every writer sets up besides the texts, so all write the same bytes.
 inline constexpr int kFirstColumnWidthPercent = 2;
 inline const tablelog::CellFont kFont(0x000000, 4);
+
+// Documents in parts: parts so large that a row seldom starts one, so that
+// a row costs what it costs between switches, and parts so small that one
+// starts every few dozen rows. Only the last kKeptParts stay on disk.
+inline constexpr std::size_t kLargePartBytes = std::size_t(8) << 20;
+inline constexpr std::size_t kSmallPartBytes = std::size_t(8) << 10;
+inline constexpr int kKeptParts = 2;
 
 // A row written by hand: literal pieces with a background colour and a text
 // in each cell. Baselines turn it into a printf or {fmt} format string, or

@@ -5,6 +5,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -52,10 +53,19 @@ class LogWriter {
 // texts hold nothing to escape, so the bytes are the same).
 enum class RowPath { Texts, EscapedColumns };
 
+// Asks for a document in parts of `partBytes` bytes, of which the last
+// `keptParts` stay (0: all); `partBytes` 0 leaves one document.
+inline void CutIntoParts(tablelog::OpenOptions& options, std::size_t partBytes,
+                         int keptParts) {
+  options.partBytes = partBytes;
+  if (partBytes != 0) options.keepParts = keptParts;
+}
+
 // The library's row of texts given with the call, and the row of column
 // texts on a log opened with the defaults, on a thread-safe or an unlocked
-// log.
-template <RowPath rowPath, bool threadSafe>
+// log, in one document or in parts of `partBytes` bytes.
+template <RowPath rowPath, bool threadSafe, std::size_t partBytes = 0,
+          int keptParts = kKeptParts>
 class OptionsLogWriter {
  public:
   OptionsLogWriter(const RowShape& rowShape, const char* path)
@@ -63,6 +73,7 @@ class OptionsLogWriter {
     tablelog::OpenOptions options;
     options.threadSafe = threadSafe;
     if (rowPath == RowPath::Texts) options.escapeTexts = false;
+    CutIntoParts(options, partBytes, keptParts);
     if (!log.Open(path, options) ||
         !log.BeginTable(shape.columns, nullptr, 1, 100,
                         tablelog::TableAlign::Center) ||
@@ -98,6 +109,12 @@ class OptionsLogWriter {
 using TextsLogWriter = OptionsLogWriter<RowPath::Texts, true>;
 using UnlockedTextsLogWriter = OptionsLogWriter<RowPath::Texts, false>;
 using EscapingLogWriter = OptionsLogWriter<RowPath::EscapedColumns, false>;
+template <std::size_t partBytes, int keptParts = kKeptParts>
+using PartedTextsLogWriter =
+    OptionsLogWriter<RowPath::Texts, true, partBytes, keptParts>;
+template <std::size_t partBytes, int keptParts = kKeptParts>
+using PartedUnlockedTextsLogWriter =
+    OptionsLogWriter<RowPath::Texts, false, partBytes, keptParts>;
 
 // Owns a stdio stream opened for writing in binary mode.
 class OutputFile {

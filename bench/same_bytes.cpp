@@ -67,6 +67,25 @@ bool WritersWriteSameBytes(const std::string& scratchDir, std::ostream& out) {
     }
   }
 
+  // A log in parts of 8 MiB holds these rows in its first part, and must
+  // write them as the log in one document does.
+  const RowShape shared = SharedShape();
+  const std::string oneDocument =
+      LogRowsOf<UnlockedTextsLogWriter>(shared, path);
+  const std::pair<const char*, std::string> parted[] = {
+      {"WriteRow_texts_unlocked_parts:8MiB",
+       LogRowsOf<PartedUnlockedTextsLogWriter<kLargePartBytes>>(shared, path)},
+      {"WriteRow_texts_parts:8MiB",
+       LogRowsOf<PartedTextsLogWriter<kLargePartBytes>>(shared, path)},
+  };
+  for (const auto& [writer, rows] : parted) {
+    if (rows == oneDocument) continue;
+    out << shared.Name() << "/" << writer << " writes other bytes:\n"
+        << rows.substr(0, 400) << "\nthe log in one document writes:\n"
+        << oneDocument.substr(0, 400) << "\n";
+    same = false;
+  }
+
   for (NumberRow row :
        {NumberRow::Mixed, NumberRow::Integers, NumberRow::Doubles}) {
     const std::string expected = LogRowsOf<NumbersWriter>(row, path);

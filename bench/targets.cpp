@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace bench {
 
@@ -57,6 +58,38 @@ void PrintWorkerTargets(const RateTable& table, std::ostream& out,
   }
 }
 
+// What a document in parts costs: a row into parts of 8 MiB against the
+// same row into one document, from one thread, unlocked and thread-safe,
+// and from workers, all on the tmpfs, with the last two parts kept (the
+// oldest removed at each switch) or all; and how fast parts of 8 KiB
+// follow one another.
+void PrintPartTargets(const RateTable& table, std::ostream& out) {
+  const std::string shape = "data/cols:3/font:no/text:10/";
+  const std::string single = "parts_tmpfs/" + shape;
+  const std::string workers = "workers_tmpfs/" + shape + "WriteRow_texts";
+  const std::pair<const char*, const char*> keeps[] = {
+      {"_parts:8MiB", "keep 2"}, {"_parts:8MiB_keep:all", "keep all"}};
+  for (const auto& [parts, keep] : keeps) {
+    for (const char* log : {"WriteRow_texts_unlocked", "WriteRow_texts"}) {
+      Print(out, single + log + " 8 MiB parts, " + keep + "/one document",
+            table.CostRatio(single + log + parts, single + log), 1.03);
+    }
+    Print(out,
+          "workers_tmpfs/ 4 workers, texts, 8 MiB parts, " + std::string(keep) +
+              "/one document",
+          table.CostRatio(workers + parts, workers, 4), 1.03);
+    for (int threads : {1, 2, 8}) {
+      PrintFigure(out,
+                  "workers_tmpfs/ " + std::to_string(threads) +
+                      " workers, texts, 8 MiB parts, " + keep + "/one document",
+                  table.CostRatio(workers + parts, workers, threads));
+    }
+  }
+  const std::string small = single + "WriteRow_texts_unlocked_parts:8KiB";
+  PrintFigure(out, small + " k parts/s", table.PartRate(small) / 1e3);
+  PrintFigure(out, small + " M rows/s", table.Rate(small) / 1e6);
+}
+
 }  // namespace
 
 void PrintTargets(const RateTable& table, std::ostream& out) {
@@ -98,6 +131,7 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
   }
   PrintWorkerTargets(table, out, "workers/");
   PrintWorkerTargets(table, out, "workers_tmpfs/");
+  PrintPartTargets(table, out);
 
   for (const char* row : {"mixed", "integers", "doubles"}) {
     const std::string numbers = std::string("numbers/") + row + "/";

@@ -5,6 +5,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -26,11 +27,22 @@ inline RowShape OwnedBy(RowShape shape, int owner) {
   return shape;
 }
 
-// The log's indivisible row: each call carries its texts.
-struct TextsWriter {
+// The log's indivisible row: each call carries its texts. The log is
+// opened as the positional Open opens it (the first documents' bytes), in
+// one document or in parts of `partBytes` bytes, the last `keptParts` of
+// which stay (0: all).
+template <std::size_t partBytes, int keptParts = kKeptParts>
+struct PartedTextsWriter {
   struct Shared {
     Shared(const RowShape& shape, const char* path) {
-      if (!log.Open(path, true, tablelog::OpenMode::Overwrite) ||
+      tablelog::OpenOptions options;
+      options.threadSafe = true;
+      options.declareUtf8 = false;
+      options.escapeTexts = false;
+      options.pageColors = false;
+      options.stackTables = false;
+      CutIntoParts(options, partBytes, keptParts);
+      if (!log.Open(path, options) ||
           !log.BeginTable(shape.columns, nullptr, 1, 100,
                           tablelog::TableAlign::Center)) {
         throw std::runtime_error(std::string("cannot open a log on ") + path);
@@ -50,6 +62,8 @@ struct TextsWriter {
     std::vector<std::string_view> views;
   };
 };
+
+using TextsWriter = PartedTextsWriter<0>;
 
 // What a careful user does without it: the column texts and the row under
 // a mutex of the caller's, around a thread-safe log.
