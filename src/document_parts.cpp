@@ -44,8 +44,7 @@ bool HtmlLog::State::PrepareParts(Destination& to,
   switch (options.mode) {
     case OpenMode::Overwrite:
       // No part of an earlier run may follow the new ones.
-      for (int stale = 2; parts_.Remove(stale); ++stale) {
-      }
+      parts_.RemoveLater();
       break;
     case OpenMode::Append:
       partNumber_ = parts_.LastExisting();
@@ -65,9 +64,14 @@ bool HtmlLog::State::PrepareParts(Destination& to,
       to = Destination{fileName_.CStr(), nullptr, nullptr};
     }
   }
-  partEndBytes_ = EndLength(parts_, partNumber_);
   partBytes_ = options.partBytes;
+  NoteEndLength();
   return true;
+}
+
+void HtmlLog::State::NoteEndLength() noexcept {
+  partEndBytes_ = EndLength(parts_, partNumber_);
+  partRowLimit_ = partEndBytes_ < partBytes_ ? partBytes_ - partEndBytes_ : 0;
 }
 
 bool HtmlLog::State::RememberTable(const char* caption, int border,
@@ -78,11 +82,9 @@ bool HtmlLog::State::RememberTable(const char* caption, int border,
   return caption == nullptr || caption_.Assign(caption);
 }
 
-bool HtmlLog::State::RememberHeader(const detail::RowRequest& row,
-                                    const char* bytes,
+bool HtmlLog::State::RememberHeader(const char* bytes,
                                     std::size_t count) noexcept {
-  if (!row.cells.header || count >= std::size_t(INT_MAX)) return true;
-  return lastHeader_.Assign(bytes, int(count));
+  return count < std::size_t(INT_MAX) && lastHeader_.Assign(bytes, int(count));
 }
 
 detail::Reservation HtmlLog::State::PartRoom(
@@ -127,7 +129,7 @@ bool HtmlLog::State::StartNextPart() noexcept {
   }
   partNumber_ = next;
   partHasRow_ = false;
-  partEndBytes_ = EndLength(parts_, partNumber_);
+  NoteEndLength();
   const std::string_view header = lastHeader_.View();
   const bool started =
       detail::WriteDocumentHeader(writer_, partHeader_) &&

@@ -126,13 +126,14 @@ struct HtmlLog::State {
   // run left. False for want of memory.
   bool PrepareParts(Destination& to, const OpenOptions& options) noexcept
       TABLELOG_REQUIRES(lock_);
-  // Whether a row of `bytes` bytes ends the current part first.
+  // Whether a row of `bytes` bytes ends the current part first: for a
+  // document in parts only.
   bool EndsPart(std::size_t bytes) const noexcept
       TABLELOG_REQUIRES(lock_, gate_) {
-    return partBytes_ != 0 && partHasRow_ &&
-           (bytes > partBytes_ ||
-            writer_.DocumentBytes() + partEndBytes_ > partBytes_ - bytes);
+    return partHasRow_ && writer_.DocumentBytes() + bytes > partRowLimit_;
   }
+  // Notes what ending the current part adds, and so what rows it may hold.
+  void NoteEndLength() noexcept TABLELOG_REQUIRES(lock_);
   // Ends the current part and starts the next one, up to the header row it
   // repeats; false, with the cause noted and the log failed, when it cannot.
   bool StartNextPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
@@ -217,10 +218,10 @@ struct HtmlLog::State {
   // then counts it.
   bool FinishRow(const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
-  // For a document in parts: the row's bytes, at `bytes`, are the last
-  // header row of the table when the row is one, which each part repeats.
-  bool RememberHeader(const detail::RowRequest& row, const char* bytes,
-                      std::size_t count) noexcept TABLELOG_REQUIRES(lock_);
+  // For a document in parts: the bytes of a header row, the table's last,
+  // which each part repeats.
+  bool RememberHeader(const char* bytes, std::size_t count) noexcept
+      TABLELOG_REQUIRES(lock_);
 
   // Read by every writer of a row before it takes the lock: apart from what
   // the lock's holder writes for each row, so that reading them does not
@@ -279,6 +280,8 @@ struct HtmlLog::State {
   int partNumber_ TABLELOG_GUARDED_BY(lock_) = 1;
   int keepParts_ TABLELOG_GUARDED_BY(lock_) = 0;
   std::size_t partEndBytes_ TABLELOG_GUARDED_BY(lock_) = 0;
+  // The bytes a part may hold before its ending: partBytes_ less that.
+  std::uint64_t partRowLimit_ TABLELOG_GUARDED_BY(lock_) = 0;
   bool partHasRow_ TABLELOG_GUARDED_BY(gate_) = false;
   // A part's header is the first's, title included (in `title_`).
   OpenOptions partHeader_ TABLELOG_GUARDED_BY(lock_);

@@ -107,7 +107,7 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
         // The next part has a block of its own: the row is composed again
         // there.
         if (EndsPart(size)) return StartNextPart() && EmitRow(row, composer);
-        if (!RememberHeader(row, room.End(), size)) {
+        if (row.cells.header && !RememberHeader(room.End(), size)) {
           return Fail(std::errc::not_enough_memory);
         }
         partHasRow_ = true;
@@ -139,7 +139,7 @@ bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
                                    const detail::RowRequest& row) noexcept {
   if (partBytes_ != 0) {
     if (EndsPart(composer.Size()) && !StartNextPart()) return false;
-    if (!RememberHeader(row, composer.Data(), composer.Size())) {
+    if (row.cells.header && !RememberHeader(composer.Data(), composer.Size())) {
       return Fail(std::errc::not_enough_memory);
     }
     partHasRow_ = true;

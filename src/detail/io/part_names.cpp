@@ -1,7 +1,9 @@
 #include "detail/io/part_names.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "detail/text/line_buffer.h"
@@ -20,17 +22,6 @@ bool IsSeparator(char c) noexcept {
 
 // The file behind a part's narrow name, as the log opens it: by the name's
 // bytes, or by a path made of them.
-bool FileExists(const char* name, bool isPath) noexcept {
-  std::error_code ignored;
-  try {
-    const std::filesystem::path path =
-        isPath ? std::filesystem::u8path(name) : std::filesystem::path(name);
-    return std::filesystem::exists(path, ignored);
-  } catch (...) {  // for want of memory: no part is taken for there
-    return false;
-  }
-}
-
 bool RemoveFile(const char* name, bool isPath) noexcept {
   std::error_code ignored;
   try {
@@ -80,18 +71,63 @@ bool PartNames::FileName(int number, TextBuffer& out) const noexcept {
   return out.Assign(file.data(), int(file.size()));
 }
 
-bool PartNames::Exists(int number) noexcept {
-  return Name(number, scratch_) && FileExists(scratch_.CStr(), isPath_);
-}
-
 bool PartNames::Remove(int number) noexcept {
   return Name(number, scratch_) && RemoveFile(scratch_.CStr(), isPath_);
 }
 
-int PartNames::LastExisting() noexcept {
+int PartNames::PartNumberOf(std::string_view file) const noexcept {
+  const std::string_view first = first_.View().substr(fileNameAt_);
+  const std::size_t stem = ExtensionAt() - fileNameAt_;
+  const std::string_view extension = first.substr(stem);
+  // stem, a dot, the number without leading zeros, the extension.
+  if (file.size() < first.size() + 2 ||
+      file.substr(0, stem) != first.substr(0, stem) || file[stem] != '.' ||
+      file.substr(file.size() - extension.size()) != extension) {
+    return 0;
+  }
+  const std::string_view digits =
+      file.substr(stem + 1, file.size() - extension.size() - stem - 1);
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+  int number = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return 0;
+    number = number * 10 + (digit - '0');
+  }
+  return number >= 2 ? number : 0;
+}
+
+template <typename Visit>
+void PartNames::ForEachLaterPart(Visit visit) const noexcept {
+  const std::string_view name = first_.View();
+  try {
+    const std::string folderText(name.substr(0, fileNameAt_));
+    const std::filesystem::path folder =
+        folderText.empty() ? std::filesystem::path(".")
+        : isPath_          ? std::filesystem::u8path(folderText)
+                           : std::filesystem::path(folderText);
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end;
+         !error && entry != end; entry.increment(error)) {
+      const std::filesystem::path file = entry->path().filename();
+      const int number =
+          PartNumberOf(isPath_ ? file.u8string() : file.string());
+      if (number != 0) visit(number);
+    }
+  } catch (...) {  // for want of memory: the folder is taken as listed
+  }
+}
+
+int PartNames::LastExisting() const noexcept {
   int last = 1;
-  while (last < INT_MAX && Exists(last + 1)) ++last;
+  ForEachLaterPart([&last](int number) { last = std::max(last, number); });
   return last;
+}
+
+// Not while the folder is listed: an entry removed meanwhile may or may
+// not be listed still.
+void PartNames::RemoveLater() noexcept {
+  const int last = LastExisting();
+  for (int number = 2; number <= last; ++number) Remove(number);
 }
 
 }  // namespace tablelog::detail

@@ -27,18 +27,26 @@ class PartNames {
   bool Name(int number, TextBuffer& out) const noexcept;
   // The file name of part `number` alone, what links between parts say.
   bool FileName(int number, TextBuffer& out) const noexcept;
-  // Whether part `number` is a file that exists; removes it.
-  bool Exists(int number) noexcept;
+  // Removes part `number`, if it exists.
   bool Remove(int number) noexcept;
-  // The highest part from 2 on that exists, counting up from 2 to the first
-  // that does not; 1 when none does.
-  int LastExisting() noexcept;
+  // The highest part from 2 on that exists in the folder of the first, 1
+  // when none does. The folder is listed, not probed part after part: a
+  // run that kept only its last parts leaves a gap before them.
+  int LastExisting() const noexcept;
+  // Removes every part from 2 on that exists in that folder.
+  void RemoveLater() noexcept;
 
   bool IsPath() const noexcept { return isPath_; }
 
  private:
   // Where the name's extension starts, or its end without one.
   std::size_t ExtensionAt() const noexcept;
+  // The number of the part that `file` (a name in the first part's folder)
+  // is, from 2 on; 0 for any other file.
+  int PartNumberOf(std::string_view file) const noexcept;
+  // Calls `visit` with the number of every part from 2 on in the folder.
+  template <typename Visit>
+  void ForEachLaterPart(Visit visit) const noexcept;
 
   TextBuffer first_;
   std::size_t fileNameAt_ = 0;  // where the last component starts
