@@ -538,7 +538,7 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock.get());
   if (!IsColumn(column)) return false;
-  return columns[column].text.Assign(bytes, int(text.size())) || Fail();
+  return columns[column].Text().Assign(bytes, int(text.size())) || Fail();
 }
 
 bool HtmlLog::State::SetColumnWidth(int column, int width,
