@@ -372,7 +372,7 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock_.get());
   if (!IsColumn(column)) return false;
-  return columns_[column].text.Assign(bytes, int(text.size())) ||
+  return columns_[column].Text().Assign(bytes, int(text.size())) ||
          Fail(std::errc::not_enough_memory);
 }
 

@@ -86,13 +86,18 @@ TEST_P(CutDocumentTest, EndsWhatTheCutLeftOpen) {
   }
 }
 
-// A document that ends with the trailer is continued as it is; so is one
+// A document that ends with the trailer is continued as it is, even where
+// a cell's own markup seems to leave something open before it; so is one
 // the log may not read (see html_log_append_posix_test.cpp).
 TEST_P(CutDocumentTest, WholeDocumentIsContinuedAsItIs) {
-  const std::string whole =
-      kHeader + kTable + kRowStart + "first \n" + kTrailer;
-  WriteFile(path, whole);
-  EXPECT_EQ(Continued(), whole + kRunRows);
+  for (const char* text : {"first", "<!-- note"}) {
+    SCOPED_TRACE(text);
+    const std::string whole =
+        kHeader + kTable + kRowStart + text + " \n" + kTrailer;
+    WriteFile(path, whole);
+    log.emplace();
+    EXPECT_EQ(Continued(), whole + kRunRows);
+  }
 }
 
 // Tables that stack start an Append run below the document it continues,

@@ -110,7 +110,7 @@ std::unique_ptr<TableColumn[]> Columns(const Row& row) {
   std::unique_ptr<TableColumn[]> columns(new TableColumn[row.widths.size()]);
   for (std::size_t i = 0; i < row.widths.size(); ++i) {
     EXPECT_TRUE(columns[i].SetWidthAttribute(row.widths[i]));
-    columns[i].text.Assign(row.texts[i].data(), int(row.texts[i].size()));
+    columns[i].Text().Assign(row.texts[i].data(), int(row.texts[i].size()));
   }
   return columns;
 }

@@ -3,13 +3,11 @@
 #include <cstring>
 
 #include "detail/io/file_system.h"
+#include "detail/markup/html32_markup.h"
 
 namespace tablelog::detail {
 
 namespace {
-
-constexpr std::string_view kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
-constexpr char kTableEnd[] = "</TABLE>";
 
 // Longer tag names are none that the mender looks for.
 constexpr std::size_t kNameSize = 16;
@@ -49,6 +47,15 @@ bool IsOneOf(std::string_view name,
   return false;
 }
 
+// Whether `tail` ends with the trailer's line: the trailer, then the line
+// feed that DocumentWriter::WriteLine ends it with.
+bool EndsWithTrailer(std::string_view tail) noexcept {
+  constexpr std::string_view kTrailer = Markup::kTrailer;
+  if (tail.size() <= kTrailer.size() || tail.back() != '\n') return false;
+  tail.remove_suffix(1);
+  return tail.substr(tail.size() - kTrailer.size()) == kTrailer;
+}
+
 bool IsSpace(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
@@ -61,7 +68,7 @@ class MarkupFollower {
  public:
   // Follows bytes that start outside any tag, with `openTables` tables open
   // before them.
-  explicit MarkupFollower(int openTables) noexcept : tables(openTables) {}
+  explicit MarkupFollower(int openTables) noexcept : tables_(openTables) {}
 
   void Follow(std::string_view bytes) noexcept {
     for (char c : bytes) Take(c);
@@ -86,62 +93,62 @@ class MarkupFollower {
     MarkupOpen,     // after "<!" or "<!-"
     Declaration,    // a doctype or another declaration, up to its '>'
     Comment,        // after "<!--", up to "-->"
-    ElementText,    // the text of `textElement`, up to its end tag
+    ElementText,    // the text of `textElement_`, up to its end tag
   };
 
   void Take(char c) noexcept;
   void TakeInText(char c) noexcept;
   void TakeInElementText(char c) noexcept;
-  // Whether `c` is the next byte of the end tag of `textElement`.
+  // Whether `c` is the next byte of the end tag of `textElement_`.
   bool ContinuesEndTag(char c) const noexcept;
   void StartTag(char first, bool end) noexcept;
   void AddToName(char c) noexcept;
   // The tag that `>` (or the closing) ends.
   void EndTag() noexcept;
   std::string_view Name() const noexcept {
-    return nameTooLong ? std::string_view()
-                       : std::string_view(name, nameLength);
+    return nameTooLong_ ? std::string_view()
+                        : std::string_view(name_, nameLength_);
   }
   bool InAnyTag() const noexcept {
-    return where == Where::TagName || where == Where::InTag ||
-           where == Where::BeforeValue || where == Where::UnquotedValue ||
-           where == Where::DoubleQuoted || where == Where::SingleQuoted;
+    return where_ == Where::TagName || where_ == Where::InTag ||
+           where_ == Where::BeforeValue || where_ == Where::UnquotedValue ||
+           where_ == Where::DoubleQuoted || where_ == Where::SingleQuoted;
   }
 
-  Where where = Where::Text;
-  int tables;
+  Where where_ = Where::Text;
+  int tables_;
   // The tag being read, its name as written.
-  char name[kNameSize] = {};
-  std::size_t nameLength = 0;
-  bool nameTooLong = false;
-  bool endTag = false;
+  char name_[kNameSize] = {};
+  std::size_t nameLength_ = 0;
+  bool nameTooLong_ = false;
+  bool endTag_ = false;
   // The element whose text is being read, its name as written, and how
   // much of its end tag has been seen ("</" and the name).
-  char textElement[kNameSize] = {};
-  std::size_t textElementLength = 0;
-  std::size_t endTagSeen = 0;
+  char textElement_[kNameSize] = {};
+  std::size_t textElementLength_ = 0;
+  std::size_t endTagSeen_ = 0;
   // Dashes just seen: in "<!-" one, in a comment those before the byte.
-  int dashes = 0;
+  int dashes_ = 0;
 };
 
 void MarkupFollower::Take(char c) noexcept {
-  switch (where) {
+  switch (where_) {
     case Where::Text:
       TakeInText(c);
       return;
     case Where::TagOpen:
       if (c == '!') {
-        where = Where::MarkupOpen;
-        dashes = 0;
+        where_ = Where::MarkupOpen;
+        dashes_ = 0;
       } else if (c == '/') {
-        where = Where::EndTagOpen;
+        where_ = Where::EndTagOpen;
       } else if (IsLetter(c)) {
         StartTag(c, false);
       } else if (c == '?') {
-        where = Where::Declaration;
+        where_ = Where::Declaration;
       } else {
         // The '<' was text; this byte starts afresh.
-        where = Where::Text;
+        where_ = Where::Text;
         TakeInText(c);
       }
       return;
@@ -149,56 +156,56 @@ void MarkupFollower::Take(char c) noexcept {
       if (IsLetter(c)) {
         StartTag(c, true);
       } else {
-        where = c == '>' ? Where::Text : Where::Declaration;
+        where_ = c == '>' ? Where::Text : Where::Declaration;
       }
       return;
     case Where::TagName:
       if (c == '>') {
         EndTag();
       } else if (IsSpace(c) || c == '/') {
-        where = Where::InTag;
+        where_ = Where::InTag;
       } else {
         AddToName(c);
       }
       return;
     case Where::InTag:
       if (c == '>') EndTag();
-      if (c == '=') where = Where::BeforeValue;
+      if (c == '=') where_ = Where::BeforeValue;
       return;
     case Where::BeforeValue:
-      if (c == '"') where = Where::DoubleQuoted;
-      if (c == '\'') where = Where::SingleQuoted;
+      if (c == '"') where_ = Where::DoubleQuoted;
+      if (c == '\'') where_ = Where::SingleQuoted;
       if (c == '>') EndTag();
-      if (where == Where::BeforeValue && !IsSpace(c)) {
-        where = Where::UnquotedValue;
+      if (where_ == Where::BeforeValue && !IsSpace(c)) {
+        where_ = Where::UnquotedValue;
       }
       return;
     case Where::UnquotedValue:
       if (c == '>') EndTag();
-      if (IsSpace(c)) where = Where::InTag;
+      if (IsSpace(c)) where_ = Where::InTag;
       return;
     case Where::DoubleQuoted:
-      if (c == '"') where = Where::InTag;
+      if (c == '"') where_ = Where::InTag;
       return;
     case Where::SingleQuoted:
-      if (c == '\'') where = Where::InTag;
+      if (c == '\'') where_ = Where::InTag;
       return;
     case Where::MarkupOpen:
-      if (c == '-' && dashes == 0) {
-        dashes = 1;
+      if (c == '-' && dashes_ == 0) {
+        dashes_ = 1;
       } else if (c == '-') {
-        where = Where::Comment;
-        dashes = 2;  // "<!-->" and "<!--->" end at once
+        where_ = Where::Comment;
+        dashes_ = 2;  // "<!-->" and "<!--->" end at once
       } else {
-        where = c == '>' ? Where::Text : Where::Declaration;
+        where_ = c == '>' ? Where::Text : Where::Declaration;
       }
       return;
     case Where::Declaration:
-      if (c == '>') where = Where::Text;
+      if (c == '>') where_ = Where::Text;
       return;
     case Where::Comment:
-      if (c == '>' && dashes >= 2) where = Where::Text;
-      dashes = c == '-' ? dashes + 1 : 0;
+      if (c == '>' && dashes_ >= 2) where_ = Where::Text;
+      dashes_ = c == '-' ? dashes_ + 1 : 0;
       return;
     case Where::ElementText:
       TakeInElementText(c);
@@ -207,65 +214,65 @@ void MarkupFollower::Take(char c) noexcept {
 }
 
 void MarkupFollower::TakeInText(char c) noexcept {
-  if (c == '<') where = Where::TagOpen;
+  if (c == '<') where_ = Where::TagOpen;
 }
 
 // An end tag of the element ends its text: "</", its name, then a space, a
 // '/' or a '>'.
 void MarkupFollower::TakeInElementText(char c) noexcept {
-  const std::size_t whole = 2 + textElementLength;
-  if (endTagSeen == whole) {
+  const std::size_t whole = 2 + textElementLength_;
+  if (endTagSeen_ == whole) {
     if (IsSpace(c) || c == '/' || c == '>') {
-      std::memcpy(name, textElement, textElementLength);
-      nameLength = textElementLength;
-      nameTooLong = false;
-      endTag = true;
-      where = Where::InTag;
+      std::memcpy(name_, textElement_, textElementLength_);
+      nameLength_ = textElementLength_;
+      nameTooLong_ = false;
+      endTag_ = true;
+      where_ = Where::InTag;
       if (c == '>') EndTag();
       return;
     }
   } else if (ContinuesEndTag(c)) {
-    ++endTagSeen;
+    ++endTagSeen_;
     return;
   }
-  endTagSeen = c == '<' ? 1 : 0;
+  endTagSeen_ = c == '<' ? 1 : 0;
 }
 
 bool MarkupFollower::ContinuesEndTag(char c) const noexcept {
-  if (endTagSeen == 0) return c == '<';
-  if (endTagSeen == 1) return c == '/';
-  return Lower(c) == Lower(textElement[endTagSeen - 2]);
+  if (endTagSeen_ == 0) return c == '<';
+  if (endTagSeen_ == 1) return c == '/';
+  return Lower(c) == Lower(textElement_[endTagSeen_ - 2]);
 }
 
 void MarkupFollower::StartTag(char first, bool end) noexcept {
-  where = Where::TagName;
-  endTag = end;
-  nameLength = 0;
-  nameTooLong = false;
+  where_ = Where::TagName;
+  endTag_ = end;
+  nameLength_ = 0;
+  nameTooLong_ = false;
   AddToName(first);
 }
 
 void MarkupFollower::AddToName(char c) noexcept {
-  if (nameLength == kNameSize) {
-    nameTooLong = true;
+  if (nameLength_ == kNameSize) {
+    nameTooLong_ = true;
     return;
   }
-  name[nameLength++] = c;
+  name_[nameLength_++] = c;
 }
 
 void MarkupFollower::EndTag() noexcept {
-  where = Where::Text;
+  where_ = Where::Text;
   const std::string_view tag = Name();
-  if (endTag) {
-    if (IsNamed(tag, "table") && tables > 0) --tables;
+  if (endTag_) {
+    if (IsNamed(tag, "table") && tables_ > 0) --tables_;
     return;
   }
-  if (IsNamed(tag, "table")) ++tables;
+  if (IsNamed(tag, "table")) ++tables_;
   if (IsOneOf(tag, kTextElements)) {
-    std::memcpy(textElement, name, nameLength);
-    textElementLength = nameLength;
-    endTagSeen = 0;
-    where = Where::ElementText;
+    std::memcpy(textElement_, name_, nameLength_);
+    textElementLength_ = nameLength_;
+    endTagSeen_ = 0;
+    where_ = Where::ElementText;
   }
 }
 
@@ -280,7 +287,7 @@ void MarkupFollower::Closing(char* out, std::size_t& length) const noexcept {
     add(element);
     add(">");
   };
-  switch (where) {
+  switch (where_) {
     case Where::Text:
     case Where::TagOpen:  // a '<' the next '<' shows to be text
       return;
@@ -293,26 +300,26 @@ void MarkupFollower::Closing(char* out, std::size_t& length) const noexcept {
       add("-->");
       return;
     case Where::ElementText:
-      addEndTag(std::string_view(textElement, textElementLength));
+      addEndTag(std::string_view(textElement_, textElementLength_));
       return;
     default:
       break;
   }
-  if (where == Where::DoubleQuoted) add("\"");
-  if (where == Where::SingleQuoted) add("'");
+  if (where_ == Where::DoubleQuoted) add("\"");
+  if (where_ == Where::SingleQuoted) add("'");
   add(">");
   // The element of a cut start tag is closed at once: it may be any prefix
   // of a name, so it means nothing that should reach the next run.
   const std::string_view tag = Name();
-  if (!endTag && !tag.empty() && !IsOneOf(tag, kVoidElements)) addEndTag(tag);
+  if (!endTag_ && !tag.empty() && !IsOneOf(tag, kVoidElements)) addEndTag(tag);
 }
 
 int MarkupFollower::OpenTables() const noexcept {
   // A cut end tag of a table closes one once it is ended.
-  if (InAnyTag() && endTag && IsNamed(Name(), "table") && tables > 0) {
-    return tables - 1;
+  if (InAnyTag() && endTag_ && IsNamed(Name(), "table") && tables_ > 0) {
+    return tables_ - 1;
   }
-  return tables;
+  return tables_;
 }
 
 }  // namespace
@@ -334,25 +341,25 @@ bool DocumentMender::Read(const std::filesystem::path& name) noexcept {
 }
 
 void DocumentMender::Scan(std::string_view tail, bool wholeFile) noexcept {
-  length = 0;
-  openTables = 0;
-  const bool ended = tail.size() >= kTrailer.size() &&
-                     tail.substr(tail.size() - kTrailer.size()) == kTrailer;
-  if (ended || (wholeFile && tail.empty())) return;
+  length_ = 0;
+  openTables_ = 0;
+  if (EndsWithTrailer(tail) || (wholeFile && tail.empty())) return;
   // Bytes that do not start the file start inside a table, as far as the
   // mender can tell: one more end tag of a table is harmless where none is
   // open, a missing one is not.
   MarkupFollower follower(wholeFile ? 0 : 1);
   follower.Follow(tail);
-  follower.Closing(closing, length);
-  openTables = follower.OpenTables();
+  follower.Closing(closing_, length_);
+  openTables_ = follower.OpenTables();
 }
 
 bool DocumentMender::Write(DocumentWriter& file) const noexcept {
   if (!NeedsMending()) return true;
-  if (!file.Write({closing, length})) return false;
-  for (int i = 0; i < openTables; ++i) {
-    if (!file.Write({kTableEnd, sizeof kTableEnd - 1})) return false;
+  if (!file.Write({closing_, length_})) return false;
+  for (int i = 0; i < openTables_; ++i) {
+    if (!file.Write({Markup::kTableEnd, PieceLength(Markup::kTableEnd)})) {
+      return false;
+    }
   }
   return file.Write("\n");
 }

@@ -44,10 +44,12 @@ class DocumentMender {
 
   // What closes the end, tables aside; empty for a document that needs no
   // end.
-  std::string_view Closing() const noexcept { return {closing, length}; }
+  std::string_view Closing() const noexcept { return {closing_, length_}; }
   // Tables that are still open.
-  int OpenTables() const noexcept { return openTables; }
-  bool NeedsMending() const noexcept { return length != 0 || openTables != 0; }
+  int OpenTables() const noexcept { return openTables_; }
+  bool NeedsMending() const noexcept {
+    return length_ != 0 || openTables_ != 0;
+  }
 
   // Writes the closing, an end tag for each open table, and a line end;
   // nothing when nothing needs closing.
@@ -57,9 +59,9 @@ class DocumentMender {
   // At most "'>" and an end tag of the longest name followed.
   static constexpr std::size_t kClosingSize = 32;
 
-  char closing[kClosingSize] = {};
-  std::size_t length = 0;
-  int openTables = 0;
+  char closing_[kClosingSize] = {};
+  std::size_t length_ = 0;
+  int openTables_ = 0;
 };
 
 }  // namespace tablelog::detail

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+
+#include "detail/markup/html32_markup.h"
 
 #if defined(__SSE2__) && defined(__GNUC__)
 #include <emmintrin.h>
@@ -19,51 +22,77 @@ namespace tablelog::detail {
 // title, where no markup can appear).
 enum class LineBreaks { AsGiven, Markup, Space };
 
-// The entity that stands for `c` in escaped text, or an empty view for a
-// byte that is copied unchanged. HTML 3.2 knows no &apos;.
-inline std::string_view HtmlEntity(char c) noexcept {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    case '\'':
-      return "&#39;";
-    default:
-      return {};
+// Where each byte's entity is in Markup::kEntities, and the entities'
+// texts, looked up rather than tested one by one: texts are scanned byte by
+// byte, and most bytes need nothing.
+struct EntityTable {
+  static constexpr std::size_t kCount = std::size(Markup::kEntities);
+
+  // One past the byte's entity in `texts`; zero for a byte copied as it is.
+  unsigned char place[256] = {};
+  std::string_view texts[1 + kCount] = {};
+
+  constexpr EntityTable() {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      const Entity& entity = Markup::kEntities[i];
+      place[static_cast<unsigned char>(entity.byte)] =
+          static_cast<unsigned char>(i + 1);
+      texts[i + 1] = entity.text;
+    }
   }
+};
+inline constexpr EntityTable kEntityTable;
+
+// The entity that stands for `c` in escaped text, or an empty view for a
+// byte that is copied unchanged.
+inline std::string_view HtmlEntity(char c) noexcept {
+  return kEntityTable.texts[kEntityTable.place[static_cast<unsigned char>(c)]];
 }
 
 // What a line feed becomes, its carriage return dropped where it has one.
 inline std::string_view LineBreakText(LineBreaks breaks) noexcept {
-  return breaks == LineBreaks::Markup ? "<BR>" : " ";
+  return breaks == LineBreaks::Markup ? std::string_view(Markup::kLineBreak)
+                                      : " ";
 }
 
-// The bytes that HtmlEntity replaces.
-inline constexpr unsigned char kEscapedChars[] = {'&', '<', '>', '"', '\''};
-
-// Whether a byte has an entity, looked up rather than tested five times:
-// texts are scanned byte by byte, and most bytes need nothing.
-struct EscapedBytes {
-  bool escaped[256] = {};
-
-  constexpr EscapedBytes() {
-    for (unsigned char c : kEscapedChars) escaped[c] = true;
+// The longest entity, and the most bytes escaping makes of one byte, a
+// line break of the markup included: what a text's length is multiplied by
+// at most.
+constexpr std::size_t LongestEntity() noexcept {
+  std::size_t longest = 0;
+  for (const Entity& entity : Markup::kEntities) {
+    if (entity.text.size() > longest) longest = entity.text.size();
   }
-};
-inline constexpr EscapedBytes kEscapedBytes;
+  return longest;
+}
+inline constexpr std::size_t kLongestEntity = LongestEntity();
+inline constexpr std::size_t kLongestReplacement =
+    kLongestEntity > PieceLength(Markup::kLineBreak)
+        ? kLongestEntity
+        : PieceLength(Markup::kLineBreak);
 
 // Whether escaping replaces `c`: a byte with an entity, or a line feed when
 // line feeds are replaced too.
 template <bool lineFeeds>
 inline bool IsReplaced(char c) noexcept {
-  return kEscapedBytes.escaped[static_cast<unsigned char>(c)] ||
+  return kEntityTable.place[static_cast<unsigned char>(c)] != 0 ||
          (lineFeeds && c == '\n');
 }
+
+// Whether the entities replace exactly the bytes of `bytes`.
+constexpr bool EntitiesReplaceExactly(std::string_view bytes) noexcept {
+  if (bytes.size() != std::size(Markup::kEntities)) return false;
+  for (char c : bytes) {
+    bool found = false;
+    for (const Entity& entity : Markup::kEntities) found |= entity.byte == c;
+    if (!found) return false;
+  }
+  return true;
+}
+
+// The word scans below test for the five bytes that have an entity, two of
+// them in pairs.
+static_assert(EntitiesReplaceExactly("&<>\"'"));
 
 // Whether any of the eight bytes of `word` is replaced. A byte of x is zero
 // exactly where (x - 0x01...) & ~x & 0x80... has a bit, so each test makes
@@ -161,8 +190,9 @@ inline std::size_t EscapedLengthOf(std::string_view text,
   return length;
 }
 
-// The length of the escaped `text`. No replacement is longer than six
-// bytes, so the sum cannot overflow for any text that fits in memory.
+// The length of the escaped `text`. No replacement is longer than
+// kLongestReplacement, a few bytes, so the sum cannot overflow for any text
+// that fits in memory.
 inline std::size_t EscapedLength(std::string_view text,
                                  LineBreaks breaks) noexcept {
   return breaks == LineBreaks::AsGiven

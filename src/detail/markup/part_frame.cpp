@@ -4,18 +4,13 @@
 #include <memory>
 #include <new>
 
+#include "detail/markup/html32_markup.h"
 #include "detail/text/line_buffer.h"
 #include "tablelog/escape_html.h"
 
 namespace tablelog::detail {
 
 namespace {
-
-constexpr char kTableEnd[] = "\n</TABLE>";
-constexpr char kNextLinkFormat[] = "<P><A HREF=\"%s\">Next part</A></P>";
-constexpr char kLinksFormat[] =
-    "<P><A HREF=\"%s\">First part</A> <A HREF=\"%s\">Previous part</A></P>";
-constexpr char kDocumentEnd[] = "</BODY>\n</HTML>";
 
 // A name escaped for an attribute in double quotes, terminated.
 class AttributeText {
@@ -35,7 +30,7 @@ class AttributeText {
 
 bool NextLink(std::string_view next, LineBuffer& line) noexcept {
   AttributeText name;
-  return name.Make(next) && line.Format(kNextLinkFormat, name.CStr());
+  return name.Make(next) && line.Format(Markup::kNextPartFormat, name.CStr());
 }
 
 }  // namespace
@@ -44,15 +39,15 @@ std::size_t PartEndLength(std::string_view next) noexcept {
   LineBuffer link;
   if (!NextLink(next, link)) return SIZE_MAX;
   // Each of the three ends its line.
-  return sizeof kTableEnd + std::size_t(link.Length()) + 1 +
-         sizeof kDocumentEnd;
+  return PieceLength(Markup::kPartTableEnd) + 1 + std::size_t(link.Length()) +
+         1 + PieceLength(Markup::kPartDocumentEnd) + 1;
 }
 
 bool WritePartEnd(DocumentWriter& file, std::string_view next) noexcept {
   LineBuffer link;
-  return NextLink(next, link) && file.WriteLine(kTableEnd) &&
+  return NextLink(next, link) && file.WriteLine(Markup::kPartTableEnd) &&
          file.WriteLine({link.Data(), std::size_t(link.Length())}) &&
-         file.WriteLine(kDocumentEnd);
+         file.WriteLine(Markup::kPartDocumentEnd);
 }
 
 bool WritePartLinks(DocumentWriter& file, std::string_view first,
@@ -61,7 +56,8 @@ bool WritePartLinks(DocumentWriter& file, std::string_view first,
   AttributeText previousName;
   LineBuffer line;
   return firstName.Make(first) && previousName.Make(previous) &&
-         line.Format(kLinksFormat, firstName.CStr(), previousName.CStr()) &&
+         line.Format(Markup::kPartLinksFormat, firstName.CStr(),
+                     previousName.CStr()) &&
          file.WriteLine({line.Data(), std::size_t(line.Length())});
 }
 

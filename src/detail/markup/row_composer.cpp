@@ -13,26 +13,13 @@ namespace tablelog::detail {
 
 namespace {
 
-constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
-constexpr char kRowEnd[] = " \n";
-// The openings of cells up to their colour: of rows without widths, and of
-// rows with widths where there is no column to give one.
-constexpr char kDataHead[] = "<TD BGCOLOR=\"#";
-constexpr char kHeaderHead[] = "<TH BGCOLOR=\"#";  // as long as kDataHead
-constexpr char kNoWidthHead[] = "<TD  BGCOLOR=\"#";
-constexpr char kDataTag[] = "<TD ";
-constexpr char kHeaderTag[] = "<TH ";
-constexpr char kColumnSpan[] = " COLSPAN=\"";
-constexpr char kSpanEnd[] = "\" BGCOLOR=\"#";
-constexpr char kTagEnd[] = "\">";
-constexpr char kFontSize[] = "<FONT SIZE=\"";
-constexpr char kFontColor[] = "\" COLOR=\"#";
-constexpr char kFontEnd[] = "</FONT>";
-
-template <std::size_t size>
-constexpr std::size_t Length(const char (&)[size]) noexcept {
-  return size - 1;
-}
+// A ready-made piece of a cell (a column's head after the tag, a span head,
+// a font's opening) is copied by Cursor::Piece, which takes at most 64
+// bytes.
+constexpr std::size_t kPieceMax = 64;
+static_assert(TableColumn::kHeadAfterTagMax <= kPieceMax &&
+              FontOpening::kMaxLength <= kPieceMax &&
+              SpanHead::kMaxLength <= kPieceMax);
 
 constexpr char kHexPairs[] =
     "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
@@ -52,53 +39,53 @@ void Add(std::size_t& total, std::size_t bytes) noexcept {
 // Appends to memory whose room was checked beforehand.
 class Cursor {
  public:
-  explicit Cursor(char* start) noexcept : at(start) {}
+  explicit Cursor(char* start) noexcept : at_(start) {}
 
   template <std::size_t size>
   void Literal(const char (&text)[size]) noexcept {
-    std::memcpy(at, text, size - 1);
-    at += size - 1;
+    std::memcpy(at_, text, size - 1);
+    at_ += size - 1;
   }
   void Bytes(const char* bytes, std::size_t size) noexcept {
     if (size <= 16) {
       Small(bytes, size);
     } else {
-      std::memcpy(at, bytes, size);
+      std::memcpy(at_, bytes, size);
     }
-    at += size;
+    at_ += size;
   }
   void Text(std::string_view text) noexcept { Bytes(text.data(), text.size()); }
   // Copies `size` bytes, a length known to the compiler.
   template <std::size_t size>
   void Fixed(const char* bytes) noexcept {
-    std::memcpy(at, bytes, size);
-    at += size;
+    std::memcpy(at_, bytes, size);
+    at_ += size;
   }
-  // Copies one of the ready-made pieces of a cell, at most 64 bytes, in up
-  // to four fixed-size copies that may overlap: a piece keeps its length
-  // for a whole table, so the choice of copies is always foreseen, where a
-  // memcpy call of unknown length would decide again each time.
+  // Copies one of the ready-made pieces of a cell, at most kPieceMax bytes, in
+  // up to four fixed-size copies that may overlap: a piece keeps its length for
+  // a whole table, so the choice of copies is always foreseen, where a memcpy
+  // call of unknown length would decide again each time.
   void Piece(std::string_view piece) noexcept {
     const char* const bytes = piece.data();
     const std::size_t size = piece.size();
     if (size > 32) {
-      Copy16(at, bytes);
-      Copy16(at + 16, bytes + 16);
-      Copy16(at + size - 32, bytes + size - 32);
-      Copy16(at + size - 16, bytes + size - 16);
+      Copy16(at_, bytes);
+      Copy16(at_ + 16, bytes + 16);
+      Copy16(at_ + size - 32, bytes + size - 32);
+      Copy16(at_ + size - 16, bytes + size - 16);
     } else if (size >= 16) {
-      Copy16(at, bytes);
-      Copy16(at + size - 16, bytes + size - 16);
+      Copy16(at_, bytes);
+      Copy16(at_ + size - 16, bytes + size - 16);
     } else {
       Small(bytes, size);
     }
-    at += size;
+    at_ += size;
   }
   // "%06X": upper-case, at least six digits; written a byte (two digits)
   // at a time.
   void Hex6(std::uint32_t value) noexcept {
     const int digits = HexDigits(value);
-    char* digit = at + digits;
+    char* digit = at_ + digits;
     for (int i = 0; i < 3; ++i, value >>= 8) {
       digit -= 2;
       std::memcpy(digit, kHexPairs + 2 * std::size_t(value & 0xFF), 2);
@@ -106,11 +93,11 @@ class Cursor {
     if (digits == 7) *--digit = kHexPairs[2 * std::size_t(value) + 1];
     if (digits == 8)
       std::memcpy(digit - 2, kHexPairs + 2 * std::size_t(value), 2);
-    at += digits;
+    at_ += digits;
   }
   // "%d", INT_MIN included.
   void Decimal(int value) noexcept {
-    if (value < 0) *at++ = '-';
+    if (value < 0) *at_++ = '-';
     std::uint32_t magnitude =
         value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
     char digits[10];
@@ -119,23 +106,25 @@ class Cursor {
       digits[count++] = char('0' + magnitude % 10);
       magnitude /= 10;
     } while (magnitude != 0);
-    while (count > 0) *at++ = digits[--count];
+    while (count > 0) *at_++ = digits[--count];
   }
   // A colour made once for every cell of a row. Its eight bytes are stored
   // whatever its length, which is cheaper than a copy of the exact length:
   // the bytes past its digits are written over by the cell's next bytes,
-  // the two of kTagEnd at least.
-  void Color(const char (&digits)[8], int length) noexcept {
-    std::memcpy(at, digits, sizeof digits);
-    at += length;
+  // Markup::kTagEnd, which the dialect makes long enough.
+  void Color(const char (&digits)[kColorTextMax], int length) noexcept {
+    std::memcpy(at_, digits, sizeof digits);
+    at_ += length;
   }
-  char* Position() const noexcept { return at; }
+  char* Position() const noexcept { return at_; }
   // Moves on to `end`, after bytes written at Position by someone else.
-  void Skip(char* end) noexcept { at = end; }
+  void Skip(char* end) noexcept { at_ = end; }
   // Copies a text of at most 16 bytes that escaping leaves as it is, looked
   // at in the words it is copied with; false, writing nothing, for any
-  // other.
-  bool ShortWithoutEntity(std::string_view text) noexcept {
+  // other. Always inlined: the escaping cell loop calls it for every cell,
+  // and the compiler's own choice flips with the size of the loops around.
+  [[gnu::always_inline]] bool ShortWithoutEntity(
+      std::string_view text) noexcept {
     const std::size_t size = text.size();
     if (size > 16) return false;
     if (size >= 8) {
@@ -144,15 +133,15 @@ class Cursor {
       std::memcpy(&head, text.data(), 8);
       std::memcpy(&tail, text.data() + size - 8, 8);
       if (AnyReplaced<true>(head, tail)) return false;
-      std::memcpy(at, &head, 8);
-      std::memcpy(at + size - 8, &tail, 8);
+      std::memcpy(at_, &head, 8);
+      std::memcpy(at_ + size - 8, &tail, 8);
     } else {
       std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
       if (size != 0) std::memcpy(&word, text.data(), size);
       if (AnyReplaced<true>(word)) return false;
       Small(text.data(), size);
     }
-    at += size;
+    at_ += size;
     return true;
   }
 
@@ -166,17 +155,17 @@ class Cursor {
       std::uint64_t tail;
       std::memcpy(&head, bytes, 8);
       std::memcpy(&tail, bytes + size - 8, 8);
-      std::memcpy(at, &head, 8);
-      std::memcpy(at + size - 8, &tail, 8);
+      std::memcpy(at_, &head, 8);
+      std::memcpy(at_ + size - 8, &tail, 8);
     } else if (size >= 4) {
       std::uint32_t head;
       std::uint32_t tail;
       std::memcpy(&head, bytes, 4);
       std::memcpy(&tail, bytes + size - 4, 4);
-      std::memcpy(at, &head, 4);
-      std::memcpy(at + size - 4, &tail, 4);
+      std::memcpy(at_, &head, 4);
+      std::memcpy(at_ + size - 4, &tail, 4);
     } else {
-      for (std::size_t i = 0; i < size; ++i) at[i] = bytes[i];
+      for (std::size_t i = 0; i < size; ++i) at_[i] = bytes[i];
     }
   }
   static void Copy16(char* to, const char* from) noexcept {
@@ -185,7 +174,7 @@ class Cursor {
     std::memcpy(to, bytes, sizeof bytes);
   }
 
-  char* at;
+  char* at_;
 };
 
 // A text that escaping changes, or a long one: kept out of the cell loops,
@@ -202,18 +191,23 @@ class Cursor {
 class CellSource {
  public:
   explicit CellSource(const RowCells& row) noexcept
-      : span(row.span),
-        showWidths(row.font != nullptr || row.span),
-        escape(row.escape),
-        givenTexts(row.givenTexts),
-        columnCount(row.columnCount),
-        columns(row.columns),
-        texts(row.texts),
-        values(row.values),
-        textCount(row.textCount) {}
+      : span_(row.span),
+        showWidths_(row.font != nullptr || row.span),
+        escape_(row.escape),
+        givenTexts_(row.givenTexts),
+        columnCount_(row.columnCount),
+        columns_(row.columns),
+        texts_(row.texts),
+        values_(row.values),
+        textCount_(row.textCount) {}
+
+  bool Span() const noexcept { return span_; }
+  // Only cells drawn with a font and spanning cells show their widths.
+  bool ShowsWidths() const noexcept { return showWidths_; }
+  bool Escapes() const noexcept { return escape_; }
 
   std::size_t Count() const noexcept {
-    return span ? 1 : std::size_t(columnCount);
+    return span_ ? 1 : std::size_t(columnCount_);
   }
   // A cell's text, or its number where `number` is set.
   struct Content {
@@ -221,22 +215,22 @@ class CellSource {
     const CellValue* number = nullptr;
   };
   Content At(std::size_t i) const noexcept {
-    if (!givenTexts) return {columns[i].text.View()};
-    if (i >= textCount) return {};
-    if (values == nullptr) return {texts[i]};
-    const CellValue& value = values[i];
+    if (!givenTexts_) return {columns_[i].Text().View()};
+    if (i >= textCount_) return {};
+    if (values_ == nullptr) return {texts_[i]};
+    const CellValue& value = values_[i];
     if (IsNumber(value)) return {{}, &value};
     return {value.Text()};
   }
-  // The width attribute; empty without columns. Only cells drawn with a font
-  // and spanning cells show it.
+  // The width attribute; empty without columns.
   std::string_view Width(std::size_t i) const noexcept {
-    return columns != nullptr ? columns[i].Width() : std::string_view();
+    return columns_ != nullptr ? columns_[i].Width() : std::string_view();
   }
-  // What a cell drawn with a font opens with, up to its colour.
-  std::string_view WidthHead(std::size_t i) const noexcept {
-    return columns != nullptr ? columns[i].WidthHead()
-                              : std::string_view(kNoWidthHead);
+  // What a cell that shows its width opens with after its tag, up to its
+  // colour: without columns, an empty width attribute.
+  std::string_view HeadAfterTag(std::size_t i) const noexcept {
+    return columns_ != nullptr ? columns_[i].HeadAfterTag()
+                               : std::string_view(Markup::kColorAttribute);
   }
   // The bytes of the cell's text.
   std::size_t TextLength(const Content& cell) const noexcept {
@@ -244,14 +238,14 @@ class CellSource {
       char digits[kNumberTextMax];
       return std::size_t(WriteNumber(*cell.number, digits) - digits);
     }
-    return escape ? EscapedLength(cell.text, LineBreaks::Markup)
-                  : cell.text.size();
+    return escape_ ? EscapedLength(cell.text, LineBreaks::Markup)
+                   : cell.text.size();
   }
   // As many bytes as the cell's text can take, counted without looking at
   // it: escaped, a byte grows at most to an entity.
   std::size_t TextLengthAtMost(const Content& cell) const noexcept {
     if (cell.number != nullptr) return kNumberTextMax;
-    if (!escape) return cell.text.size();
+    if (!escape_) return cell.text.size();
     return cell.text.size() > SIZE_MAX / kLongestReplacement
                ? SIZE_MAX
                : cell.text.size() * kLongestReplacement;
@@ -261,67 +255,66 @@ class CellSource {
                                         const Content& cell) const noexcept {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
-    } else if (!escape) {
+    } else if (!escape_) {
       out.Bytes(cell.text.data(), cell.text.size());
     } else if (!out.ShortWithoutEntity(cell.text)) {
       out.Skip(WriteEscapedText(cell.text, out.Position()));
     }
   }
 
-  const bool span;
-  const bool showWidths;
-  const bool escape;
-
  private:
-  // What escaping makes of one byte at most: "&quot;" (a line break, "<BR>",
-  // is shorter).
-  static constexpr std::size_t kLongestReplacement = 6;
-
-  const bool givenTexts;
-  const int columnCount;
-  const TableColumn* const columns;
-  const std::string_view* const texts;
-  const CellValue* const values;
-  const std::size_t textCount;
+  const bool span_;
+  const bool showWidths_;
+  const bool escape_;
+  const bool givenTexts_;
+  const int columnCount_;
+  const TableColumn* const columns_;
+  const std::string_view* const texts_;
+  const CellValue* const values_;
+  const std::size_t textCount_;
 };
 
-// "<TD " (or "<TH ") + `width` + " COLSPAN=\"%d\" BGCOLOR=\"#"; returns
-// its end.
+// The head of a spanning cell, of SpanHead::kMaxLength bytes at most: the
+// data or `header` cell's tag, `width`, then the column span of
+// `columnCount`; returns its end.
 char* WriteSpanHead(char* out, bool header, std::string_view width,
                     int columnCount) noexcept {
-  static_assert(64 >= Length(kDataTag) + TableColumn::kWidthAttributeMax +
-                          Length(kColumnSpan) + 11 + Length(kSpanEnd));
   Cursor at(out);
-  at.Literal(header ? kHeaderTag : kDataTag);
+  if (header) {
+    at.Literal(Markup::kHeaderTag);
+  } else {
+    at.Literal(Markup::kDataTag);
+  }
   at.Text(width);
-  at.Literal(kColumnSpan);
+  at.Literal(Markup::kColumnSpan);
   at.Decimal(columnCount);
-  at.Literal(kSpanEnd);
+  at.Literal(Markup::kColumnSpanEnd);
   return at.Position();
 }
 
 }  // namespace
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
-  if (composed && font.size == size && font.color.value == color) return *this;
-  static_assert(sizeof text >= sizeof kTagEnd + sizeof kFontSize + 11 +
-                                   sizeof kFontColor + 8 + sizeof kTagEnd - 4);
-  Cursor out(text);
-  out.Literal(kTagEnd);
-  out.Literal(kFontSize);
+  if (composed_ && font.size == size_ && font.color.value == color_) {
+    return *this;
+  }
+  Cursor out(text_);
+  out.Literal(Markup::kTagEnd);
+  out.Literal(Markup::kFontSize);
   out.Decimal(font.size);
-  out.Literal(kFontColor);
+  out.Literal(Markup::kFontColor);
   out.Hex6(font.color.value);
-  out.Literal(kTagEnd);
-  length = std::size_t(out.Position() - text);
-  size = font.size;
-  color = font.color.value;
-  composed = true;
+  out.Literal(Markup::kTagEnd);
+  length_ = std::size_t(out.Position() - text_);
+  size_ = font.size;
+  color_ = font.color.value;
+  composed_ = true;
   return *this;
 }
 
 void SpanHead::Make(int columnCount, std::string_view width) noexcept {
-  length = std::size_t(WriteSpanHead(text, false, width, columnCount) - text);
+  length_ =
+      std::size_t(WriteSpanHead(text_, false, width, columnCount) - text_);
 }
 
 int HexDigits(std::uint32_t value) noexcept {
@@ -341,16 +334,17 @@ struct CellPlan {
         header(row.header),
         font(row.font != nullptr),
         afterColor(row.font != nullptr ? row.font->AfterColor()
-                                       : std::string_view(kTagEnd)) {
+                                       : std::string_view(Markup::kTagEnd)) {
     colorLength = HexDigits(background.value);
     if (row.span) {
       MakeSpanHead(row);
-    } else if (!cells.showWidths) {
-      head = row.header ? kHeaderHead : kDataHead;
+    } else if (!cells.ShowsWidths()) {
+      head = row.header ? Markup::kHeaderHead : Markup::kDataHead;
     }
     afterHead = std::size_t(colorLength) + afterColor.size() +
-                (font ? Length(kFontEnd) : 0);
-    ends = Length(kRowOpening) + (row.span ? 0 : Length(kRowEnd));
+                (font ? PieceLength(Markup::kFontEnd) : 0);
+    ends = PieceLength(Markup::kRowOpening) +
+           (row.span ? 0 : PieceLength(Markup::kRowEnd));
   }
   CellPlan(const CellPlan&) = delete;
   CellPlan& operator=(const CellPlan&) = delete;
@@ -360,17 +354,22 @@ struct CellPlan {
     Cursor(color).Hex6(background.value);
   }
 
-  // Whether each cell's head is its column's, of a row with widths; else
-  // every cell has `head`.
-  bool ColumnHeads() const noexcept { return cells.showWidths && !cells.span; }
-  std::string_view Head(std::size_t i) const noexcept {
-    return ColumnHeads() ? cells.WidthHead(i) : head;
+  // Whether each cell's head is the row's tag and its column's head after
+  // it, of a row with widths; else every cell has `head`.
+  bool ColumnHeads() const noexcept {
+    return cells.ShowsWidths() && !cells.Span();
+  }
+  std::size_t HeadLength(std::size_t i) const noexcept {
+    if (!ColumnHeads()) return head.size();
+    return (header ? PieceLength(Markup::kHeaderTag)
+                   : PieceLength(Markup::kDataTag)) +
+           cells.HeadAfterTag(i).size();
   }
 
   // The bytes of cell `i`.
   std::size_t CellBytes(std::size_t i,
                         const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = Head(i).size() + afterHead;
+    std::size_t bytes = HeadLength(i) + afterHead;
     Add(bytes, cells.TextLength(cell));
     return bytes;
   }
@@ -380,7 +379,7 @@ struct CellPlan {
   bool font;
   std::string_view head;  // of every cell, but of a row with widths
   std::string_view afterColor;
-  char color[8] = {};
+  char color[kColorTextMax] = {};
   int colorLength = 0;
   std::size_t afterHead = 0;  // bytes of every cell but its head and text
   std::size_t ends = 0;       // of the row's opening and end
@@ -397,7 +396,7 @@ struct CellPlan {
     head = {spanHead, std::size_t(end - spanHead)};
   }
 
-  char spanHead[64];
+  char spanHead[SpanHead::kMaxLength];
 };
 
 // Whether cell `i` fits the `left` bytes of room, all but its text counted
@@ -409,7 +408,7 @@ template <bool mayEscape>
 inline bool CellFits(const CellPlan& plan, const CellSource& cells,
                      std::size_t i, const CellSource::Content& cell,
                      std::size_t fixed, std::size_t left) noexcept {
-  if ((!mayEscape || !cells.escape) && cell.number == nullptr) {
+  if ((!mayEscape || !cells.Escapes()) && cell.number == nullptr) {
     return cell.text.size() <= left && fixed <= left - cell.text.size();
   }
   const std::size_t most = cells.TextLengthAtMost(cell);
@@ -421,14 +420,17 @@ inline bool CellFits(const CellPlan& plan, const CellSource& cells,
 // no colour places to note, the texts written as given or escaped. Written
 // apart from the others because they are the hot path, with as little to
 // decide per cell as can be: what the loop reads is copied to locals first,
-// which stores through a char pointer cannot change. Returns the end of the
-// cells, or null if they take more than `left` bytes.
+// which stores through a char pointer cannot change, and the head, data or
+// header, is copied in one copy of the length the dialect gives both.
+// Returns the end of the cells, or null if they take more than `left`
+// bytes.
 template <bool escape>
 char* WritePlainCells(const CellPlan& plan, char* out,
                       std::size_t left) noexcept {
   const CellSource cells = plan.cells;
   const char* const head = plan.head.data();
-  const std::size_t fixed = Length(kDataHead) + plan.afterHead;
+  constexpr std::size_t kHeadLength = PieceLength(Markup::kDataHead);
+  const std::size_t fixed = kHeadLength + plan.afterHead;
   char color[sizeof plan.color];
   std::memcpy(color, plan.color, sizeof color);
   const int colorLength = plan.colorLength;
@@ -437,70 +439,98 @@ char* WritePlainCells(const CellPlan& plan, char* out,
     const CellSource::Content cell = cells.At(i);
     if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
     char* const start = at.Position();
-    at.Fixed<Length(kDataHead)>(head);
+    at.Fixed<kHeadLength>(head);
     at.Color(color, colorLength);
-    at.Literal(kTagEnd);
+    at.Literal(Markup::kTagEnd);
     cells.WriteText(at, cell);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
 }
 
-// Every other row's cells, as WritePlainCells: each cell's head its
-// column's, with its width, or a spanning cell's; a font's opening and end
-// around each text with `font`. The place of each cell's colour goes to
-// `colorAt` unless it is null, counted from `row`.
-template <bool font>
+// The tag that a cell showing its width opens with, data or `header`.
+template <bool header>
+void WriteCellTag(Cursor& at) noexcept {
+  if constexpr (header) {
+    at.Literal(Markup::kHeaderTag);
+  } else {
+    at.Literal(Markup::kDataTag);
+  }
+}
+
+// Every other row's cells, as WritePlainCells. A row drawn in a `font`
+// shows widths: each cell opens with the tag of a data or `header` cell,
+// picked once for the row, then its column's head after the tag, and a
+// font's opening and end go around each text. Without a font every cell has
+// the plan's head. The place of each cell's colour goes to `colorAt` unless
+// it is null, counted from `row`.
+template <bool font, bool header>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
   const CellSource cells = plan.cells;
-  const bool columnHeads = plan.ColumnHeads();
   const std::string_view rowHead = plan.head;
   const std::string_view afterColor = plan.afterColor;
   const std::size_t afterHead = plan.afterHead;
-  const bool header = plan.header;
   char color[sizeof plan.color];
   std::memcpy(color, plan.color, sizeof color);
   const int colorLength = plan.colorLength;
+  constexpr std::size_t kTagLength =
+      header ? PieceLength(Markup::kHeaderTag) : PieceLength(Markup::kDataTag);
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
-    const std::string_view head = columnHeads ? cells.WidthHead(i) : rowHead;
-    if (!CellFits<true>(plan, cells, i, cell, head.size() + afterHead, left)) {
-      return nullptr;
-    }
+    const std::string_view head = font ? cells.HeadAfterTag(i) : rowHead;
+    const std::size_t fixed = (font ? kTagLength : 0) + head.size() + afterHead;
+    if (!CellFits<true>(plan, cells, i, cell, fixed, left)) return nullptr;
     char* const start = at.Position();
+    if (font) WriteCellTag<header>(at);
     at.Piece(head);
-    // Column heads are made for data cells.
-    if (columnHeads && header) start[2] = 'H';
     if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
     at.Color(color, colorLength);
     if (font) {
       at.Piece(afterColor);
     } else {
-      at.Literal(kTagEnd);
+      at.Literal(Markup::kTagEnd);
     }
     cells.WriteText(at, cell);
-    if (font) at.Literal(kFontEnd);
+    if (font) at.Literal(Markup::kFontEnd);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
+}
+
+// The loops of two rarer kinds of row, kept out of WriteRow: inlined
+// there, their registers cost the loops of the common rows (unescaped texts
+// without widths, data rows in a font) a few instructions a cell.
+[[gnu::noinline]] char* WriteEscapedPlainCells(const CellPlan& plan, char* out,
+                                               std::size_t left) noexcept {
+  return WritePlainCells<true>(plan, out, left);
+}
+[[gnu::noinline]] char* WriteHeaderFontCells(const CellPlan& plan, char* out,
+                                             std::size_t left, const char* row,
+                                             std::size_t* colorAt) noexcept {
+  return WriteCells<true, true>(plan, out, left, row, colorAt);
 }
 
 // Whether the text of `cell` takes at most `left` bytes, looked at only
 // where its length is not known without it.
 bool TextFits(const CellSource& cells, const CellSource::Content& cell,
               std::size_t left) noexcept {
-  if (!cells.escape && cell.number == nullptr) return cell.text.size() <= left;
+  if (!cells.Escapes() && cell.number == nullptr) {
+    return cell.text.size() <= left;
+  }
   return cells.TextLengthAtMost(cell) <= left || cells.TextLength(cell) <= left;
 }
 
 // A spanning row, as WriteRow writes it: its one cell needs none of the
 // plan that the cell loops share, which would cost it more than its bytes.
-char* WriteSpanRow(const RowCells& row, RgbColor background, char* out,
-                   std::size_t room, std::size_t* colorAt) noexcept {
+// Always inlined into WriteRow: a call of its own costs a spanning row more
+// than the registers it shares there with the cell loops.
+[[gnu::always_inline]] inline char* WriteSpanRow(
+    const RowCells& row, RgbColor background, char* out, std::size_t room,
+    std::size_t* colorAt) noexcept {
   const CellSource cells(row);
-  char ownHead[64];
+  char ownHead[SpanHead::kMaxLength];
   std::string_view head;
   if (row.spanHead != nullptr && !row.header) {
     head = row.spanHead->View();
@@ -511,24 +541,25 @@ char* WriteSpanRow(const RowCells& row, RgbColor background, char* out,
   }
   const bool font = row.font != nullptr;
   const std::string_view afterColor =
-      font ? row.font->AfterColor() : std::string_view(kTagEnd);
-  const std::size_t fixed = Length(kRowOpening) + head.size() +
+      font ? row.font->AfterColor() : std::string_view(Markup::kTagEnd);
+  const std::size_t fixed = PieceLength(Markup::kRowOpening) + head.size() +
                             std::size_t(HexDigits(background.value)) +
-                            afterColor.size() + (font ? Length(kFontEnd) : 0);
+                            afterColor.size() +
+                            (font ? PieceLength(Markup::kFontEnd) : 0);
   const CellSource::Content cell = cells.At(0);
   if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
   Cursor at(out);
-  at.Literal(kRowOpening);
+  at.Literal(Markup::kRowOpening);
   at.Piece(head);
   if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
   at.Hex6(background.value);
   if (font) {
     at.Piece(afterColor);
   } else {
-    at.Literal(kTagEnd);
+    at.Literal(Markup::kTagEnd);
   }
   cells.WriteText(at, cell);
-  if (font) at.Literal(kFontEnd);
+  if (font) at.Literal(Markup::kFontEnd);
   return at.Position();
 }
 
@@ -538,18 +569,25 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
-  std::memcpy(out, kRowOpening, Length(kRowOpening));
-  char* const cells = out + Length(kRowOpening);
+  constexpr std::size_t kOpeningLength = PieceLength(Markup::kRowOpening);
+  constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
+  std::memcpy(out, Markup::kRowOpening, kOpeningLength);
+  char* const cells = out + kOpeningLength;
   const std::size_t left = room - plan.ends;
-  const bool plain = !plan.cells.showWidths && colorAt == nullptr;
-  char* const end =
-      !plain ? plan.font ? WriteCells<true>(plan, cells, left, out, colorAt)
-                         : WriteCells<false>(plan, cells, left, out, colorAt)
-      : plan.cells.escape ? WritePlainCells<true>(plan, cells, left)
-                          : WritePlainCells<false>(plan, cells, left);
+  const bool plain = !plan.cells.ShowsWidths() && colorAt == nullptr;
+  char* end;
+  if (!plain) {
+    end = !plan.font ? WriteCells<false, false>(plan, cells, left, out, colorAt)
+          : plan.header
+              ? WriteHeaderFontCells(plan, cells, left, out, colorAt)
+              : WriteCells<true, false>(plan, cells, left, out, colorAt);
+  } else {
+    end = plan.cells.Escapes() ? WriteEscapedPlainCells(plan, cells, left)
+                               : WritePlainCells<false>(plan, cells, left);
+  }
   if (end == nullptr) return nullptr;
-  std::memcpy(end, kRowEnd, Length(kRowEnd));
-  return end + Length(kRowEnd);
+  std::memcpy(end, Markup::kRowEnd, kEndLength);
+  return end + kEndLength;
 }
 
 // Writes the row to `out`, and where each cell's colour begins to `colorAt`
@@ -594,52 +632,52 @@ bool RowComposer::Compose(const RowCells& row, RgbColor background) noexcept {
   const std::size_t count = CellSource(row).Count();
   // Most rows fit the composer's own memory: composed there in one pass,
   // they need not be measured first.
-  char* end = count <= kInlineCells ? WriteRow(row, background, inlineBytes,
-                                               kInlineBytes, inlineSlots)
+  char* end = count <= kInlineCells ? WriteRow(row, background, inlineBytes_,
+                                               kInlineBytes, inlineSlots_)
                                     : nullptr;
   if (end != nullptr) {
-    data = inlineBytes;
-    slots = inlineSlots;
+    data_ = inlineBytes_;
+    slots_ = inlineSlots_;
   } else {
     const std::size_t total = Measure(row, background);
     if (!Reserve(total, count)) {
-      size = 0;
-      cellCount = 0;
+      size_ = 0;
+      cellCount_ = 0;
       return false;
     }
-    end = WriteRow(row, background, data, total, slots);
+    end = WriteRow(row, background, data_, total, slots_);
   }
-  size = std::size_t(end - data);
-  cellCount = count;
-  color = background.value;
-  colorDigits = HexDigits(background.value);
+  size_ = std::size_t(end - data_);
+  cellCount_ = count;
+  color_ = background.value;
+  colorDigits_ = HexDigits(background.value);
   return true;
 }
 
 bool RowComposer::Recolor(RgbColor background) noexcept {
-  if (background.value == color) return true;
-  if (HexDigits(background.value) != colorDigits) return false;
-  color = background.value;
-  for (std::size_t i = 0; i < cellCount; ++i) {
-    Cursor(data + slots[i]).Hex6(background.value);
+  if (background.value == color_) return true;
+  if (HexDigits(background.value) != colorDigits_) return false;
+  color_ = background.value;
+  for (std::size_t i = 0; i < cellCount_; ++i) {
+    Cursor(data_ + slots_[i]).Hex6(background.value);
   }
   return true;
 }
 
 bool RowComposer::Reserve(std::size_t bytes, std::size_t cells) noexcept {
   if (bytes == SIZE_MAX) return false;  // saturated: no such row fits
-  if (bytes > kInlineBytes && bytes > heapBytesSize) {
-    heapBytes.reset(new (std::nothrow) char[bytes]);
-    heapBytesSize = heapBytes ? bytes : 0;
-    if (!heapBytes) return false;
+  if (bytes > kInlineBytes && bytes > heapBytesSize_) {
+    heapBytes_.reset(new (std::nothrow) char[bytes]);
+    heapBytesSize_ = heapBytes_ ? bytes : 0;
+    if (!heapBytes_) return false;
   }
-  if (cells > kInlineCells && cells > heapSlotsSize) {
-    heapSlots.reset(new (std::nothrow) std::size_t[cells]);
-    heapSlotsSize = heapSlots ? cells : 0;
-    if (!heapSlots) return false;
+  if (cells > kInlineCells && cells > heapSlotsSize_) {
+    heapSlots_.reset(new (std::nothrow) std::size_t[cells]);
+    heapSlotsSize_ = heapSlots_ ? cells : 0;
+    if (!heapSlots_) return false;
   }
-  data = bytes > kInlineBytes ? heapBytes.get() : inlineBytes;
-  slots = cells > kInlineCells ? heapSlots.get() : inlineSlots;
+  data_ = bytes > kInlineBytes ? heapBytes_.get() : inlineBytes_;
+  slots_ = cells > kInlineCells ? heapSlots_.get() : inlineSlots_;
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string_view>
 
+#include "detail/markup/html32_markup.h"
+#include "detail/markup/number_text.h"
 #include "detail/markup/table_column.h"
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
@@ -14,8 +16,9 @@
 namespace tablelog::detail {
 
 // What follows the background colour in each cell of a row drawn in a font:
-// the end of the cell's tag and the font's opening,
-// "\"><FONT SIZE=\"%d\" COLOR=\"#%06X\">". A log keeps one between rows:
+// the end of the cell's tag and the font's opening, Markup::kTagEnd,
+// kFontSize, the size, kFontColor, the colour and kTagEnd again (in HTML
+// 3.2 "\"><FONT SIZE=\"%d\" COLOR=\"#%06X\">"). A log keeps one between rows:
 // most rows of a log share a font, so the text is composed again only when
 // the font's size or colour changes, and a cell copies it whole.
 class FontOpening {
@@ -29,20 +32,26 @@ class FontOpening {
   const FontOpening& For(const CellFont& font) noexcept;
 
   // The end of the cell's tag, then the font's opening.
-  std::string_view AfterColor() const noexcept { return {text, length}; }
+  std::string_view AfterColor() const noexcept { return {text_, length_}; }
+
+  // The longest opening.
+  static constexpr std::size_t kMaxLength =
+      PieceLength(Markup::kTagEnd) + PieceLength(Markup::kFontSize) +
+      kIntTextMax + PieceLength(Markup::kFontColor) + kColorTextMax +
+      PieceLength(Markup::kTagEnd);
 
  private:
-  bool composed = false;
-  int size = 0;
-  std::uint32_t color = 0;
-  char text[48];  // at most 2 + 12 + 11 + 10 + 8 + 2 = 45 bytes, once composed
-  std::size_t length = 0;
+  bool composed_ = false;
+  int size_ = 0;
+  std::uint32_t color_ = 0;
+  char text_[kMaxLength];
+  std::size_t length_ = 0;
 };
 
-// What the one cell of a spanning row opens with, up to its colour:
-// "<TD " + the first column's width attribute + " COLSPAN=\"%d\"
-// BGCOLOR=\"#". A log makes it again only when its table or that width
-// changes, so that a spanning row copies it whole.
+// What the one data cell of a spanning row opens with, up to its colour:
+// Markup::kDataTag, the first column's width attribute, kColumnSpan, the
+// number of columns and kColumnSpanEnd. A log makes it again only when its
+// table or that width changes, so that a spanning row copies it whole.
 class SpanHead {
  public:
   SpanHead() noexcept = default;
@@ -50,11 +59,19 @@ class SpanHead {
   SpanHead& operator=(const SpanHead&) = delete;
 
   void Make(int columnCount, std::string_view width) noexcept;
-  std::string_view View() const noexcept { return {text, length}; }
+  std::string_view View() const noexcept { return {text_, length_}; }
+
+  // The longest head, a header cell's included.
+  static constexpr std::size_t kMaxLength =
+      (PieceLength(Markup::kDataTag) > PieceLength(Markup::kHeaderTag)
+           ? PieceLength(Markup::kDataTag)
+           : PieceLength(Markup::kHeaderTag)) +
+      TableColumn::kWidthAttributeMax + PieceLength(Markup::kColumnSpan) +
+      kIntTextMax + PieceLength(Markup::kColumnSpanEnd);
 
  private:
-  char text[64];  // at most 4 + 23 + 10 + 11 + 12 = 60 bytes
-  std::size_t length = 0;
+  char text_[kMaxLength];
+  std::size_t length_ = 0;
 };
 
 // What a row is made of. Its cells show either the texts of the columns or,
@@ -75,7 +92,7 @@ struct RowCells {
   const CellValue* values = nullptr;        // in place of texts; no null text
   std::size_t textCount = 0;
   // Texts are written escaped, as EscapeHtml does, and each line break in
-  // them as "<BR>".
+  // them as Markup::kLineBreak.
   bool escape = false;
 };
 
@@ -84,7 +101,8 @@ int HexDigits(std::uint32_t value) noexcept;
 
 // Composes the bytes of one whole row, the hot path of the log: straight
 // into the log's own block, or in the composer's memory so that the row
-// reaches the stream in one write. The bytes are those of
+// reaches the stream in one write. Its bytes are the pieces of Markup; in
+// HTML 3.2 those of
 //   "<TR ALIGN=\"CENTER\">" then for each cell
 //   "<%s BGCOLOR=\"#%06X\">%s"                      without a width
 //   "<%s %s BGCOLOR=\"#%06X\">%s"                   with one (font rows)
@@ -133,25 +151,25 @@ class RowComposer {
   // nothing, when the colour has another number of digits.
   bool Recolor(RgbColor background) noexcept;
 
-  const char* Data() const noexcept { return data; }
-  std::size_t Size() const noexcept { return size; }
+  const char* Data() const noexcept { return data_; }
+  std::size_t Size() const noexcept { return size_; }
 
  private:
   // Room for `bytes` bytes and `cells` colour places.
   bool Reserve(std::size_t bytes, std::size_t cells) noexcept;
 
-  char inlineBytes[kInlineBytes];
-  std::size_t inlineSlots[kInlineCells];
-  std::unique_ptr<char[]> heapBytes;
-  std::unique_ptr<std::size_t[]> heapSlots;
-  std::size_t heapBytesSize = 0;
-  std::size_t heapSlotsSize = 0;
-  char* data = inlineBytes;
-  std::size_t* slots = inlineSlots;  // where each cell's colour begins
-  std::size_t size = 0;
-  std::size_t cellCount = 0;
-  std::uint32_t color = 0;  // the row's background
-  int colorDigits = 0;
+  char inlineBytes_[kInlineBytes];
+  std::size_t inlineSlots_[kInlineCells];
+  std::unique_ptr<char[]> heapBytes_;
+  std::unique_ptr<std::size_t[]> heapSlots_;
+  std::size_t heapBytesSize_ = 0;
+  std::size_t heapSlotsSize_ = 0;
+  char* data_ = inlineBytes_;
+  std::size_t* slots_ = inlineSlots_;  // where each cell's colour begins
+  std::size_t size_ = 0;
+  std::size_t cellCount_ = 0;
+  std::uint32_t color_ = 0;  // the row's background
+  int colorDigits_ = 0;
 };
 
 }  // namespace tablelog::detail

@@ -3,40 +3,36 @@
 #include <cstdio>
 #include <cstring>
 
+#include "detail/markup/number_text.h"
+
 namespace tablelog::detail {
 
-namespace {
-
-constexpr char kHeadStart[] = "<TD ";
-constexpr char kHeadEnd[] = " BGCOLOR=\"#";
-
-}  // namespace
-
 TableColumn::TableColumn() noexcept {
-  text.Reserve(kReservedTextSize);
+  text_.Reserve(kReservedTextSize);
   SetWidthAttribute({});
 }
 
 bool TableColumn::SetWidth(int width, bool inPixels) noexcept {
+  static_assert(PieceLength(Markup::kPixelWidthFormat) - 2 + kIntTextMax <=
+                    kWidthAttributeMax,
+                "every number of pixels fits the attribute");
   if (!inPixels && (width < 0 || width > 100)) return false;
   char attribute[kWidthAttributeMax + 1];
-  const int length =
-      std::snprintf(attribute, sizeof attribute,
-                    inPixels ? "WIDTH=\"%d\"" : "WIDTH=\"%d%%\"", width);
+  const int length = inPixels
+                         ? std::snprintf(attribute, sizeof attribute,
+                                         Markup::kPixelWidthFormat, width)
+                         : std::snprintf(attribute, sizeof attribute,
+                                         Markup::kPercentWidthFormat, width);
   return SetWidthAttribute({attribute, std::size_t(length)});
 }
 
 bool TableColumn::SetWidthAttribute(std::string_view attribute) noexcept {
-  static_assert(sizeof kHeadStart - 1 == kHeadStartLength &&
-                sizeof kHeadEnd - 1 == kHeadEndLength);
+  constexpr std::string_view kEnd = Markup::kColorAttribute;
   if (attribute.size() > kWidthAttributeMax) return false;
-  char* at = head;
-  std::memcpy(at, kHeadStart, kHeadStartLength);
-  at += kHeadStartLength;
-  if (!attribute.empty()) std::memcpy(at, attribute.data(), attribute.size());
-  at += attribute.size();
-  std::memcpy(at, kHeadEnd, kHeadEndLength);
-  headLength = std::size_t(at + kHeadEndLength - head);
+  if (!attribute.empty())
+    std::memcpy(head_, attribute.data(), attribute.size());
+  std::memcpy(head_ + attribute.size(), kEnd.data(), kEnd.size());
+  headLength_ = attribute.size() + kEnd.size();
   return true;
 }
 

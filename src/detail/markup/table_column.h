@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "detail/markup/html32_markup.h"
 #include "detail/text/text_buffer.h"
 
 namespace tablelog::detail {
@@ -16,15 +17,18 @@ class TableColumn {
   // Room for typical cell texts up front. If it cannot be had the column
   // still works: its first text reserves an array of its own.
   static constexpr int kReservedTextSize = 100;
-  // The longest width attribute: the longest the log formats,
-  // WIDTH="-2147483648", fits with room to spare.
+  // The longest width attribute: the longest the log formats, that of the
+  // fewest pixels, fits with room to spare.
   static constexpr std::size_t kWidthAttributeMax = 23;
+  // The longest HeadAfterTag.
+  static constexpr std::size_t kHeadAfterTagMax =
+      kWidthAttributeMax + PieceLength(Markup::kColorAttribute);
 
   TableColumn() noexcept;
 
-  // Formats the width attribute: WIDTH="120" for `width` pixels (any
-  // value), WIDTH="50%" for a percentage (0 to 100). False, keeping the
-  // attribute, for a percentage out of range.
+  // Formats the width attribute: of `width` pixels (any value), or of a
+  // percentage (0 to 100). False, keeping the attribute, for a percentage
+  // out of range.
   bool SetWidth(int width, bool inPixels) noexcept;
   // Takes `attribute` as the width attribute as it is; false, keeping the
   // attribute, when it is longer than kWidthAttributeMax.
@@ -32,26 +36,25 @@ class TableColumn {
 
   // The width attribute, or an empty view.
   std::string_view Width() const noexcept {
-    return {head + kHeadStartLength,
-            headLength - kHeadStartLength - kHeadEndLength};
+    return {head_, headLength_ - PieceLength(Markup::kColorAttribute)};
   }
-  // What a cell of the column opens with in a row that shows widths, up to
-  // its background colour: "<TD " + the width attribute + " BGCOLOR=\"#".
-  // Made when the width is set, so that such a cell costs one copy before
-  // its colour.
-  std::string_view WidthHead() const noexcept { return {head, headLength}; }
+  // What a cell of the column opens with in a row that shows widths, after
+  // its tag (data or header, the row's) and up to its background colour:
+  // the width attribute, then Markup::kColorAttribute. Made when the width
+  // is set, so that such a cell costs its tag and one copy before its
+  // colour.
+  std::string_view HeadAfterTag() const noexcept {
+    return {head_, headLength_};
+  }
 
-  TextBuffer text;
+  // The text the column's next cell shows.
+  TextBuffer& Text() noexcept { return text_; }
+  const TextBuffer& Text() const noexcept { return text_; }
 
  private:
-  // "<TD " and " BGCOLOR=\"#" around the width attribute.
-  static constexpr std::size_t kHeadStartLength = 4;
-  static constexpr std::size_t kHeadEndLength = 11;
-  static constexpr std::size_t kHeadMax =
-      kHeadStartLength + kWidthAttributeMax + kHeadEndLength;
-
-  char head[kHeadMax];
-  std::size_t headLength = 0;
+  TextBuffer text_;
+  char head_[kHeadAfterTagMax];
+  std::size_t headLength_ = 0;
 };
 
 }  // namespace tablelog::detail
