@@ -3,31 +3,24 @@
 namespace tablelog::detail {
 
 bool DocumentWriter::Open(const char* name, const char* modeText) noexcept {
-  return Started(file_.Open(name, modeText));
+  return file_.Open(name, modeText);
 }
 
 bool DocumentWriter::Open(const std::filesystem::path& name,
                           const char* modeText) noexcept {
-  return Started(file_.Open(name, modeText));
+  return file_.Open(name, modeText);
 }
 
 bool DocumentWriter::Adopt(std::FILE* stream) noexcept {
-  return Started(file_.Adopt(stream));
+  return file_.Adopt(stream);
 }
 
 bool DocumentWriter::Borrow(std::FILE* stream) noexcept {
-  return Started(file_.Borrow(stream));
-}
-
-bool DocumentWriter::Started(bool opened) noexcept {
-  documentBytes_ = 0;
-  return opened;
+  return file_.Borrow(stream);
 }
 
 bool DocumentWriter::Write(std::string_view piece) noexcept {
-  if (!file_.Write(piece.data(), piece.size())) return false;
-  documentBytes_ += piece.size();
-  return true;
+  return file_.Write(piece.data(), piece.size());
 }
 
 bool DocumentWriter::WriteLine(std::string_view text) noexcept {

@@ -59,10 +59,7 @@ class DocumentWriter {
   }
   // Keeps the first `count` bytes of the last reservation, at most its
   // room; nothing may have been written or committed since it was made.
-  void Commit(std::size_t count) noexcept {
-    file_.Block()->Commit(count);
-    documentBytes_ += count;
-  }
+  void Commit(std::size_t count) noexcept { file_.Block()->Commit(count); }
   // Whether bytes wait in a block of the writer's own, of this capacity;
   // 0 where they go to the stream at once.
   std::size_t BlockCapacity() noexcept;
@@ -77,13 +74,10 @@ class DocumentWriter {
   bool Failed() const noexcept { return file_.Failed(); }
   std::error_code Error() const noexcept { return file_.Error(); }
   // The bytes written and committed since the stream was opened.
-  std::uint64_t DocumentBytes() const noexcept { return documentBytes_; }
+  std::uint64_t DocumentBytes() const noexcept { return file_.BytesWritten(); }
 
  private:
-  bool Started(bool opened) noexcept;
-
   LogFile file_;
-  std::uint64_t documentBytes_ = 0;
 };
 
 }  // namespace tablelog::detail

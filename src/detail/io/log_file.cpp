@@ -52,6 +52,7 @@ bool LogFile::Take(std::FILE* newStream, bool owned) noexcept {
   Close();
   stream_ = newStream;
   ownsStream_ = owned;
+  handedOn_ = 0;
   error_ = cause;
   return stream_ != nullptr;
 }
@@ -102,6 +103,7 @@ bool LogFile::Flush() noexcept {
 }
 
 bool LogFile::Put(const void* bytes, std::size_t count) noexcept {
+  handedOn_ += count;
   errno = 0;
   const std::size_t written = std::fwrite(bytes, 1, count, stream_);
   // A buffered stream can take every byte and still have failed to pass an

@@ -2,6 +2,7 @@
 #define TABLELOG_DETAIL_IO_LOG_FILE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -75,6 +76,11 @@ class LogFile {
   }
 
   bool IsOpen() const noexcept { return stream_ != nullptr; }
+  // The bytes written since the stream was opened, adopted or borrowed:
+  // handed to it, or held in the block.
+  std::uint64_t BytesWritten() const noexcept {
+    return handedOn_ + block_.Size();
+  }
   // A write, flush or close of this stream has failed, so bytes may be lost,
   // or the stream could not be opened.
   bool Failed() const noexcept { return bool(error_); }
@@ -104,6 +110,7 @@ class LogFile {
   bool ownsStream_ = false;
   std::error_code error_;
   OutputBlock block_;
+  std::uint64_t handedOn_ = 0;  // to the stream
 };
 
 }  // namespace tablelog::detail
