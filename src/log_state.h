@@ -71,7 +71,7 @@ struct HtmlLog::State {
   // A row of the column texts.
   bool WriteColumnRow(const CellFont* font, RowKind kind) noexcept;
   // A row of given texts or values.
-  bool WriteGivenRow(detail::RowRequest row) noexcept;
+  bool WriteGivenRow(detail::RowRequest&& row) noexcept;
   // Whether the document's texts are escaped: constant while it is open.
   bool EscapesTexts() const noexcept { return escapeTexts_; }
 

@@ -29,7 +29,7 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
   return EmitRow(row, &composer_);
 }
 
-bool HtmlLog::State::WriteGivenRow(detail::RowRequest row) noexcept {
+bool HtmlLog::State::WriteGivenRow(detail::RowRequest&& row) noexcept {
   if (gated_ && shared_.load(std::memory_order_relaxed) &&
       PassGate(row, GateWait::Briefly) == GatePass::Passed) {
     return true;
