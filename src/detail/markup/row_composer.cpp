@@ -392,11 +392,11 @@ struct CellPlan {
       return;
     }
     const char* const end =
-        WriteSpanHead(spanHead, header, cells.Width(0), row.columnCount);
-    head = {spanHead, std::size_t(end - spanHead)};
+        WriteSpanHead(spanHead_, header, cells.Width(0), row.columnCount);
+    head = {spanHead_, std::size_t(end - spanHead_)};
   }
 
-  char spanHead[SpanHead::kMaxLength];
+  char spanHead_[SpanHead::kMaxLength];
 };
 
 // Whether cell `i` fits the `left` bytes of room, all but its text counted
