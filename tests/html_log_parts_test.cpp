@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <system_error>
@@ -211,6 +213,10 @@ struct CapCase {
   std::size_t cap;
   bool opener;  // through a stream opener, which buffers rows itself
 };
+
+void PrintTo(const CapCase& c, std::ostream* out) {
+  *out << c.cap << (c.opener ? " through an opener" : " in the log's block");
+}
 
 std::string CapName(const ::testing::TestParamInfo<CapCase>& info) {
   return "Cap" + std::to_string(info.param.cap) +
@@ -561,6 +567,41 @@ TEST(HtmlLogParts, AppendKeepsTheContinuedPartWithinTheCap) {
       EXPECT_LE(after[k].size(), 700u) << "part " << k + 1 << ":\n" << after[k];
     }
   }
+}
+
+// KNOWN LIBRARY BUG, left failing for the library's fix: after a run with
+// keepParts has removed its oldest parts, part 2 is gone, and Append looks
+// for the last part by counting up from 2, so it finds none: it starts a
+// new run.htm with a header instead of continuing the newest part, and its
+// parts, numbered from 1 again, will overwrite the kept ones.
+TEST(HtmlLogParts, AppendAfterKeepPartsContinuesTheNewestPart) {
+  testsupport::TempDir dir;
+  {
+    HtmlLog log;
+    tablelog::OpenOptions options = PartOptions(700);
+    options.keepParts = 3;
+    ASSERT_TRUE(log.Open(dir.File("run.htm").c_str(), options));
+    ASSERT_TRUE(log.BeginTable(2, "kept", 1, 100, TableAlign::Center));
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(log.WriteRow({i, "kept"}));
+    ASSERT_TRUE(log.Close());
+  }
+  const std::vector<std::string> kept = testsupport::FileNames(dir.Path());
+  ASSERT_EQ(kept.size(), 3u);
+  ASSERT_FALSE(fs::exists(dir.Path() / "run.htm"));
+  const std::string newest = kept.back();  // the names sort by number here
+  const std::string before = ReadFile(dir.File(newest));
+  HtmlLog log;
+  tablelog::OpenOptions options = PartOptions(700);
+  options.mode = OpenMode::Append;
+  options.keepParts = 3;
+  ASSERT_TRUE(log.Open(dir.File("run.htm").c_str(), options));
+  ASSERT_TRUE(log.BeginTable(2, "appended", 1, 100, TableAlign::Center));
+  ASSERT_TRUE(log.WriteRow({0, "appended"}));
+  ASSERT_TRUE(log.Close());
+  EXPECT_FALSE(fs::exists(dir.Path() / "run.htm"));
+  const std::string after = ReadFile(dir.File(newest));
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  EXPECT_GT(after.size(), before.size()) << "the newest part is continued";
 }
 
 struct RefusedPart {
