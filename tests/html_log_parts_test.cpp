@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -425,22 +426,29 @@ TEST(HtmlLogParts, ThreadsWriteWholeRowsAcrossParts) {
   ASSERT_NO_FATAL_FAILURE(Reassemble(parts, "run", reading));
   ExpectCapped(parts, reading, kCap);
 
-  const std::regex rowPattern(
-      "<TR ALIGN=\"CENTER\"><T([DH]) BGCOLOR=\"(#[0-9A-F]{6})\">t(\\d+)"
-      "<T\\1 BGCOLOR=\"\\2\">r(\\d+)<T\\1 BGCOLOR=\"\\2\">t\\3r\\4 \n");
+  // A row as thread `t` wrote its row `i`, in `background`.
+  const auto expectedRow = [&](int t, int i, const std::string& background) {
+    const std::string cell = std::string(isHeader(t, i) ? "<TH" : "<TD") +
+                             " BGCOLOR=\"" + background + "\">";
+    const std::string thread = "t" + std::to_string(t);
+    const std::string row = "r" + std::to_string(i);
+    return "<TR ALIGN=\"CENTER\">" + cell + thread + cell + row + cell +
+           thread + row + " \n";
+  };
   std::vector<int> next(kThreads, 0);
   int counted = 1;  // the table's header row
   int pending = 0;
   for (const std::string& line : Rows(reading.whole)) {
     if (line.find(">thread<") != std::string::npos) continue;
-    std::smatch cells;
-    ASSERT_TRUE(std::regex_match(line, cells, rowPattern)) << line;
-    const int t = std::stoi(cells[3]);
-    const int i = std::stoi(cells[4]);
+    const std::size_t thread = line.find("\">t");
+    const std::size_t row = line.find("\">r");
+    ASSERT_TRUE(thread != std::string::npos && row != std::string::npos)
+        << line;
+    const int t = std::atoi(line.c_str() + thread + 3);
+    const int i = std::atoi(line.c_str() + row + 3);
     ASSERT_TRUE(t >= 0 && t < kThreads) << line;
     ASSERT_EQ(i, next[t]) << line;
     ++next[t];
-    EXPECT_EQ(cells[1] == "H", isHeader(t, i)) << line;
     char own[16];
     std::snprintf(own, sizeof own, "#%06X",
                   unsigned(highlight(t, i).value_or(0)));
@@ -448,8 +456,8 @@ TEST(HtmlLogParts, ThreadsWriteWholeRowsAcrossParts) {
                                    : counted == 1     ? "#00FF00"
                                    : counted % 2 == 0 ? "#FFFFFF"
                                                       : "#F0F0F0";
-    EXPECT_EQ(cells[2], background) << "row " << counted << ": " << line;
-    if (cells[2] == "#00FF00") ++pending;
+    EXPECT_EQ(line, expectedRow(t, i, background)) << "row " << counted;
+    if (line.find("#00FF00") != std::string::npos) ++pending;
     ++counted;
   }
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kRows) << t;

@@ -1,6 +1,7 @@
 #include "log_parts.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "temp_dir.h"
 
@@ -43,18 +44,20 @@ std::string PartLinks(const std::string& first, const std::string& previous) {
 
 std::vector<std::string> Rows(const std::string& text) {
   std::vector<std::string> rows;
-  for (std::size_t at = text.find("<TR"); at != std::string::npos;
-       at = text.find("<TR", at)) {
-    std::size_t end = std::min(
-        {text.find("<TR", at + 3), text.find("</TABLE", at), text.size()});
-    const std::size_t lineEnd = text.find(" \n", at);
-    if (lineEnd != std::string::npos && lineEnd + 2 <= end) {
-      end = lineEnd + 2;
-    } else if (text[end - 1] == '\n') {
-      --end;  // a spanning row, then the line feed before the table's end
+  for (std::size_t at = text.find("<TR"); at != std::string::npos;) {
+    const std::size_t next = text.find("<TR", at + 3);
+    // The row and what follows it up to the next one.
+    const std::string_view span = std::string_view(text).substr(
+        at, next == std::string::npos ? std::string::npos : next - at);
+    std::size_t length = std::min(span.find("</TABLE"), span.size());
+    const std::size_t lineEnd = span.find(" \n");
+    if (lineEnd != std::string::npos && lineEnd + 2 <= length) {
+      length = lineEnd + 2;
+    } else if (span[length - 1] == '\n') {
+      --length;  // a spanning row, then the line feed before the table's end
     }
-    rows.push_back(text.substr(at, end - at));
-    at = end;
+    rows.emplace_back(span.substr(0, length));
+    at = next;
   }
   return rows;
 }
