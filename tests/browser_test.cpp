@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "support/chromium.h"
 #include "support/dom_tree.h"
 #include "support/http_server.h"
+#include "support/log_parts.h"
 #include "support/temp_dir.h"
 #include "tablelog/escape_html.h"
 #include "tablelog/html_log.h"
@@ -377,6 +379,64 @@ TEST_F(BrowserTest, AlignedTablesStackBelowEachOther) {
       }
       return text;
     }();
+  }
+}
+
+// A middle part of a log in parts, opened alone over HTTP: it shows its
+// table with the header row repeated and its own rows in their colours,
+// and its links, as the browser resolves them, lead to the parts around it.
+TEST_F(BrowserTest, AMiddlePartShowsAloneAndLinksToItsNeighbours) {
+  {
+    tablelog::HtmlLog log;
+    tablelog::OpenOptions options;
+    options.partBytes = 1500;
+    ASSERT_TRUE(log.Open(dir.File("run.htm").c_str(), options));
+    ASSERT_TRUE(log.BeginTable(2, "parts", 1, 100, tablelog::TableAlign::Left));
+    tablelog::RowStyle header;
+    header.kind = tablelog::RowKind::Header;
+    ASSERT_TRUE(log.WriteRow({"Row", "Text"}, header));
+    for (int i = 1; i <= 60; ++i) {
+      ASSERT_TRUE(log.WriteRow({i, "row " + std::to_string(i)}));
+    }
+    ASSERT_TRUE(log.Close());
+  }
+  ASSERT_GE(testsupport::ReadParts(dir.Path(), "run").size(), 5u);
+  const std::string middle = testsupport::ReadFile(dir.File("run.3.htm"));
+  const std::size_t first = middle.find("\">", middle.find("<TD ")) + 2;
+  const int from = std::stoi(middle.substr(first));
+  const int count = int(testsupport::Rows(middle).size()) - 1;
+  ASSERT_GT(from, 1);
+  ASSERT_GE(count, 2);
+
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  const DomNode part = ParsedUrl(server.Url("run.3.htm"));
+  const std::vector<const DomNode*> tables = part.FindAll("table");
+  ASSERT_EQ(tables.size(), 1u);
+  Rows expected = {{"th #FFFFFF Row", "th #FFFFFF Text"}};
+  for (int i = from; i < from + count; ++i) {
+    const std::string colour = i % 2 != 0 ? "#F0F0F0" : "#FFFFFF";
+    expected.push_back({"td " + colour + " " + std::to_string(i),
+                        "td " + colour + " row " + std::to_string(i)});
+  }
+  EXPECT_EQ(DescribeRows(*tables[0]), expected);
+
+  testsupport::WriteFile(
+      dir.File("frame.htm"),
+      "<!DOCTYPE html><html><body><iframe src=\"run.3.htm\" onload=\""
+      "document.body.dataset.links = Array.from(this.contentDocument.links,"
+      " a => a.href).join(' ');\"></iframe></body></html>");
+  const DomNode frame = ParsedUrl(server.Url("frame.htm"));
+  const std::vector<const DomNode*> bodies = frame.FindAll("body");
+  ASSERT_EQ(bodies.size(), 1u);
+  std::istringstream links(bodies[0]->Attribute("data-links").value_or(""));
+  std::vector<std::string> resolved;
+  for (std::string link; links >> link;) resolved.push_back(link);
+  EXPECT_EQ(resolved, (std::vector<std::string>{server.Url("run.htm"),
+                                                server.Url("run.2.htm"),
+                                                server.Url("run.4.htm")}));
+  for (const std::string& link : resolved) {
+    EXPECT_FALSE(ParsedUrl(link).FindAll("tr").empty()) << link;
   }
 }
 

@@ -22,6 +22,7 @@
 
 #include "support/chromium.h"
 #include "support/dom_tree.h"
+#include "support/log_parts.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -131,6 +132,40 @@ TEST(SpdlogSink, ColoursAreSettable) {
                 Row("#FFFFFF", {time, "warning", "a", "4242", "plain"}) +
                 Row("#FF9980", {time, "error", "a", "4242", "still its own"}) +
                 kTrailer);
+}
+
+// The sink opens its document with the options it is given: in parts, each
+// part starts with the sink's header row, so that a part opened alone
+// names its columns, and every message lands in one part.
+TEST(SpdlogSink, EveryPartStartsWithTheHeaderRow) {
+  testsupport::TempDir dir;
+  tablelog::OpenOptions options = html_log_sink_st::default_options();
+  options.partBytes = 2048;
+  constexpr int kMessages = 60;
+  {
+    html_log_sink_st sink(dir.File("sink.htm"), options);
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string text = "message " + std::to_string(i);
+      sink.log(Message(1700000000000 + i, level::info, "app", text.c_str()));
+    }
+  }
+  const std::vector<std::string> parts =
+      testsupport::ReadParts(dir.Path(), "sink");
+  ASSERT_GE(parts.size(), 3u);
+  const std::string headerRow = kHeader.substr(kHeader.find("<TR"));
+  int messages = 0;
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    const std::vector<std::string> rows = testsupport::Rows(parts[k]);
+    ASSERT_GE(rows.size(), 2u) << "part " << k + 1;
+    EXPECT_EQ(rows[0], headerRow) << "part " << k + 1;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+      EXPECT_NE(rows[r].find(">message " + std::to_string(messages) + " \n"),
+                std::string::npos)
+          << rows[r];
+      ++messages;
+    }
+  }
+  EXPECT_EQ(messages, kMessages);
 }
 
 // One cell as a reader of the document sees it.

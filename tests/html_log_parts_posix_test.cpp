@@ -1,0 +1,253 @@
+// A log in parts where POSIX shows what can go wrong between them: a
+// process that aborts inside a part, continued by Append; a part whose
+// header the device refuses; a real file system that fills up. The tmpfs
+// needs root; that case is skipped otherwise, unless
+// TABLELOG_REQUIRE_TMPFS=1 makes it required.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/html5_outline.h"
+#include "support/log_parts.h"
+#include "support/log_test.h"
+
+using tablelog::HtmlLog;
+using tablelog::OpenMode;
+using tablelog::RowKind;
+using tablelog::RowStyle;
+using tablelog::TableAlign;
+using testsupport::PartEnd;
+using testsupport::PartFile;
+using testsupport::PartLinks;
+using testsupport::ReadFile;
+using testsupport::ReadParts;
+using testsupport::Rows;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+tablelog::OpenOptions PartOptions(std::size_t partBytes, OpenMode mode) {
+  tablelog::OpenOptions options;
+  options.partBytes = partBytes;
+  options.mode = mode;
+  return options;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Each part but the last ends as a part ends, linking to the next.
+void ExpectEndedParts(const std::vector<std::string>& parts) {
+  for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+    EXPECT_TRUE(EndsWith(parts[k], PartEnd(PartFile("run", int(k + 2)))))
+        << "part " << k + 1 << ":\n"
+        << parts[k];
+  }
+}
+
+// A process writes parts until its third has begun, flushes, writes one
+// row more into its block and aborts. Append continues the last part: the
+// crashed run's bytes stay as they are, the open table is ended, the new
+// run's table follows, and the parts after it are numbered on from there.
+TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("run.htm");
+  RowStyle header;
+  header.kind = RowKind::Header;
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    HtmlLog log;
+    if (!log.Open(path.c_str(), PartOptions(800, OpenMode::Overwrite)) ||
+        !log.BeginTable(2, "crashed", 1, 100, TableAlign::Center) ||
+        !log.WriteRow({"Row", "Run"}, header)) {
+      _exit(10);
+    }
+    // Part 3 holds its header and a row, and has room for one more.
+    for (int i = 0; !fs::exists(dir.Path() / "run.3.htm"); ++i) {
+      if (i == 100 || !log.WriteRow({i, "crashed"})) _exit(11);
+    }
+    if (!log.Flush()) _exit(12);
+    if (!log.WriteRow({"lost", "row"})) _exit(13);
+    std::abort();
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+
+  const std::vector<std::string> crashed = ReadParts(dir.Path(), "run");
+  ASSERT_EQ(crashed.size(), 3u);
+  const std::size_t last = crashed.size() - 1;
+  ASSERT_TRUE(EndsWith(crashed[last], " \n")) << "cut after a flushed row";
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), PartOptions(800, OpenMode::Append)));
+    ASSERT_TRUE(log.BeginTable(2, "appended", 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow({"Row", "Run"}, header));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(log.WriteRow({i, "appended"}));
+    ASSERT_TRUE(log.Close());
+  }
+
+  const std::vector<std::string> parts = ReadParts(dir.Path(), "run");
+  ASSERT_GT(parts.size(), crashed.size());
+  for (std::size_t k = 0; k < last; ++k) {
+    EXPECT_EQ(parts[k], crashed[k]) << "part " << k + 1;
+  }
+  EXPECT_EQ(parts[last].substr(0, crashed[last].size()), crashed[last]);
+  EXPECT_EQ(parts[last]
+                .substr(crashed[last].size())
+                .rfind("</TABLE>\n<BR CLEAR=\"ALL\">\n<TABLE ", 0),
+            0u)
+      << parts[last];
+  const std::string& next = parts[last + 1];
+  EXPECT_NE(next.find(PartLinks("run.htm", PartFile("run", int(last + 1)))),
+            std::string::npos)
+      << next;
+  EXPECT_NE(next.find("appended</FONT></CAPTION>"), std::string::npos);
+  ExpectEndedParts(parts);
+  EXPECT_TRUE(EndsWith(parts.back(), testsupport::kTrailer));
+  for (const std::string& part : parts) {
+    EXPECT_EQ(part.find(">lost<"), std::string::npos);
+  }
+
+  std::string why;
+  if (!testsupport::Html5libFound(why)) {
+    if (testsupport::Html5libRequired()) ADD_FAILURE() << why;
+    return;
+  }
+  std::string errors;
+  const auto outlines = testsupport::Html5Outlines(
+      {dir.File(PartFile("run", int(last + 1)))}, errors);
+  ASSERT_TRUE(outlines) << errors;
+  int tables = 0;
+  for (const testsupport::OutlineItem& item : outlines->at(0)) {
+    if (item.element != "table") continue;
+    ++tables;
+    EXPECT_EQ(item.detail, "body") << "the mended part's tables stay apart";
+  }
+  EXPECT_EQ(tables, 2);
+}
+
+// Opens every part after the first on a device that refuses every write,
+// unbuffered, so that the part's header fails as it is written.
+std::FILE* FullAfterTheFirst(const char* name, const char* mode, void* first) {
+  if (std::string(name) == *static_cast<const std::string*>(first)) {
+    return std::fopen(name, mode);
+  }
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  if (full != nullptr) std::setvbuf(full, nullptr, _IONBF, 0);
+  return full;
+}
+
+// The next part opens but its header cannot be written: the row fails with
+// the device's cause, the part before is whole, and the log stays failed.
+TEST(HtmlLogPartsPosix, APartWhoseHeaderCannotBeWrittenFailsTheLog) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  testsupport::TempDir dir;
+  std::string first = dir.File("run.htm");
+  HtmlLog log;
+  log.SetStreamOpener(FullAfterTheFirst, &first);
+  ASSERT_TRUE(log.Open(first.c_str(), PartOptions(700, OpenMode::Overwrite)));
+  ASSERT_TRUE(log.BeginTable(2, "rows", 1, 100, TableAlign::Center));
+  int written = 0;
+  while (written < 100 && log.WriteRow({written, "row"})) ++written;
+  ASSERT_GT(written, 1);
+  ASSERT_LT(written, 100) << "the part never ended";
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+  EXPECT_FALSE(log.WriteRow({"later", "row"}));
+  EXPECT_FALSE(log.Flush());
+  EXPECT_FALSE(log.Close());
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+  const std::string part = ReadFile(first);
+  EXPECT_TRUE(EndsWith(part, PartEnd("run.2.htm"))) << part;
+  EXPECT_EQ(Rows(part).size(), std::size_t(written));
+}
+
+// A tmpfs of a few pages, mounted for the test's lifetime.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const fs::path& at) : path(at) {
+    mounted = ::mount("tablelog", path.c_str(), "tmpfs", 0, "size=16k") == 0;
+    if (!mounted) error = std::strerror(errno);
+  }
+  ~SmallFileSystem() {
+    if (mounted) ::umount(path.c_str());
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool Mounted() const { return mounted; }
+  const std::string& Error() const { return error; }
+
+ private:
+  fs::path path;
+  bool mounted = false;
+  std::string error;
+};
+
+// Parts fill a small file system: the part whose bytes find no room fails
+// the row that ends it, with the device's cause; every part before it is
+// whole, and nothing is written once room is freed again.
+TEST(HtmlLogPartsPosix, AFullFileSystemEndsThePartsWhole) {
+  const char* require = std::getenv("TABLELOG_REQUIRE_TMPFS");
+  const bool required = require != nullptr && std::string(require) == "1";
+  if (::geteuid() != 0) {
+    if (required) FAIL() << "mounting a tmpfs needs root";
+    GTEST_SKIP() << "mounting a tmpfs needs root; run as root to test a real "
+                    "full file system";
+  }
+  testsupport::TempDir dir;
+  SmallFileSystem disk(dir.Path());
+  if (!disk.Mounted()) {
+    if (required) FAIL() << "cannot mount a tmpfs: " << disk.Error();
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Error();
+  }
+  const std::string filler = dir.File("filler");
+  testsupport::WriteFile(filler, std::string(4096, 'f'));
+
+  HtmlLog log;
+  ASSERT_TRUE(log.Open(dir.File("run.htm").c_str(),
+                       PartOptions(2048, OpenMode::Overwrite)));
+  ASSERT_TRUE(log.BeginTable(2, "full", 1, 100, TableAlign::Center));
+  int reported = 0;
+  while (reported < 2000 && log.WriteRow({reported, std::string(100, 'x')})) {
+    ++reported;
+  }
+  ASSERT_LT(reported, 2000) << "the file system never filled up";
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+  fs::remove(filler);
+  EXPECT_FALSE(log.WriteRow({"late", "row"}));
+  EXPECT_FALSE(log.Flush());
+  EXPECT_FALSE(log.Close());
+  EXPECT_EQ(log.Error(), std::errc::no_space_on_device);
+
+  const std::vector<std::string> parts = ReadParts(dir.Path(), "run");
+  ASSERT_GE(parts.size(), 2u);
+  ExpectEndedParts(parts);
+  EXPECT_FALSE(EndsWith(parts.back(), "</HTML>\n"))
+      << "the part that found no room lost its bytes";
+  EXPECT_FALSE(fs::exists(dir.Path() / PartFile("run", int(parts.size() + 1))))
+      << "no part follows the failure";
+  std::size_t rows = 0;
+  for (std::size_t k = 0; k + 1 < parts.size(); ++k) {
+    rows += Rows(parts[k]).size();
+  }
+  EXPECT_LE(rows, std::size_t(reported));
+  EXPECT_GT(rows, 0u);
+}
+
+}  // namespace
