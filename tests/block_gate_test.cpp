@@ -84,6 +84,23 @@ TEST(BlockGate, StaleViewTakesNothing) {
   EXPECT_EQ(gate.Close()->bytes, 20u);
 }
 
+// A view read before the gate was closed and opened again at the same
+// offset, parity and table takes nothing: the lock's holder may have
+// changed the block meanwhile, or lent other room of it.
+TEST(BlockGate, ViewFromBeforeAReopeningTakesNothing) {
+  BlockGate gate;
+  Block block;
+  gate.Open(block.From(40), true, Table(2, false));
+  BlockGate::View stale = gate.Look();
+  ASSERT_TRUE(gate.Close().has_value());
+  gate.Open(block.From(40), true, Table(2, false));
+  EXPECT_EQ(gate.Take(stale, 10, true), nullptr);
+  EXPECT_EQ(gate.Take(stale, 10, true), block.bytes + 40)
+      << "the view now shows the gate reopened";
+  gate.Filled();
+  EXPECT_EQ(gate.Close()->bytes, 10u);
+}
+
 // Closing waits for a row whose place was taken until it is filled, however
 // long that takes, and a row can shut the gate, which Close then finds
 // where the rows left it.

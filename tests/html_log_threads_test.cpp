@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -296,16 +297,43 @@ std::vector<std::string> Pieces(const std::string& body) {
   return pieces;
 }
 
+// Where the log writes: the file it opens, whose block it fills itself, or
+// a stream of a stream opener, which buffers the bytes itself, so that
+// rows of texts are composed before the lock.
+enum class Destination { OwnFile, OpenersStream };
+
+std::FILE* OpenPlainStream(const char* fileName, const char* modeText, void*) {
+  return std::fopen(fileName, modeText);
+}
+
+void PrintTo(Destination destination, std::ostream* out) {
+  *out << (destination == Destination::OwnFile ? "the log's own file"
+                                               : "a stream opener's stream");
+}
+
+std::string DestinationName(const ::testing::TestParamInfo<Destination>& info) {
+  return info.param == Destination::OwnFile ? "OwnFile" : "OpenersStream";
+}
+
+class ShapeTest : public ::testing::TestWithParam<Destination> {};
+INSTANTIATE_TEST_SUITE_P(HtmlLogThreads, ShapeTest,
+                         ::testing::Values(Destination::OwnFile,
+                                           Destination::OpenersStream),
+                         DestinationName);
+
 // One thread begins tables of 2 and 3 columns and sets their widths, and
 // after each change writes a marker row with a font, while others write
 // rows of texts: every row has the cells and exactly the width attributes
 // of the table it lands in, which shows whether a row composed before the
 // lock for an older table was composed again. Between two markers a row
 // shows the state of the first or, once the next change is made, of the
-// next, and never the older one again.
-TEST(HtmlLogThreads, RowsOfTextsTakeTheShapeOfTheirTable) {
+// next, and never the older one again. A writer runs at most kRowsPerChange
+// rows ahead of the changes, so that tables change among the rows however
+// the threads are scheduled.
+TEST_P(ShapeTest, RowsOfTextsTakeTheShapeOfTheirTable) {
   constexpr int kWriters = 4;
   constexpr int kRows = 3000;
+  constexpr int kRowsPerChange = 250;
   constexpr int kMaxChanges = 3000;
   testsupport::TempDir dir;
   const std::string path = dir.File("shapes.htm");
@@ -316,10 +344,13 @@ TEST(HtmlLogThreads, RowsOfTextsTakeTheShapeOfTheirTable) {
     const std::string text = "m" + std::to_string(change);
     return log.WriteRow({text}, style);
   };
-  int changes = 1;
+  std::atomic<int> changes{1};  // made, with their markers
   std::atomic<int> failures{0};
   {
     HtmlLog log;
+    if (GetParam() == Destination::OpenersStream) {
+      log.SetStreamOpener(&OpenPlainStream);
+    }
     ASSERT_TRUE(log.Open(path.c_str(), true, OpenMode::Overwrite));
     ASSERT_TRUE(MakeChange(log, 0) && marker(log, 0));
     std::atomic<int> writersLeft{kWriters};
@@ -327,6 +358,7 @@ TEST(HtmlLogThreads, RowsOfTextsTakeTheShapeOfTheirTable) {
     for (int w = 0; w < kWriters; ++w) {
       threads.emplace_back([&, w] {
         for (int i = 0; i < kRows; ++i) {
+          while (changes <= 1 + i / kRowsPerChange) std::this_thread::yield();
           const ShapeRow row{w, i};
           const std::vector<std::string> texts = row.Texts();
           const std::vector<std::string_view> views(texts.begin(), texts.end());
@@ -339,15 +371,15 @@ TEST(HtmlLogThreads, RowsOfTextsTakeTheShapeOfTheirTable) {
       });
     }
     threads.emplace_back([&] {
-      for (; changes < kMaxChanges && writersLeft > 0; ++changes) {
-        if (!MakeChange(log, changes) || !marker(log, changes)) ++failures;
+      for (int change = 1; change < kMaxChanges && writersLeft > 0; ++change) {
+        if (!MakeChange(log, change) || !marker(log, change)) ++failures;
+        changes = change + 1;
         std::this_thread::yield();
       }
     });
     for (std::thread& thread : threads) thread.join();
   }
   EXPECT_EQ(failures, 0);
-  EXPECT_GT(changes, 3) << "the writers finished before any table changed";
 
   const std::string document = testsupport::ReadFile(path);
   const std::size_t end = document.size() - testsupport::kTrailer.size();

@@ -37,8 +37,8 @@ TEST(LogFile, OpenReplacesTheStreamAndCloseIsIdempotent) {
   file.WriteLine("one");
   ASSERT_TRUE(file.Open(second.c_str(), "wb"));
   EXPECT_EQ(ReadFile(first), "one\n") << "the first stream was closed";
-  file.Close();
-  file.Close();
+  EXPECT_TRUE(file.Close());
+  EXPECT_FALSE(file.Close()) << "no stream is held";
   EXPECT_FALSE(file.IsOpen());
   EXPECT_FALSE(file.Open(dir.File("missing/x").c_str(), "wb"));
   EXPECT_FALSE(file.IsOpen());
@@ -54,7 +54,7 @@ TEST(LogFile, FlushHandsBufferedBytesToTheFile) {
   EXPECT_EQ(ReadFile(path), "") << "still in the stream's buffer";
   EXPECT_TRUE(file.Flush());
   EXPECT_EQ(ReadFile(path), "kept\n");
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.Flush());
 }
 
@@ -68,7 +68,7 @@ TEST(LogFile, AdoptTakesOverAnOpenStream) {
   ASSERT_TRUE(file.Adopt(std::fopen(second.c_str(), "wb")));
   EXPECT_EQ(ReadFile(first), "one\n") << "the previous stream was closed";
   EXPECT_TRUE(file.WriteLine("two"));
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_EQ(ReadFile(second), "two\n") << "the adopted stream was closed";
 }
 
@@ -166,7 +166,7 @@ TEST(LogFile, BlockGoesToTheFileWholeOnceFull) {
   std::memcpy(file.Block()->End(), "xyz", 3);
   file.Block()->Commit(3);
   written += "xyz";
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_TRUE(Holds(path, written, written.size())) << "closing writes it";
 }
 

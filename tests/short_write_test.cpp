@@ -5,11 +5,13 @@
 // when the file takes bytes again.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "support/failing_stream.h"
@@ -231,6 +233,39 @@ TEST_P(ShortWriteTest, BufferedStreamFailsAtItsFlush) {
   ASSERT_TRUE(log->BeginTable(3, nullptr, 1, 100, TableAlign::Center));
   EXPECT_TRUE(log->WriteRow({"a", "b", "c"}));
   EXPECT_EQ(Document(), kHeader + kTable + Row("#ABCDEF") + kTrailer);
+}
+
+// A close that fails: Close reports it with the close's cause, unless a
+// write failed first, whose cause stays the one reported. Either way the
+// file keeps every byte it took.
+TEST_P(ShortWriteTest, CloseThatFails) {
+  struct Case {
+    const char* name;
+    long allowed;  // after the first row
+    bool secondRowTaken;
+    std::errc cause;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"the close alone", -1, true, std::errc::io_error,
+       kHeader + kTable + Row(kEven) + Row(kOdd) + kTrailer},
+      {"a write, then the close", 0, false, std::errc::no_space_on_device,
+       kHeader + kTable + Row(kEven)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Renew();
+    AllowAll();
+    budget.closeError = EIO;
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(log->BeginTable(3, nullptr, 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log->WriteRow({"a", "b", "c"}));
+    Allow(c.allowed);
+    EXPECT_EQ(log->WriteRow({"a", "b", "c"}), c.secondRowTaken);
+    EXPECT_FALSE(log->Close());
+    EXPECT_EQ(log->Error(), c.cause);
+    EXPECT_EQ(Written(), c.written);
+  }
 }
 
 // The session the walks below break: two tables, captions, long texts,

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -361,6 +364,71 @@ TEST(SpdlogSink, FourThreadsInChromium) {
     }
   }
   ExpectEveryMessage(rows, ids);
+}
+
+// Threads log warnings through one sink while another changes the warnings'
+// colour again and again, the k-th time to kFirstColour + k. Under
+// ThreadSanitizer a set_color that wrote the colours without the sink's
+// mutex would race with the messages. In every build each message is one
+// row in a colour set before it, never older than the row before's, and
+// each thread's messages come in its order.
+TEST(SpdlogSink, ColoursChangeWhileThreadsLog) {
+  constexpr int kLoggers = 3;
+  constexpr int kMessages = 2000;
+  constexpr std::uint32_t kFirstColour = 0x100000;
+  constexpr std::uint32_t kMaxColours = 0xE00000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("colours.htm");
+  std::uint32_t coloursSet = 0;
+  {
+    auto sink = std::make_shared<html_log_sink_mt>(path);
+    spdlog::logger logger("colours", sink);
+    std::atomic<int> loggersLeft{kLoggers};
+    std::atomic<bool> firstSet{false};
+    std::thread setter([&] {
+      for (; coloursSet < kMaxColours && loggersLeft > 0; ++coloursSet) {
+        sink->set_color(level::warn, kFirstColour + coloursSet);
+        firstSet = true;
+        std::this_thread::yield();
+      }
+    });
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < kLoggers; ++t) {
+      loggers.emplace_back([&, t] {
+        while (!firstSet) std::this_thread::yield();
+        for (int i = 0; i < kMessages; ++i) logger.warn("t{} #{}", t, i);
+        --loggersLeft;
+      });
+    }
+    for (std::thread& thread : loggers) thread.join();
+    setter.join();
+  }
+
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]{6})\">[-0-9 :.]+"
+      "<TD BGCOLOR=\"#\\1\">warning<TD BGCOLOR=\"#\\1\">colours"
+      "<TD BGCOLOR=\"#\\1\">\\d+<TD BGCOLOR=\"#\\1\">t(\\d) #(\\d+) ");
+  const std::string document = testsupport::ReadFile(path);
+  ASSERT_EQ(document.substr(0, kHeader.size()), kHeader);
+  std::istringstream rows(document.substr(kHeader.size()));
+  std::vector<int> next(kLoggers, 0);
+  unsigned long lastColour = kFirstColour;
+  std::string line;
+  while (std::getline(rows, line) && line.rfind("<TR", 0) == 0) {
+    std::smatch cells;
+    ASSERT_TRUE(std::regex_match(line, cells, rowForm)) << line;
+    const unsigned long colour = std::stoul(cells[1], nullptr, 16);
+    ASSERT_GE(colour, lastColour) << "an older colour: " << line;
+    ASSERT_LT(colour, kFirstColour + coloursSet) << "never set: " << line;
+    lastColour = colour;
+    const int t = std::stoi(cells[2]);
+    ASSERT_TRUE(t >= 0 && t < kLoggers) << line;
+    ASSERT_EQ(std::stoi(cells[3]), next[std::size_t(t)]++) << line;
+  }
+  for (int t = 0; t < kLoggers; ++t) {
+    EXPECT_EQ(next[std::size_t(t)], kMessages) << "thread " << t;
+  }
+  EXPECT_EQ(line, "") << "the trailer follows the last row";
 }
 
 // Rows wait in the stream's buffer until a flush, which lets a reader see

@@ -76,11 +76,16 @@ ssize_t WriteCookie(void* cookie, const char* bytes, std::size_t size) {
 
 int CloseCookie(void* cookie) {
   auto* stream = static_cast<Cookie*>(cookie);
-  const int status = ::close(stream->fd);
+  int status = ::close(stream->fd);
+  const int closeError = stream->budget->closeError;
   // Not operator new: tests count those. The stream no longer uses its
   // buffer once it closes its cookie.
   Buffers::Give(stream->buffer);
   std::free(stream);
+  if (status == 0 && closeError != 0) {
+    errno = closeError;
+    status = -1;
+  }
   return status;
 }
 

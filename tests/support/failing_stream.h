@@ -16,6 +16,8 @@ namespace testsupport {
 // (line-buffered: also at each line feed). That is where a buffered stream
 // learns that the file is full, as one over a real file does. Sanitizers
 // check a stream's whole buffer when it is set, so tests keep it small.
+// A closeError other than 0 fails each stream's close with that errno, as
+// a file whose last bytes the device could not store.
 struct WriteBudget {
   static constexpr std::size_t kTestBufferSize = std::size_t(64) << 10;
   static constexpr std::size_t kLargeBufferSize = std::size_t(16) << 20;
@@ -23,6 +25,7 @@ struct WriteBudget {
   long remaining = -1;
   int buffering = _IONBF;
   std::size_t bufferSize = kTestBufferSize;
+  int closeError = 0;
 };
 
 // A stream opener (context: a WriteBudget) that opens the named file for

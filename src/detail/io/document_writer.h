@@ -46,9 +46,9 @@ class DocumentWriter {
 
   // Writes `piece`; true only if every byte was taken and nothing of the
   // document has failed.
-  bool Write(std::string_view piece) noexcept;
+  [[nodiscard]] bool Write(std::string_view piece) noexcept;
   // Writes `text` and a line feed.
-  bool WriteLine(std::string_view text) noexcept;
+  [[nodiscard]] bool WriteLine(std::string_view text) noexcept;
 
   // The block's free room; empty without a block or once the file failed.
   // Inline, as Commit: every row reserves and commits.
@@ -64,9 +64,9 @@ class DocumentWriter {
   // 0 where they go to the stream at once.
   std::size_t BlockCapacity() noexcept;
 
-  bool Flush() noexcept { return file_.Flush(); }
+  [[nodiscard]] bool Flush() noexcept { return file_.Flush(); }
   // Lets go of the stream as LogFile::Close does.
-  bool Close() noexcept { return file_.Close(); }
+  [[nodiscard]] bool Close() noexcept { return file_.Close(); }
   // Lets go of the stream unwritten and unclosed, as LogFile::Abandon.
   void Abandon() noexcept { file_.Abandon(); }
 

@@ -21,7 +21,7 @@ std::error_code LastError() noexcept {
 }  // namespace
 
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
-  Close();
+  static_cast<void>(Close());  // a caller that must know closes first
   errno = 0;
   if (!Adopt(std::fopen(name, modeText))) return false;
   UseOwnBlock();
@@ -30,7 +30,7 @@ bool LogFile::Open(const char* name, const char* modeText) noexcept {
 
 bool LogFile::Open(const std::filesystem::path& name,
                    const char* modeText) noexcept {
-  Close();
+  static_cast<void>(Close());  // a caller that must know closes first
   errno = 0;
   if (!Adopt(detail::OpenStream(name, modeText))) return false;
   UseOwnBlock();
@@ -49,7 +49,7 @@ bool LogFile::Take(std::FILE* newStream, bool owned) noexcept {
   // Read before Close, whose fclose may set errno again.
   const std::error_code cause =
       newStream == nullptr ? LastError() : std::error_code();
-  Close();
+  static_cast<void>(Close());  // a caller that must know closes first
   stream_ = newStream;
   ownsStream_ = owned;
   handedOn_ = 0;

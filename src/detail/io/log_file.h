@@ -38,7 +38,8 @@ class LogFile {
   static constexpr std::size_t kMaxBlockSize = std::size_t(1) << 20;
 
   LogFile() noexcept = default;
-  ~LogFile() { Close(); }
+  // Whether the last stream closed well is for Close to tell.
+  ~LogFile() { static_cast<void>(Close()); }
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
@@ -57,7 +58,7 @@ class LogFile {
 
   // Writes `count` bytes; true only if they were taken and no write of the
   // stream has failed.
-  bool Write(const void* bytes, std::size_t count) noexcept;
+  [[nodiscard]] bool Write(const void* bytes, std::size_t count) noexcept;
   // Writes `text` (-1: up to its terminator) and a line feed; true only if
   // every byte was written.
   bool WriteLine(const char* text, int length = -1) noexcept;
@@ -65,7 +66,7 @@ class LogFile {
   // Hands the buffered bytes to the operating system, so they survive a
   // crash of the process. False when no stream is held, the flush fails or
   // an earlier write or flush failed.
-  bool Flush() noexcept;
+  [[nodiscard]] bool Flush() noexcept;
 
   // The block in front of the stream, into which a caller may compose bytes
   // and Commit them; null when writes go to the stream at once. It stays
@@ -90,7 +91,7 @@ class LogFile {
   // Lets go of the stream, closing it with fclose when it is owned. False
   // when that fclose fails, which marks the file failed, or when no stream
   // was held.
-  bool Close() noexcept;
+  [[nodiscard]] bool Close() noexcept;
   // Lets go of the stream without closing it, and frees the block unwritten:
   // for a forked child, where closing would write the parent's bytes.
   void Abandon() noexcept;

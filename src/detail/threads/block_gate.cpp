@@ -53,6 +53,10 @@ BlockGate::View BlockGate::BackOff() const noexcept {
 char* BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
   std::uint64_t next = seen.word_ + (std::uint64_t(size) << kOffsetShift) + 1;
   if (counted) next ^= kOdd;
+  // Acquire, also on failure: the place's bytes were last written, or
+  // handed to the stream, by the lock's holder before Open's release store,
+  // and the row's writes there must come after that; the lent block pointer
+  // read next, or the room a retry checks, must be those of the word seen.
   if (!word_.compare_exchange_strong(seen.word_, next,
                                      std::memory_order_acquire,
                                      std::memory_order_acquire)) {
