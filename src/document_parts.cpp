@@ -74,6 +74,22 @@ void HtmlLog::State::NoteEndLength() noexcept {
   partRowLimit_ = partEndBytes_ < partBytes_ ? partBytes_ - partEndBytes_ : 0;
 }
 
+void HtmlLog::State::CountContinuedPart(Destination to) noexcept {
+  if (partBytes_ == 0) return;
+  std::error_code error;
+  std::uintmax_t size = 0;
+  try {
+    size = to.path != nullptr ? std::filesystem::file_size(*to.path, error)
+                              : std::filesystem::file_size(to.narrow, error);
+  } catch (...) {  // for want of memory: counted as empty, as before
+  }
+  if (error || size == 0) return;
+  // The part holds the rows of the runs before, and the next row is
+  // measured against what they left of its room.
+  writer_.CountHeld(size);
+  partHasRow_ = true;
+}
+
 bool HtmlLog::State::RememberTable(const char* caption, int border,
                                    int widthPercent,
                                    TableAlign align) noexcept {
@@ -130,16 +146,19 @@ bool HtmlLog::State::StartNextPart() noexcept {
   partNumber_ = next;
   partHasRow_ = false;
   NoteEndLength();
-  const std::string_view header = lastHeader_.View();
   const bool started =
       detail::WriteDocumentHeader(writer_, partHeader_) &&
       detail::WritePartLinks(writer_, firstFile.View(), thisFile.View()) &&
-      detail::WriteTableOpening(writer_, tableOpening_.widthPercent,
-                                tableOpening_.border, tableOpening_.align) &&
-      (!tableOpening_.captioned ||
-       detail::WriteCaption(writer_, caption_.CStr(), escapeTexts_)) &&
-      writer_.Write(header);
+      ReopenTable();
   return started || Fail(std::errc::not_enough_memory);
+}
+
+bool HtmlLog::State::ReopenTable() noexcept {
+  return detail::WriteTableOpening(writer_, tableOpening_.widthPercent,
+                                   tableOpening_.border, tableOpening_.align) &&
+         (!tableOpening_.captioned ||
+          detail::WriteCaption(writer_, caption_.CStr(), escapeTexts_)) &&
+         writer_.Write(lastHeader_.View());
 }
 
 }  // namespace tablelog

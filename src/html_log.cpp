@@ -251,6 +251,7 @@ bool HtmlLog::State::StartDocument(Destination to,
   }
   settings_->error.clear();
   partHasRow_ = false;
+  if (!writeHeader) CountContinuedPart(to);
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&

@@ -132,11 +132,17 @@ struct HtmlLog::State {
       TABLELOG_REQUIRES(lock_, gate_) {
     return partHasRow_ && writer_.DocumentBytes() + bytes > partRowLimit_;
   }
+  // For Append that continues a part: the bytes the part holds already.
+  void CountContinuedPart(Destination to) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
   // Notes what ending the current part adds, and so what rows it may hold.
   void NoteEndLength() noexcept TABLELOG_REQUIRES(lock_);
   // Ends the current part and starts the next one, up to the header row it
   // repeats; false, with the cause noted and the log failed, when it cannot.
   bool StartNextPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // The next part's start after its header and links: the table that was
+  // open, opened again, and its last header row.
+  bool ReopenTable() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Notes what the next part starts with again of the table just begun.
   bool RememberTable(const char* caption, int border, int widthPercent,
                      TableAlign align) noexcept TABLELOG_REQUIRES(lock_);

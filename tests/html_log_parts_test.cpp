@@ -559,29 +559,30 @@ TEST(HtmlLogParts, AppendContinuesTheLastPart) {
   ExpectLinksResolve(after, dir.Path());
 }
 
-// KNOWN LIBRARY BUG, left failing for the library's fix: Append counts only
-// the bytes its own run adds to the part it continues, not those the part
-// already holds, so the continued part grows by up to a whole cap (here a
-// part of about 600 bytes, continued with ten rows, grows to 1330 bytes of
-// ten rows under a cap of 700).
+// Append counts the bytes the part it continues holds already: a part that
+// the earlier run left nearly full takes none of the new run's rows, which
+// go on in the next parts, each within the cap.
 TEST(HtmlLogParts, AppendKeepsTheContinuedPartWithinTheCap) {
   testsupport::TempDir dir;
   ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 10));
-  const std::size_t before = ReadParts(dir.Path(), "run").size();
+  const std::vector<std::string> earlier = ReadParts(dir.Path(), "run");
+  const std::size_t last = earlier.size() - 1;
+  ASSERT_GT(earlier[last].size() + 2 * 60, 700u) << "no room for two rows";
   ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Append, 10));
   const std::vector<std::string> after = ReadParts(dir.Path(), "run");
-  for (std::size_t k = before - 1; k < after.size(); ++k) {
+  ASSERT_GT(after.size(), earlier.size()) << "the run went on in new parts";
+  EXPECT_LE(Rows(after[last]).size(), Rows(earlier[last]).size() + 1)
+      << "the continued part took the new run's rows past the cap:\n"
+      << after[last];
+  for (std::size_t k = last + 1; k < after.size(); ++k) {
     if (Rows(after[k]).size() > 1) {
-      EXPECT_LE(after[k].size(), 700u) << "part " << k + 1 << ":\n" << after[k];
+      EXPECT_LE(after[k].size(), 700u) << "part " << k + 1;
     }
   }
 }
 
-// KNOWN LIBRARY BUG, left failing for the library's fix: after a run with
-// keepParts has removed its oldest parts, part 2 is gone, and Append looks
-// for the last part by counting up from 2, so it finds none: it starts a
-// new run.htm with a header instead of continuing the newest part, and its
-// parts, numbered from 1 again, will overwrite the kept ones.
+// After a run with keepParts has removed its oldest parts, part 2 is gone:
+// Append still continues the newest part, and numbers on from it.
 TEST(HtmlLogParts, AppendAfterKeepPartsContinuesTheNewestPart) {
   testsupport::TempDir dir;
   {

@@ -73,7 +73,10 @@ class DocumentWriter {
   bool IsOpen() const noexcept { return file_.IsOpen(); }
   bool Failed() const noexcept { return file_.Failed(); }
   std::error_code Error() const noexcept { return file_.Error(); }
-  // The bytes written and committed since the stream was opened.
+  // Counts the bytes a continued file held before, in DocumentBytes.
+  void CountHeld(std::uint64_t bytes) noexcept { file_.CountHeld(bytes); }
+  // The bytes written and committed since the stream was opened, and those
+  // counted as held before.
   std::uint64_t DocumentBytes() const noexcept { return file_.BytesWritten(); }
 
  private:

@@ -82,6 +82,9 @@ class LogFile {
   std::uint64_t BytesWritten() const noexcept {
     return handedOn_ + block_.Size();
   }
+  // Counts `bytes` the file held before this stream wrote to it, as a
+  // stream that continues a file does.
+  void CountHeld(std::uint64_t bytes) noexcept { handedOn_ += bytes; }
   // A write, flush or close of this stream has failed, so bytes may be lost,
   // or the stream could not be opened.
   bool Failed() const noexcept { return bool(error_); }

@@ -22,12 +22,14 @@ bool IsSeparator(char c) noexcept {
 
 // The file behind a part's narrow name, as the log opens it: by the name's
 // bytes, or by a path made of them.
+// Files only: a folder of a part's name is none of the log's.
 bool RemoveFile(const char* name, bool isPath) noexcept {
   std::error_code ignored;
   try {
     const std::filesystem::path path =
         isPath ? std::filesystem::u8path(name) : std::filesystem::path(name);
-    return std::filesystem::remove(path, ignored);
+    return !std::filesystem::is_directory(path, ignored) &&
+           std::filesystem::remove(path, ignored);
   } catch (...) {
     return false;
   }
