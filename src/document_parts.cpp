@@ -2,10 +2,10 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string_view>
 
 #include "detail/io/document_writer.h"
+#include "detail/io/file_system.h"
 #include "detail/markup/document_frame.h"
 #include "detail/markup/part_frame.h"
 #include "log_state.h"
@@ -53,16 +53,7 @@ bool HtmlLog::State::PrepareParts(Destination& to,
   if (partNumber_ > 1) {
     // The stream opener is given the part's name, as for every part.
     if (!parts_.Name(partNumber_, fileName_)) return false;
-    if (to.path != nullptr) {
-      try {
-        partPath_ = std::filesystem::u8path(fileName_.CStr());
-      } catch (...) {
-        return false;
-      }
-      to = Destination{nullptr, &partPath_, nullptr};
-    } else {
-      to = Destination{fileName_.CStr(), nullptr, nullptr};
-    }
+    to = Destination{fileName_.CStr(), nullptr, nullptr, parts_.IsPath()};
   }
   partBytes_ = options.partBytes;
   NoteEndLength();
@@ -74,16 +65,13 @@ void HtmlLog::State::NoteEndLength() noexcept {
   partRowLimit_ = partEndBytes_ < partBytes_ ? partBytes_ - partEndBytes_ : 0;
 }
 
-void HtmlLog::State::CountContinuedPart(Destination to) noexcept {
-  if (partBytes_ == 0) return;
-  std::error_code error;
-  std::uintmax_t size = 0;
-  try {
-    size = to.path != nullptr ? std::filesystem::file_size(*to.path, error)
-                              : std::filesystem::file_size(to.narrow, error);
-  } catch (...) {  // for want of memory: counted as empty, as before
+void HtmlLog::State::CountContinuedPart() noexcept {
+  std::uint64_t size = 0;
+  if (partBytes_ == 0 ||
+      !detail::PartFileBytes(fileName_.CStr(), parts_.IsPath(), size) ||
+      size == 0) {
+    return;
   }
-  if (error || size == 0) return;
   // The part holds the rows of the runs before, and the next row is
   // measured against what they left of its room.
   writer_.CountHeld(size);
@@ -130,15 +118,7 @@ bool HtmlLog::State::StartNextPart() noexcept {
   if (keepParts_ > 0 && next - keepParts_ >= 1)
     parts_.Remove(next - keepParts_);
 
-  Destination to{fileName_.CStr(), nullptr, nullptr};
-  if (parts_.IsPath()) {
-    try {
-      partPath_ = std::filesystem::u8path(fileName_.CStr());
-    } catch (...) {
-      return Fail(std::errc::not_enough_memory);
-    }
-    to = Destination{nullptr, &partPath_, nullptr};
-  }
+  const Destination to{fileName_.CStr(), nullptr, nullptr, parts_.IsPath()};
   if (!OpenFile(to, "wb")) {
     settings_->error = writer_.Error();
     return false;

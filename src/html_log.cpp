@@ -251,7 +251,7 @@ bool HtmlLog::State::StartDocument(Destination to,
   }
   settings_->error.clear();
   partHasRow_ = false;
-  if (!writeHeader) CountContinuedPart(to);
+  if (!writeHeader) CountContinuedPart();
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&
@@ -279,6 +279,7 @@ bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
     return writer_.Adopt(settings_->streamOpener(
         text, modeText, settings_->streamOpenerContext));
   }
+  if (to.narrowIsPath) return writer_.OpenPart(to.narrow, modeText);
   return to.narrow != nullptr ? writer_.Open(to.narrow, modeText)
                               : writer_.Open(*to.path, modeText);
 }

@@ -31,6 +31,9 @@ struct Destination {
   const char* narrow = nullptr;
   const std::filesystem::path* path = nullptr;
   std::FILE* stream = nullptr;
+  // `narrow` is the narrow text of a path: a part of a document opened by
+  // a path.
+  bool narrowIsPath = false;
 };
 
 // Everything of an opened log. Each call holds the lock for its whole body
@@ -133,8 +136,7 @@ struct HtmlLog::State {
     return partHasRow_ && writer_.DocumentBytes() + bytes > partRowLimit_;
   }
   // For Append that continues a part: the bytes the part holds already.
-  void CountContinuedPart(Destination to) noexcept
-      TABLELOG_REQUIRES(lock_, gate_);
+  void CountContinuedPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Notes what ending the current part adds, and so what rows it may hold.
   void NoteEndLength() noexcept TABLELOG_REQUIRES(lock_);
   // Ends the current part and starts the next one, up to the header row it
@@ -292,8 +294,6 @@ struct HtmlLog::State {
   // A part's header is the first's, title included (in `title_`).
   OpenOptions partHeader_ TABLELOG_GUARDED_BY(lock_);
   detail::TextBuffer title_ TABLELOG_GUARDED_BY(lock_);
-  // The part of a path, while Open opens it.
-  std::filesystem::path partPath_ TABLELOG_GUARDED_BY(lock_);
   // The open table's opening, its caption and its last header row.
   struct TableOpening {
     int border = 0;

@@ -11,6 +11,10 @@ bool DocumentWriter::Open(const std::filesystem::path& name,
   return file_.Open(name, modeText);
 }
 
+bool DocumentWriter::OpenPart(const char* name, const char* modeText) noexcept {
+  return file_.OpenPart(name, modeText);
+}
+
 bool DocumentWriter::Adopt(std::FILE* stream) noexcept {
   return file_.Adopt(stream);
 }

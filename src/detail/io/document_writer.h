@@ -42,6 +42,8 @@ class DocumentWriter {
   bool Open(const char* name, const char* modeText) noexcept;
   bool Open(const std::filesystem::path& name, const char* modeText) noexcept;
   bool Adopt(std::FILE* stream) noexcept;
+  // The same for the narrow text of a path, as a path is opened.
+  bool OpenPart(const char* name, const char* modeText) noexcept;
   bool Borrow(std::FILE* stream) noexcept;
 
   // Writes `piece`; true only if every byte was taken and nothing of the

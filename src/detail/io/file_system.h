@@ -2,8 +2,10 @@
 #define TABLELOG_DETAIL_IO_FILE_SYSTEM_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "detail/text/text_buffer.h"
 
@@ -50,6 +52,26 @@ bool IsTerminal(std::FILE* stream) noexcept;
 // The buffer the C library gives `stream` when it buffers fully: the size of
 // a block of the file behind it, or BUFSIZ where the platform tells none.
 std::size_t StreamBufferSize(std::FILE* stream) noexcept;
+
+// The files of a document's parts, by their narrow names: `isPath` for the
+// narrow text of a path (its own bytes, or UTF-8 on Windows), which is then
+// taken as the platform's own kind of path. Here, not beside the parts'
+// names, so that no inline function of std::filesystem is compiled into
+// the library on a platform whose shared library would export it.
+//
+// Removes the file `name`, never a folder; false when there was none.
+bool RemovePartFile(const char* name, bool isPath) noexcept;
+// The size of the regular file `name`; false when it cannot be had.
+bool PartFileBytes(const char* name, bool isPath,
+                   std::uint64_t& bytes) noexcept;
+// Calls visit(context, file) with the name of each entry of `folder` (empty:
+// the current folder), as narrow text.
+void ListPartFolder(const char* folder, bool isPath,
+                    void (*visit)(void* context, std::string_view file),
+                    void* context) noexcept;
+// fopen of the narrow text of a path, as OpenStream opens a path.
+std::FILE* OpenPartStream(const char* name, bool isPath,
+                          const char* modeText) noexcept;
 
 // The narrow text of `name` that stream openers are given: the path's own
 // bytes, or on Windows its UTF-8 form. False when it cannot be had.

@@ -37,6 +37,14 @@ bool LogFile::Open(const std::filesystem::path& name,
   return true;
 }
 
+bool LogFile::OpenPart(const char* name, const char* modeText) noexcept {
+  static_cast<void>(Close());  // a caller that must know closes first
+  errno = 0;
+  if (!Adopt(detail::OpenPartStream(name, true, modeText))) return false;
+  UseOwnBlock();
+  return true;
+}
+
 bool LogFile::Adopt(std::FILE* newStream) noexcept {
   return Take(newStream, true);
 }

@@ -48,6 +48,9 @@ class LogFile {
   // with a block of its own in front of it when that block can be had.
   bool Open(const char* name, const char* modeText) noexcept;
   bool Open(const std::filesystem::path& name, const char* modeText) noexcept;
+  // The same for the narrow text of a path: its own bytes, or UTF-8 on
+  // Windows.
+  bool OpenPart(const char* name, const char* modeText) noexcept;
   // Closes any stream still held and takes ownership of `stream`, an open
   // standard I/O stream or null: from then on the file writes to it and
   // closes it with fclose. True if `stream` is not null; a null one failed

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <string>
-#include <system_error>
 
+#include "detail/io/file_system.h"
 #include "detail/text/line_buffer.h"
 
 namespace tablelog::detail {
@@ -18,21 +17,6 @@ bool IsSeparator(char c) noexcept {
 #else
   return c == '/';
 #endif
-}
-
-// The file behind a part's narrow name, as the log opens it: by the name's
-// bytes, or by a path made of them.
-// Files only: a folder of a part's name is none of the log's.
-bool RemoveFile(const char* name, bool isPath) noexcept {
-  std::error_code ignored;
-  try {
-    const std::filesystem::path path =
-        isPath ? std::filesystem::u8path(name) : std::filesystem::path(name);
-    return !std::filesystem::is_directory(path, ignored) &&
-           std::filesystem::remove(path, ignored);
-  } catch (...) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -74,7 +58,7 @@ bool PartNames::FileName(int number, TextBuffer& out) const noexcept {
 }
 
 bool PartNames::Remove(int number) noexcept {
-  return Name(number, scratch_) && RemoveFile(scratch_.CStr(), isPath_);
+  return Name(number, scratch_) && RemovePartFile(scratch_.CStr(), isPath_);
 }
 
 int PartNames::PartNumberOf(std::string_view file) const noexcept {
@@ -100,23 +84,21 @@ int PartNames::PartNumberOf(std::string_view file) const noexcept {
 
 template <typename Visit>
 void PartNames::ForEachLaterPart(Visit visit) const noexcept {
-  const std::string_view name = first_.View();
-  try {
-    const std::string folderText(name.substr(0, fileNameAt_));
-    const std::filesystem::path folder =
-        folderText.empty() ? std::filesystem::path(".")
-        : isPath_          ? std::filesystem::u8path(folderText)
-                           : std::filesystem::path(folderText);
-    std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end;
-         !error && entry != end; entry.increment(error)) {
-      const std::filesystem::path file = entry->path().filename();
-      const int number =
-          PartNumberOf(isPath_ ? file.u8string() : file.string());
-      if (number != 0) visit(number);
-    }
-  } catch (...) {  // for want of memory: the folder is taken as listed
-  }
+  TextBuffer folder;
+  if (!folder.Assign(first_.View().data(), int(fileNameAt_))) return;
+  struct Listing {
+    const PartNames& names;
+    Visit& visit;
+  } listing{*this, visit};
+  ListPartFolder(
+      folder.CStr(), isPath_,
+      [](void* context, std::string_view file) {
+        auto& seen = *static_cast<Listing*>(context);
+        if (const int number = seen.names.PartNumberOf(file)) {
+          seen.visit(number);
+        }
+      },
+      &listing);
 }
 
 int PartNames::LastExisting() const noexcept {

@@ -1,7 +1,7 @@
 #ifndef TABLELOG_DETAIL_IO_PART_NAMES_H_
 #define TABLELOG_DETAIL_IO_PART_NAMES_H_
 
-#include <filesystem>
+#include <cstddef>
 #include <string_view>
 
 #include "detail/text/text_buffer.h"

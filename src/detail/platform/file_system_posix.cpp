@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,6 +100,36 @@ std::size_t StreamBufferSize(std::FILE* stream) noexcept {
 
 bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {
   return out.Assign(name.c_str());
+}
+
+// A path's narrow text is its own bytes here: both kinds of name are the
+// same name.
+bool RemovePartFile(const char* name, bool) noexcept {
+  struct stat status {};
+  return ::lstat(name, &status) == 0 && !S_ISDIR(status.st_mode) &&
+         ::unlink(name) == 0;
+}
+
+bool PartFileBytes(const char* name, bool, std::uint64_t& bytes) noexcept {
+  struct stat status {};
+  if (::stat(name, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  bytes = std::uint64_t(status.st_size);
+  return true;
+}
+
+void ListPartFolder(const char* folder, bool,
+                    void (*visit)(void* context, std::string_view file),
+                    void* context) noexcept {
+  DIR* const listing = ::opendir(*folder != '\0' ? folder : ".");
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing))
+    visit(context, entry->d_name);
+  ::closedir(listing);
+}
+
+std::FILE* OpenPartStream(const char* name, bool,
+                          const char* modeText) noexcept {
+  return std::fopen(name, modeText);
 }
 
 }  // namespace tablelog::detail

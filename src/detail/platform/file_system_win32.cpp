@@ -138,4 +138,67 @@ bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {
   return out.Assign(bytes.get(), size - 1);
 }
 
+namespace {
+
+// A part's name as a path of the platform's kind: a path's narrow text is
+// UTF-8 here, a narrow name the C runtime's code page.
+std::filesystem::path PartPath(const char* name, bool isPath) {
+  return isPath ? std::filesystem::u8path(name) : std::filesystem::path(name);
+}
+
+}  // namespace
+
+bool RemovePartFile(const char* name, bool isPath) noexcept {
+  std::error_code ignored;
+  try {
+    const std::filesystem::path path = PartPath(name, isPath);
+    return !std::filesystem::is_directory(path, ignored) &&
+           std::filesystem::remove(path, ignored);
+  } catch (...) {  // for want of memory: left in place
+    return false;
+  }
+}
+
+bool PartFileBytes(const char* name, bool isPath,
+                   std::uint64_t& bytes) noexcept {
+  std::error_code error;
+  try {
+    const std::uintmax_t size =
+        std::filesystem::file_size(PartPath(name, isPath), error);
+    if (error) return false;
+    bytes = std::uint64_t(size);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ListPartFolder(const char* folder, bool isPath,
+                    void (*visit)(void* context, std::string_view file),
+                    void* context) noexcept {
+  try {
+    std::error_code error;
+    const std::filesystem::path where = *folder != '\0'
+                                            ? PartPath(folder, isPath)
+                                            : std::filesystem::path(L".");
+    for (std::filesystem::directory_iterator entry(where, error), end;
+         !error && entry != end; entry.increment(error)) {
+      const std::filesystem::path file = entry->path().filename();
+      const std::string text = isPath ? file.u8string() : file.string();
+      visit(context, text);
+    }
+  } catch (...) {  // for want of memory, or a name the code page lacks
+  }
+}
+
+std::FILE* OpenPartStream(const char* name, bool isPath,
+                          const char* modeText) noexcept {
+  try {
+    return isPath ? OpenStream(std::filesystem::u8path(name), modeText)
+                  : std::fopen(name, modeText);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 }  // namespace tablelog::detail
