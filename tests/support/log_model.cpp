@@ -255,11 +255,8 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
     const auto existing = files.content.find(name);
     writeHeader = existing == files.content.end() || existing->second.empty();
     if (!writeHeader) {
-      const std::string& content = existing->second;
-      const std::size_t tail =
-          std::min(content.size(), tablelog::detail::DocumentMender::kTailSize);
-      mender.Scan(std::string_view(content).substr(content.size() - tail),
-                  tail == content.size());
+      mender.Scan(existing->second);
+      writeHeader = !mender.HoldsDocument();
     }
   } else if (options.mode != OpenMode::Overwrite) {
     return false;
