@@ -53,9 +53,9 @@ bool HoldsBytes(Destination to) noexcept {
   return detail::HoldsBytes(*to.path);
 }
 
-// What ends the document in the named file, if a crash cut it short. A
-// file that cannot be read, and a caller's stream, are continued as they
-// are.
+// What ends the document in the named file, if a crash cut it short, and
+// whether the file holds one at all. A file that cannot be read, and a
+// caller's stream, are continued as they are.
 void FindCut(Destination to, detail::DocumentMender& mender) noexcept {
   if (to.narrow != nullptr) {
     mender.Read(to.narrow);
@@ -238,7 +238,10 @@ bool HtmlLog::State::StartDocument(Destination to,
     case OpenMode::Append:
       modeText = "ab";
       writeHeader = !HoldsBytes(to);
-      if (!writeHeader) FindCut(to, mender);
+      if (!writeHeader) {
+        FindCut(to, mender);
+        writeHeader = !mender.HoldsDocument();
+      }
       break;
     case OpenMode::Overwrite:
       modeText = "wb";

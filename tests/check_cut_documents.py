@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
-"""The cut walk: a document cut at every byte and continued with Append.
+"""The cut walk: documents cut at every byte and continued with Append.
 
 Runs the program that writes the documents (tests/cut_documents.cpp), then
 parses each continued one with html5lib, which follows the parsing
-algorithm of today's browsers, and checks that the second run's table is a
-table of the document's body, inside no other table or element, that it
-holds exactly
-the rows of the same run written as a new document, and that the bytes
-before the cut are unchanged.
+algorithm of today's browsers (with scripting on, as browsers run by
+default: a noscript's text is raw text), and checks that the second run's
+table is a table of the document's body, inside no other table or element,
+that it holds exactly the rows of the same run written as a new document,
+and that the bytes before the cut are unchanged. The documents are parsed
+by as many processes as there are processors.
 
 Without html5lib the walk is skipped with a message, unless
 TABLELOG_REQUIRE_HTML5LIB=1 asks for it.
 """
 
+import multiprocessing
 import os
 import re
 import shutil
@@ -54,6 +56,10 @@ def second_run_tables(document):
     return found
 
 
+def parse(html5lib, data):
+    return html5lib.parse(data, namespaceHTMLElements=False, scripting=True)
+
+
 def check(html5lib, path, original, cut, expected):
     """An empty list when the continued document is right, else what is not."""
     with open(path, "rb") as f:
@@ -61,7 +67,7 @@ def check(html5lib, path, original, cut, expected):
     problems = []
     if data[:cut] != original[:cut]:
         problems.append("the bytes before the cut changed")
-    document = html5lib.parse(data, namespaceHTMLElements=False)
+    document = parse(html5lib, data)
     tables = second_run_tables(document)
     if len(tables) != 1:
         return problems + ["%d tables of the second run" % len(tables)]
@@ -78,10 +84,31 @@ def check(html5lib, path, original, cut, expected):
     return problems
 
 
+def check_form(task):
+    """The problems of each cut of one form's documents, by cut."""
+    directory, form, cuts = task
+    import html5lib
+    with open(os.path.join(directory, form + "-whole.htm"), "rb") as f:
+        original = f.read()
+    with open(os.path.join(directory, form + "-second.htm"), "rb") as f:
+        second = parse(html5lib, f.read())
+    expected = cells_of(second_run_tables(second)[0][0])
+    if len(expected) != 4:
+        return [(None, ["the second run alone has rows %r" % expected])]
+    found = []
+    for cut in cuts:
+        path = os.path.join(directory, "%s-%d.htm" % (form, cut))
+        problems = check(html5lib, path, original, cut, expected)
+        if problems:
+            found.append((cut, ["(...%r): " % original[max(0, cut - 30):cut]] +
+                          problems))
+    return found
+
+
 def main():
     program, directory = sys.argv[1], sys.argv[2]
     try:
-        import html5lib
+        import html5lib  # noqa: F401
     except ImportError:
         message = "html5lib not found (Debian: python3-html5lib) for " + \
             sys.executable
@@ -95,34 +122,32 @@ def main():
     os.makedirs(directory)
     subprocess.run([program, directory], check=True)
 
-    failures = 0
-    walked = 0
-    for form in ("options", "positional"):
+    names = os.listdir(directory)
+    forms = sorted(n[:-len("-whole.htm")] for n in names
+                   if n.endswith("-whole.htm"))
+    tasks = []
+    for form in forms:
         with open(os.path.join(directory, form + "-whole.htm"), "rb") as f:
-            original = f.read()
-        second = html5lib.parse(
-            open(os.path.join(directory, form + "-second.htm"), "rb").read(),
-            namespaceHTMLElements=False)
-        expected = cells_of(second_run_tables(second)[0][0])
-        if len(expected) != 4:
-            print("%s: the second run alone has rows %r" % (form, expected))
-            return 1
+            length = len(f.read())
         pattern = re.compile(re.escape(form) + r"-(\d+)\.htm$")
-        cuts = sorted(int(m.group(1)) for m in
-                      (pattern.match(n) for n in os.listdir(directory)) if m)
-        if not cuts or cuts[-1] != len(original):
+        cuts = sorted(int(m.group(1)) for m in map(pattern.match, names) if m)
+        if not cuts or cuts[-1] != length:
             print("%s: no cuts up to the document's end" % form)
             return 1
-        for cut in cuts:
-            walked += 1
-            path = os.path.join(directory, "%s-%d.htm" % (form, cut))
-            problems = check(html5lib, path, original, cut, expected)
-            if problems:
-                failures += 1
-                if failures <= 10:
-                    print("%s, cut at byte %d (...%r): %s" % (
-                        form, cut, original[max(0, cut - 30):cut],
-                        "; ".join(problems)))
+        # A few tasks a form, so that the processes share the work.
+        for part in range(4):
+            tasks.append((directory, form, cuts[part::4]))
+    with multiprocessing.Pool() as pool:
+        results = pool.map(check_form, tasks)
+
+    walked = sum(len(task[2]) for task in tasks)
+    failures = 0
+    for (_, form, _), found in zip(tasks, results):
+        for cut, problems in sorted(found, key=lambda f: f[0] or 0):
+            failures += 1
+            if failures <= 10:
+                print("%s, cut at byte %s %s%s" % (
+                    form, cut, problems[0], "; ".join(problems[1:])))
     print("%d of %d cut documents continued wrongly" % (failures, walked))
     if failures == 0:
         shutil.rmtree(directory, ignore_errors=True)

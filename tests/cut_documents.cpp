@@ -1,9 +1,11 @@
 // Writes the documents of the cut walk (check_cut_documents.py) into the
-// directory it is given: for each form of Open, a document with rows of
-// every kind ("<form>-whole.htm"), that document cut at every byte from its
-// first table on and continued by a second run with Append
-// ("<form>-<offset>.htm"), and the second run alone as a new document
-// ("<form>-second.htm"), whose table the continued ones must hold.
+// directory it is given: for each form of document, the document a first
+// run writes ("<form>-whole.htm"), that document cut at every byte from its
+// first table on (or, for one longer than the mender's first read, from
+// where that read no longer reaches its long cell's start) and continued by
+// a second run with Append ("<form>-<offset>.htm"), and the second run alone
+// as a new document ("<form>-second.htm"), whose table the continued ones
+// must hold.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -23,12 +25,23 @@ using tablelog::RowKind;
 using tablelog::RowStyle;
 using tablelog::TableAlign;
 
-// One way of opening a log: the options form with its defaults, which
+// What a first run writes.
+enum class Rows {
+  Every,   // rows of every kind
+  Markup,  // cells of the caller's own markup, written as given
+  Long,    // rows of every kind, then a cell longer than the mender's read
+};
+
+// One form of document: the options form of Open with its defaults, which
 // escapes the texts itself, or the positional form, given texts escaped
-// beforehand.
+// beforehand (but for the caller's own markup); the rows of the first run;
+// and whether the file holds an empty document (a header and a trailer,
+// without a table) before it.
 struct Form {
   const char* name;
   bool positional;
+  Rows rows;
+  bool afterEmpty;
 
   bool Open(HtmlLog& log, const std::string& path, OpenMode mode) const {
     if (positional) return log.Open(path.c_str(), false, mode, "Cut & walk");
@@ -42,13 +55,11 @@ struct Form {
   }
 };
 
-// The run that a crash cuts: two tables, with a caption, header and data
-// rows of column texts and of given texts, entities, a line break, UTF-8, a
-// font row with widths, a highlight and spanning rows.
-bool WriteFirstRun(const Form& form, const std::string& path) {
-  HtmlLog log;
-  if (!form.Open(log, path, OpenMode::Overwrite) ||
-      !log.BeginTable(3, form.Text("Results <&> \"first\"").c_str(), 1, 40,
+// Two tables, with a caption, header and data rows of column texts and of
+// given texts, entities, a line break, UTF-8, a font row with widths, a
+// highlight and spanning rows; `last` ends the second table.
+bool WriteEveryRow(const Form& form, HtmlLog& log, const std::string& last) {
+  if (!log.BeginTable(3, form.Text("Results <&> \"first\"").c_str(), 1, 40,
                       TableAlign::Left)) {
     return false;
   }
@@ -70,14 +81,84 @@ bool WriteFirstRun(const Form& form, const std::string& path) {
       log.SetColumnText(2, texts[0].c_str()) && log.WriteRow(&font) &&
       log.WriteRow({form.Text("spanning & wide")}, span);
   log.HighlightNextRow(0xFF0000);
-  written =
-      written &&
-      log.WriteRow({form.positional ? "two<BR>lines" : "two\nlines", "x", "y"},
-                   withFont) &&
-      log.BeginTable(2, nullptr, 0, 30, TableAlign::Right) &&
-      log.WriteRow({"right", form.Text("&amp; stays text")}) &&
-      log.WriteRow({form.Text("last span <>")}, span);
+  return written &&
+         log.WriteRow(
+             {form.positional ? "two<BR>lines" : "two\nlines", "x", "y"},
+             withFont) &&
+         log.BeginTable(2, nullptr, 0, 30, TableAlign::Right) &&
+         log.WriteRow({"right", form.Text("&amp; stays text")}) &&
+         log.WriteRow({last}, span);
+}
+
+// Cells of markup whose text, comment or section runs to an end of its
+// own, in what the tokenizer reads in each context: raw-text and RCDATA
+// elements, script's escaped and double-escaped states, CDATA sections of
+// svg and MathML, and a select, inside a table and outside it. Each is
+// closed, so that the rows after it are rows again.
+bool WriteMarkupRows(HtmlLog& log) {
+  const char* const cells[] = {
+      "<script><!--<script>if (a) b();</script>--></script>after",
+      "<script><!-- x </script>y",
+      "<style>td { color: red }</STYLE>",
+      "<textarea><b>t</b></textarea>",
+      "<title>t<!--</title>",
+      "<xmp><!--</xmp>",
+      "<iframe><!--</iframe>",
+      "<noembed><!--</noembed>",
+      "<noframes><!--</noframes>",
+      "<noscript><!--</noscript>",
+      "<svg><![CDATA[ a<b ]]></svg>",
+      "<svg><title><!-- t --></title><xmp><!-- x --></xmp></svg>",
+      "<svg><desc><title>t<!--</title></desc></svg>",
+      "<math><mi><![CDATA[ x ]]></mi></math>",
+      "<select><title><!-- s --></title><xmp><!-- x --></xmp></select>",
+      "<select><textarea>t</textarea>",
+  };
+  if (!log.BeginTable(1, "Markup", 1, 100, TableAlign::Left)) return false;
+  for (const char* cell : cells) {
+    if (!log.WriteRow({cell})) return false;
+  }
+  // A select outside every table: the rows after it are not rows.
+  return log.WriteRow({"</table><select><option>o</select>"}) &&
+         log.BeginTable(1, nullptr, 1, 100, TableAlign::Left) &&
+         log.WriteRow({"after"});
+}
+
+// The text of the long cell, a comment of the caller's own: cut inside it,
+// the mender's first read shows nothing but the comment's text.
+const std::string kLongComment = "<!-- " + std::string(4200, 'c') + " -->";
+
+bool WriteFirstRun(const Form& form, const std::string& path) {
+  HtmlLog log;
+  if (form.afterEmpty &&
+      (!form.Open(log, path, OpenMode::Overwrite) || !log.Close())) {
+    return false;
+  }
+  if (!form.Open(log, path,
+                 form.afterEmpty ? OpenMode::Append : OpenMode::Overwrite)) {
+    return false;
+  }
+  bool written = false;
+  switch (form.rows) {
+    case Rows::Every:
+      written = WriteEveryRow(form, log, form.Text("last span <>"));
+      break;
+    case Rows::Markup:
+      written = WriteMarkupRows(log);
+      break;
+    case Rows::Long:
+      written = WriteEveryRow(form, log, kLongComment) &&
+                log.WriteRow({"after", "long"});
+      break;
+  }
   return log.Close() && written;
+}
+
+// Where the cuts of `document` start: its first table, or, in a document
+// with a long cell, where the mender's first read starts inside the cell.
+std::size_t FirstCut(const Form& form, const std::string& document) {
+  if (form.rows != Rows::Long) return document.find("<TABLE");
+  return document.find(kLongComment) + 4096 - 64;
 }
 
 // The run that continues the cut document.
@@ -105,7 +186,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path directory = argv[1];
-  for (const Form& form : {Form{"options", false}, Form{"positional", true}}) {
+  const Form forms[] = {
+      {"options", false, Rows::Every, false},
+      {"positional", true, Rows::Every, false},
+      {"markup", true, Rows::Markup, false},
+      {"long", true, Rows::Long, false},
+      {"after-empty", false, Rows::Every, true},
+  };
+  for (const Form& form : forms) {
     const std::string prefix = (directory / form.name).string();
     const std::string whole = prefix + "-whole.htm";
     if (!WriteFirstRun(form, whole) ||
@@ -114,7 +202,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string document = testsupport::ReadFile(whole);
-    for (std::size_t cut = document.find("<TABLE"); cut <= document.size();
+    for (std::size_t cut = FirstCut(form, document); cut <= document.size();
          ++cut) {
       const std::string path = prefix + "-" + std::to_string(cut) + ".htm";
       testsupport::WriteFile(path, document.substr(0, cut));

@@ -171,12 +171,38 @@ TEST_P(DocumentTest, OpensUnicodeFileNamesGivenAsPaths) {
   }
 }
 
-// A file left empty, say by a crash before the first flush, holds no
-// document to continue: it gets the header like a new one.
+// A file left empty, say by a crash before the first flush, or holding
+// only white space (`echo > log.htm`) and a byte order mark, holds no
+// document to continue: it gets the header like a new one, after its bytes.
+// Anything else there is a document's start, continued without one.
 TEST_P(DocumentTest, AppendOfAnEmptyFileStartsADocument) {
-  WriteFile(path, "");
-  ASSERT_TRUE(Open(OpenMode::Append));
-  EXPECT_EQ(Document(), kHeader + kTrailer);
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool blank;
+  };
+  const Case cases[] = {
+      {"empty", "", true},
+      {"a line feed", "\n", true},
+      {"white space", " \t\r\n\f", true},
+      {"a byte order mark", bom, true},
+      {"a byte order mark and a line", bom + "\r\n", true},
+      {"more white space than the mender reads at once",
+       std::string(3 * 4096 + 1, '\n'), true},
+      {"a word", "\nlog\n", false},
+      {"a mark cut short", bom.substr(0, 2) + "\n", false},
+      {"a mark after white space", "\n" + bom, false},
+      {"a word after much white space", std::string(3 * 4096, ' ') + "x",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.bytes);
+    log.emplace();
+    ASSERT_TRUE(Open(OpenMode::Append));
+    EXPECT_EQ(Document(), c.bytes + (c.blank ? kHeader : "") + kTrailer);
+  }
 }
 
 TEST_P(DocumentTest, UnknownOpenModeIsRefusedLikeAnUnopenableFile) {

@@ -55,7 +55,9 @@ struct OpenOptions {
   // does, so that no text can become markup, and each line break in them
   // (a line feed, or a carriage return and line feed) shows: as <BR> in a
   // caption or cell, as a space in the title. Off, texts are the caller's
-  // markup and are written as given.
+  // markup and are written as given; an Append that ends a document a crash
+  // cut short follows that markup as a browser does, but a <plaintext> in it
+  // cannot be ended: all after it, later runs included, is text.
   bool escapeTexts = true;
   // The page background is backColor in a browser (BGCOLOR, where the
   // positional Open writes the BACKCOLOR attribute that browsers ignore).
@@ -113,9 +115,10 @@ class TABLELOG_API HtmlLog final {
   HtmlLog& operator=(HtmlLog&& other) noexcept;
 
   // Starts a document in `fileName`. The header is written unless Append
-  // continues a file that holds bytes already; a document there that a crash
-  // cut short is ended first, so that the new tables follow it instead of
-  // landing in its last cell. A null `title` gives "HTML Log". False when
+  // continues a file that holds bytes already, more than white space and a
+  // byte order mark; a document there that a crash cut short is ended first,
+  // so that the new tables follow it instead of landing in its last cell or
+  // its title. A null `title` gives "HTML Log". False when
   // the lock, the copy of the name, the file or the header fails. An open
   // log's document is ended first, as Close does, but what that Close
   // returns is not reported: call Close first to know whether the previous

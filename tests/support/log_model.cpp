@@ -1,6 +1,7 @@
 #include "log_model.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -99,6 +100,96 @@ int HexDigits(unsigned value) {
   return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
 }
 
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether the '<' at `at` starts a tag, a declaration or an end tag, or may
+// (at the end): any other '<' is text.
+bool StartsTag(std::string_view bytes, std::size_t at) {
+  if (at + 1 == bytes.size()) return true;
+  const char next = bytes[at + 1];
+  return IsLetter(next) || next == '/' || next == '!' || next == '?';
+}
+
+// Whether a text holds markup of the caller's own: a '<' that starts a tag.
+bool HoldsMarkup(std::string_view text) {
+  for (std::size_t at = text.find('<'); at != std::string_view::npos;
+       at = text.find('<', at + 1)) {
+    if (at + 1 < text.size() && StartsTag(text, at)) return true;
+  }
+  return false;
+}
+
+// Only white space, after a UTF-8 byte order mark or without one.
+bool IsBlank(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return bytes.find_first_not_of(" \t\n\f\r") == std::string_view::npos;
+}
+
+// What ends a document of the model's own, cut where a write failed: what
+// closes its cut tag or title, and how many tables stay open. Its markup
+// has a '<' only where a tag starts and a '>' only where one ends, quotes
+// only in values in double quotes, no comments, and text that runs to an
+// end tag only in the title; its texts hold no markup. So the tables open
+// are those its whole tags open and close, the title is open when its start
+// tag is whole and its end tag is not, and otherwise only a tag that the
+// cut leaves without its '>' needs closing.
+struct Ending {
+  std::string closing;
+  int tables = 0;
+
+  std::string Text() const {
+    std::string text = closing;
+    for (int i = 0; i < tables; ++i) text += "</TABLE>";
+    return text;
+  }
+};
+Ending EndOfOwnDocument(std::string_view document) {
+  const std::string trailerLine = std::string(kTrailer) + "\n";
+  if (document.size() >= trailerLine.size() &&
+      document.substr(document.size() - trailerLine.size()) == trailerLine) {
+    return {};
+  }
+  Ending ending;
+  std::size_t cutTag = std::string_view::npos;
+  for (std::size_t at = document.find('<'); at != std::string_view::npos;
+       at = document.find('<', at + 1)) {
+    if (!StartsTag(document, at)) continue;
+    const std::size_t end = document.find('>', at);
+    if (end == std::string_view::npos) {
+      cutTag = at;
+      break;
+    }
+    const std::string_view tag = document.substr(at + 1, end - at - 1);
+    if (tag.substr(0, 6) == "TABLE ") ++ending.tables;
+    if (tag == "/TABLE" && ending.tables > 0) --ending.tables;
+    at = end;
+  }
+  const std::size_t title = document.find("<TITLE>");
+  if (title != std::string_view::npos &&
+      document.find("</TITLE>", title) == std::string_view::npos) {
+    ending.closing = "</TITLE>";
+    return ending;
+  }
+  if (cutTag == std::string_view::npos) return ending;
+  const std::string_view tag = document.substr(cutTag + 1);
+  if (tag.empty()) return ending;  // the next '<' shows this one to be text
+  if (tag[0] == '!' || tag[0] == '/') {
+    ending.closing = ">";
+    if (tag == "/TABLE" && ending.tables > 0) --ending.tables;
+    return ending;
+  }
+  const std::string name(tag.substr(0, tag.find_first_of(" />")));
+  if (std::count(tag.begin(), tag.end(), '"') % 2 != 0) ending.closing = "\"";
+  ending.closing += ">";
+  std::string lower;
+  for (char c : name)
+    lower += char(std::tolower(static_cast<unsigned char>(c)));
+  if (lower != "br" && lower != "meta") ending.closing += "</" + name + ">";
+  return ending;
+}
+
 }  // namespace
 
 bool ModelFiles::CanOpen(const std::string& name) const {
@@ -134,8 +225,26 @@ bool LogModel::Compose(int& capacity, const std::string& line) {
   return true;
 }
 
+// A document of the model's own ends by the model's rule; one that holds
+// markup of the caller's own is followed by the library's mender, which
+// the cut walk checks by a browser's parser.
+std::string LogModel::EndOf(const std::string& name,
+                            const std::string& document) {
+  if (files.holdingMarkup.count(name) == 0) {
+    return EndOfOwnDocument(document).Text();
+  }
+  tablelog::detail::DocumentMender mender;
+  mender.Scan(document);
+  return Ending{std::string(mender.Closing()), mender.OpenTables()}.Text();
+}
+
+void LogModel::NoteMarkup(std::string_view text) {
+  if (!escape && HoldsMarkup(text)) files.holdingMarkup.insert(stream);
+}
+
 bool LogModel::LineText(const std::string& text, const char* lineBreak,
                         std::string& out) {
+  NoteMarkup(text);
   out = escape ? Escaped(text, lineBreak) : text;
   return out == text || Allocate();
 }
@@ -248,19 +357,11 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
 
   const std::string name = fileName;
   bool writeHeader = true;
-  // What ends a document that a crash cut short: found by the library's
-  // mender, which the cut walks check on their own.
-  tablelog::detail::DocumentMender mender;
+  std::string cut;
   if (options.mode == OpenMode::Append) {
     const auto existing = files.content.find(name);
-    writeHeader = existing == files.content.end() || existing->second.empty();
-    if (!writeHeader) {
-      const std::string& content = existing->second;
-      const std::size_t tail =
-          std::min(content.size(), tablelog::detail::DocumentMender::kTailSize);
-      mender.Scan(std::string_view(content).substr(content.size() - tail),
-                  tail == content.size());
-    }
+    writeHeader = existing == files.content.end() || IsBlank(existing->second);
+    if (!writeHeader) cut = EndOf(name, existing->second);
   } else if (options.mode != OpenMode::Overwrite) {
     return false;
   }
@@ -276,15 +377,12 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   buffering = faults.buffering;
   if (options.mode == OpenMode::Overwrite) {
     files.content[name].clear();
+    files.holdingMarkup.erase(name);
   } else {
     files.content[name];
   }
   if (!writeHeader) {
-    if (mender.NeedsMending()) {
-      std::string mend(mender.Closing());
-      for (int i = 0; i < mender.OpenTables(); ++i) mend += "</TABLE>";
-      if (!WriteLine(mend)) return Fail();
-    }
+    if (!cut.empty() && !WriteLine(cut)) return Fail();
     return !stackTables || WriteLine(kClearFloats) || Fail();
   }
 
@@ -452,6 +550,7 @@ bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
   if (!open || !streamOpen || !hasTable) return false;
   const bool span = kind == RowKind::Span;
   if (span && columns.empty()) return false;
+  for (const Column& column : columns) NoteMarkup(column.text);
   const std::string row =
       Row(font, kind, Background(kind), nullptr, 0, /*withWidths=*/true);
   return (Reserve(composer, row.size(), span ? 1 : columns.size()) &&
@@ -487,6 +586,7 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
       !Reserve(call, row.size(), cells)) {
     return Fail();
   }
+  for (std::size_t i = 0; i < count; ++i) NoteMarkup(texts[i]);
   return WriteComposed(row, span, !style.highlight) || Fail();
 }
 

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,8 @@ namespace testsupport {
 struct ModelFiles {
   std::map<std::string, std::string> content;
   std::vector<std::string> unopenable;
+  // The files that hold texts of the caller's own markup, not escaped.
+  std::set<std::string> holdingMarkup;
   // The log opens the files itself, with no stream opener, so that it puts
   // a block of its own in front of each stream.
   bool openedByLog = false;
@@ -92,6 +95,12 @@ class LogModel {
     std::size_t cells = 0;
   };
 
+  // What ends the document `name` holds, if a write cut it short: what
+  // closes what the cut left open, then an end tag of each open table.
+  std::string EndOf(const std::string& name, const std::string& document);
+  // Notes that the file holds markup of the caller's own, if `text` holds
+  // some and is not escaped.
+  void NoteMarkup(std::string_view text);
   bool Allocate();
   bool AssignText(std::string& text, int& capacity, std::string_view value);
   // A line composed in a buffer of `capacity` bytes that grows on demand.

@@ -23,22 +23,35 @@ bool HoldsBytes(const std::filesystem::path& name) noexcept;
 // A stream without one (a memory stream, one of custom functions) is false.
 bool HoldsBytes(std::FILE* stream) noexcept;
 
-// The last bytes of a file, as ReadTail found them.
-struct FileTail {
-  std::size_t size = 0;    // bytes read into the caller's buffer
-  bool wholeFile = false;  // they begin at the file's first byte
-};
+// A regular file opened for reading only, to read a document's bytes where
+// it is continued. It is opened without blocking, so that a FIFO put in its
+// place is not waited for, and only a regular file is kept open; its size is
+// taken when it is opened.
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile() noexcept = default;
+  ~ReadOnlyFile();
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-// Reads the last bytes of the regular file `name`, as many as `capacity`,
-// into `buffer`. The file is opened for reading only and without blocking,
-// so that a FIFO put in its place is not waited for, and read only when it
-// is a regular file. False, with `tail` unchanged, when it cannot be read:
-// missing, not a regular file, not readable by this process, or no
-// descriptor left.
-bool ReadTail(const char* name, char* buffer, std::size_t capacity,
-              FileTail& tail) noexcept;
-bool ReadTail(const std::filesystem::path& name, char* buffer,
-              std::size_t capacity, FileTail& tail) noexcept;
+  // False when the file cannot be read: missing, not a regular file, not
+  // readable by this process, or no descriptor left.
+  bool Open(const char* name) noexcept;
+  bool Open(const std::filesystem::path& name) noexcept;
+
+  std::uint64_t Size() const noexcept { return size_; }
+  // Reads up to `count` bytes from `offset` into `buffer`: how many it read,
+  // fewer where the file has shrunk, 0 on a failure.
+  std::size_t ReadAt(std::uint64_t offset, char* buffer,
+                     std::size_t count) noexcept;
+
+ private:
+  // Keeps `descriptor` if it is a regular file's, else closes it.
+  bool Keep(int descriptor) noexcept;
+
+  int descriptor_ = -1;
+  std::uint64_t size_ = 0;
+};
 
 // fopen for a path of the platform's own kind: on Windows the wide name,
 // so that any Unicode name can be opened.

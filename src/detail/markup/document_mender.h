@@ -2,10 +2,12 @@
 #define TABLELOG_DETAIL_MARKUP_DOCUMENT_MENDER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 #include "detail/io/document_writer.h"
+#include "detail/markup/markup_follower.h"
 
 namespace tablelog::detail {
 
@@ -13,42 +15,52 @@ namespace tablelog::detail {
 // it. A log never closes its rows and cells, and a cut may fall inside a
 // tag, an attribute value or an entity; without an end, a browser puts the
 // next run's table in the last cell of the cut one, or reads it as part of
-// an attribute value.
+// an attribute value, the title or a comment.
 //
 // The mender reads the end of the file and follows it the way a browser's
-// tokenizer does, from the first byte read on as if no tag were open there:
-// in what the log writes, escaped texts included, only tags hold '<' and
-// '>', so every tag from the first '<' on is seen whole. Then it closes what
-// the end leaves open: an attribute value, a tag (and a start tag's element, so
-// that a cut "<b" of "<br>" makes no bold text), a comment, the title or
-// another element whose text runs to its end tag, and every table still
-// open. A document that ends with the log's trailer is left alone. Markup
-// of the caller's own, in texts that were not escaped, is followed the same
-// way, as far as the bytes read reach.
+// parser does (MarkupFollower), from the first byte read on as text inside
+// a table: in what the log writes, escaped texts included, only tags hold
+// '<' and '>', so every tag from the first '<' on is seen whole, and the
+// first tag of a table or its rows shows how many tables are open. Where the
+// end holds none (a long title, caption or cell, the head, a comment of the
+// caller's own), it reads further back, a block at a time, up to the whole
+// file, until one shows where the end lies. Then it closes what the end
+// leaves open: an attribute value, a tag (and a start tag's element, so that
+// a cut "<b" of "<br>" makes no bold text), a comment or CDATA section, the
+// title or another element whose text runs to its end tag, a select, and
+// every table still open. A document that ends with the log's trailer is
+// left alone, and a file of nothing but white space holds no document.
+// Markup of the caller's own, in texts that were not escaped, is followed
+// the same way from that tag on; plaintext cannot be ended.
 class DocumentMender {
  public:
-  // How much of a file's end is read, on the stack.
+  // How much of a file's end is read first, and how much at a time further
+  // back, on the stack.
   static constexpr std::size_t kTailSize = 4096;
 
   DocumentMender() noexcept = default;
   DocumentMender(const DocumentMender&) = delete;
   DocumentMender& operator=(const DocumentMender&) = delete;
 
-  // Reads the end of the file `name`. False when it cannot be read (see
-  // ReadTail); there is then nothing to mend.
+  // Reads the file `name` from its end (see ReadOnlyFile). False when it
+  // cannot be read; there is then nothing to mend.
   bool Read(const char* name) noexcept;
   bool Read(const std::filesystem::path& name) noexcept;
-  // Finds what `tail`, the last bytes of a document, leaves open;
-  // `wholeFile`: they are all of it.
-  void Scan(std::string_view tail, bool wholeFile) noexcept;
+  // The same for the bytes of a whole document in memory.
+  void Scan(std::string_view document) noexcept;
 
+  // False when the bytes are only white space, after a UTF-8 byte order
+  // mark or without one: they get a header, as an empty file does.
+  bool HoldsDocument() const noexcept { return !blank_; }
   // What closes the end, tables aside; empty for a document that needs no
   // end.
-  std::string_view Closing() const noexcept { return {closing_, length_}; }
+  std::string_view Closing() const noexcept {
+    return {ending_.text, ending_.length};
+  }
   // Tables that are still open.
-  int OpenTables() const noexcept { return openTables_; }
+  int OpenTables() const noexcept { return ending_.openTables; }
   bool NeedsMending() const noexcept {
-    return length_ != 0 || openTables_ != 0;
+    return ending_.length != 0 || ending_.openTables != 0;
   }
 
   // Writes the closing, an end tag for each open table, and a line end;
@@ -56,12 +68,13 @@ class DocumentMender {
   bool Write(DocumentWriter& file) const noexcept;
 
  private:
-  // At most "'>" and an end tag of the longest name followed.
-  static constexpr std::size_t kClosingSize = 32;
+  // Mends the document that `bytes` reads: a ReadOnlyFile, or bytes in
+  // memory with the same Size and ReadAt.
+  template <typename Bytes>
+  void Mend(Bytes& bytes) noexcept;
 
-  char closing_[kClosingSize] = {};
-  std::size_t length_ = 0;
-  int openTables_ = 0;
+  MarkupFollower::Ending ending_;
+  bool blank_ = false;
 };
 
 }  // namespace tablelog::detail

@@ -12,22 +12,6 @@ namespace tablelog::detail {
 
 namespace {
 
-// A file descriptor, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) noexcept : fd_(descriptor) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int Get() const noexcept { return fd_; }
-
- private:
-  const int fd_;
-};
-
 bool IsRegularWithBytes(const struct stat& status) noexcept {
   return S_ISREG(status.st_mode) && status.st_size > 0;
 }
@@ -50,35 +34,44 @@ bool HoldsBytes(const std::filesystem::path& name) noexcept {
   return HoldsBytes(name.c_str());
 }
 
-bool ReadTail(const char* name, char* buffer, std::size_t capacity,
-              FileTail& tail) noexcept {
-  const Descriptor file(
-      ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+ReadOnlyFile::~ReadOnlyFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool ReadOnlyFile::Open(const char* name) noexcept {
+  return Keep(::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+bool ReadOnlyFile::Open(const std::filesystem::path& name) noexcept {
+  return Open(name.c_str());
+}
+
+bool ReadOnlyFile::Keep(int descriptor) noexcept {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
   struct stat status {};
-  if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 ||
-      !S_ISREG(status.st_mode)) {
+  if (descriptor < 0) return false;
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
     return false;
   }
-  const auto size = std::uint64_t(status.st_size);
-  const std::uint64_t start = size > capacity ? size - capacity : 0;
-  const auto wanted = std::size_t(size - start);
-  std::size_t count = 0;
-  while (count < wanted) {
-    const ssize_t got = ::pread(file.Get(), buffer + count, wanted - count,
-                                off_t(start + count));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;  // the file has shrunk meanwhile
-    count += std::size_t(got);
-  }
-  tail.size = count;
-  tail.wholeFile = start == 0;
+  descriptor_ = descriptor;
+  size_ = std::uint64_t(status.st_size);
   return true;
 }
 
-bool ReadTail(const std::filesystem::path& name, char* buffer,
-              std::size_t capacity, FileTail& tail) noexcept {
-  return ReadTail(name.c_str(), buffer, capacity, tail);
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, char* buffer,
+                                 std::size_t count) noexcept {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t read =
+        ::pread(descriptor_, buffer + got, count - got, off_t(offset + got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return 0;
+    if (read == 0) break;  // the file has shrunk meanwhile
+    got += std::size_t(read);
+  }
+  return got;
 }
 
 std::FILE* OpenStream(const std::filesystem::path& name,

@@ -34,63 +34,51 @@ void WideMode(const char* modeText, wchar_t (&wide)[8]) noexcept {
   wide[i] = L'\0';
 }
 
-// A descriptor of the C runtime, closed with its owner.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor) noexcept : fd_(descriptor) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::_close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
+}  // namespace
 
-  int Get() const noexcept { return fd_; }
-
- private:
-  const int fd_;
-};
+ReadOnlyFile::~ReadOnlyFile() {
+  if (descriptor_ >= 0) ::_close(descriptor_);
+}
 
 // The C runtime opens files shared for reading and writing, so that the
 // log's own stream and other writers may hold the file meanwhile; a pipe's
 // name is opened without waiting, and then refused as not a regular file.
-bool ReadTailOf(const Descriptor& file, char* buffer, std::size_t capacity,
-                FileTail& tail) noexcept {
+bool ReadOnlyFile::Open(const char* name) noexcept {
+  return Keep(::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+}
+
+bool ReadOnlyFile::Open(const std::filesystem::path& name) noexcept {
+  return Keep(::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+}
+
+bool ReadOnlyFile::Keep(int descriptor) noexcept {
+  if (descriptor_ >= 0) ::_close(descriptor_);
+  descriptor_ = -1;
   struct _stat64 status {};
-  if (file.Get() < 0 || ::_fstat64(file.Get(), &status) != 0 ||
+  if (descriptor < 0) return false;
+  if (::_fstat64(descriptor, &status) != 0 ||
       (status.st_mode & _S_IFMT) != _S_IFREG) {
+    ::_close(descriptor);
     return false;
   }
-  const auto size = std::uint64_t(status.st_size);
-  const std::uint64_t start = size > capacity ? size - capacity : 0;
-  if (::_lseeki64(file.Get(), std::int64_t(start), SEEK_SET) < 0) return false;
-  const auto wanted = std::size_t(size - start);
-  std::size_t count = 0;
-  while (count < wanted) {
-    const int got =
-        ::_read(file.Get(), buffer + count,
-                unsigned(std::min<std::size_t>(wanted - count, INT_MAX)));
-    if (got < 0) return false;
-    if (got == 0) break;  // the file has shrunk meanwhile
-    count += std::size_t(got);
-  }
-  tail.size = count;
-  tail.wholeFile = start == 0;
+  descriptor_ = descriptor;
+  size_ = std::uint64_t(status.st_size);
   return true;
 }
 
-}  // namespace
-
-bool ReadTail(const char* name, char* buffer, std::size_t capacity,
-              FileTail& tail) noexcept {
-  const Descriptor file(::_open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT));
-  return ReadTailOf(file, buffer, capacity, tail);
-}
-
-bool ReadTail(const std::filesystem::path& name, char* buffer,
-              std::size_t capacity, FileTail& tail) noexcept {
-  const Descriptor file(
-      ::_wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
-  return ReadTailOf(file, buffer, capacity, tail);
+std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, char* buffer,
+                                 std::size_t count) noexcept {
+  if (::_lseeki64(descriptor_, std::int64_t(offset), SEEK_SET) < 0) return 0;
+  std::size_t got = 0;
+  while (got < count) {
+    const int read =
+        ::_read(descriptor_, buffer + got,
+                unsigned(std::min<std::size_t>(count - got, INT_MAX)));
+    if (read < 0) return 0;
+    if (read == 0) break;  // the file has shrunk meanwhile
+    got += std::size_t(read);
+  }
+  return got;
 }
 
 bool HoldsBytes(const char* name) noexcept {

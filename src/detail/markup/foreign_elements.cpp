@@ -1,0 +1,101 @@
+#include "detail/markup/foreign_elements.h"
+
+#include <string_view>
+
+namespace tablelog::detail {
+
+namespace {
+
+// Where HTML's rules read start tags and text again.
+constexpr std::string_view kSvgIntegrationPoints[] = {"desc", "foreignobject",
+                                                      "title"};
+constexpr std::string_view kMathTextPoints[] = {"mi", "mn", "mo", "ms",
+                                                "mtext"};
+
+}  // namespace
+
+bool ForeignElements::CurrentIsForeign() const noexcept {
+  if (beyond_ != 0) return true;
+  return count_ != 0 && elements_[count_ - 1].html == 0;
+}
+
+bool ForeignElements::TakesAsHtml(const TagName& name) const noexcept {
+  if (Empty()) return true;
+  if (beyond_ != 0) return false;
+  const Element& current = elements_[count_ - 1];
+  if (current.html != 0) return true;
+  switch (current.kind) {
+    case Kind::SvgPoint:
+      return true;
+    case Kind::MathText:
+      return !name.Is("mglyph") && !name.Is("malignmark");
+    case Kind::Annotation:
+      return name.Is("svg");
+    case Kind::Svg:
+    case Kind::Math:
+      break;
+  }
+  return false;
+}
+
+void ForeignElements::OpenRoot(const TagName& name, bool selfClosing) noexcept {
+  if (!selfClosing) Push(name, name.Is("svg"));
+}
+
+void ForeignElements::Open(const TagName& name, bool selfClosing) noexcept {
+  if (selfClosing) return;
+  const Kind parent = count_ == 0 ? Kind::Svg : elements_[count_ - 1].kind;
+  Push(name, parent == Kind::Svg || parent == Kind::SvgPoint);
+}
+
+void ForeignElements::Push(const TagName& name, bool svg) noexcept {
+  if (count_ == kMostElements || beyond_ != 0) {
+    ++beyond_;
+    return;
+  }
+  Kind kind = svg ? Kind::Svg : Kind::Math;
+  if (svg && name.IsOneOf(kSvgIntegrationPoints)) kind = Kind::SvgPoint;
+  if (!svg && name.IsOneOf(kMathTextPoints)) kind = Kind::MathText;
+  if (!svg && name.Is("annotation-xml")) kind = Kind::Annotation;
+  elements_[count_++] = Element{name, kind, 0};
+}
+
+void ForeignElements::OpenHtml() noexcept {
+  if (beyond_ == 0 && count_ != 0) ++elements_[count_ - 1].html;
+}
+
+void ForeignElements::BreakOut() noexcept {
+  beyond_ = 0;
+  while (count_ != 0) {
+    const Element& current = elements_[count_ - 1];
+    if (current.html != 0 || current.kind == Kind::SvgPoint ||
+        current.kind == Kind::MathText) {
+      return;
+    }
+    --count_;
+  }
+}
+
+bool ForeignElements::Close(const TagName& name) noexcept {
+  if (beyond_ != 0) {
+    --beyond_;
+    return true;
+  }
+  for (std::size_t i = count_; i-- > 0;) {
+    if (elements_[i].name.SameAs(name)) {
+      count_ = i;
+      return true;
+    }
+    // Below it lies an HTML element, or the HTML outside.
+    if (i == 0 || elements_[i - 1].html != 0) return false;
+  }
+  return false;
+}
+
+void ForeignElements::CloseHtml() noexcept {
+  if (beyond_ == 0 && count_ != 0 && elements_[count_ - 1].html != 0) {
+    --elements_[count_ - 1].html;
+  }
+}
+
+}  // namespace tablelog::detail
