@@ -65,7 +65,7 @@ class DocumentMender {
 
   // Writes the closing, an end tag for each open table, and a line end;
   // nothing when nothing needs closing.
-  bool Write(DocumentWriter& file) const noexcept;
+  [[nodiscard]] bool Write(DocumentWriter& file) const noexcept;
 
  private:
   // Mends the document that `bytes` reads: a ReadOnlyFile, or bytes in
