@@ -239,7 +239,8 @@ TEST(LongTextCutTest, EndsTheTextWhereverItsStartLies) {
       ASSERT_NE(start, std::string::npos);
       const std::size_t line = ReadFile(path).rfind('\n', start) + 1;
       const std::size_t end = start + size;
-      const std::size_t first = std::max(start, end - std::min(end, 8192ul));
+      const std::size_t first =
+          std::max(start, end - std::min(end, std::size_t{8192}));
       int wrong = 0;
       for (std::size_t cut = end; cut >= first && cut != 0; --cut) {
         if (!Tried(cut, line, end)) continue;
