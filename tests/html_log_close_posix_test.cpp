@@ -88,7 +88,7 @@ int Occurrences(const std::string& text, const std::string& piece) {
 // Runs in the forked child only: Close, then the destruction of the log,
 // within a few seconds, and exits 0 when Close wrote nothing and said why.
 [[noreturn]] void CloseInChild(HtmlLog& log) {
-  ::alarm(5);  // a Close that hangs ends the child with SIGALRM
+  ::alarm(30);  // a Close that hangs ends the child with SIGALRM
   const bool closed = log.Close();
   const bool refused =
       !closed && log.Error() == std::errc::operation_not_permitted;

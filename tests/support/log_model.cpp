@@ -565,11 +565,13 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
   const bool fits = hasTable && count <= columns.size() &&
                     (!span || (!columns.empty() && count <= 1));
   const std::size_t cells = span ? 1 : columns.size();
-  // Composed once before the lock, in white or the row's own highlight,
-  // unless the row needs the widths; again under it when the colour has
-  // another number of digits.
+  // In front of the log's own block the row is composed once, under the
+  // lock, in its colour. Without it, it is composed once before the lock,
+  // in white or the row's own highlight, unless the row needs the widths;
+  // again under it when the colour has another number of digits.
   Composer call;
-  const bool early = fits && !((style.font || span) && anyWidth);
+  const bool early =
+      !files.openedByLog && fits && !((style.font || span) && anyWidth);
   const unsigned guess = style.highlight ? style.highlight->value : 0xFFFFFF;
   if (early &&
       !Reserve(call,
