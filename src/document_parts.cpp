@@ -61,8 +61,8 @@ bool HtmlLog::State::PrepareParts(Destination& to,
 }
 
 void HtmlLog::State::NoteEndLength() noexcept {
-  partEndBytes_ = EndLength(parts_, partNumber_);
-  partRowLimit_ = partEndBytes_ < partBytes_ ? partBytes_ - partEndBytes_ : 0;
+  const std::size_t ending = EndLength(parts_, partNumber_);
+  partRowLimit_ = ending < partBytes_ ? partBytes_ - ending : 0;
 }
 
 void HtmlLog::State::CountContinuedPart() noexcept {
@@ -94,9 +94,9 @@ bool HtmlLog::State::RememberHeader(const char* bytes,
 detail::Reservation HtmlLog::State::PartRoom(
     detail::Reservation room) const noexcept {
   if (partBytes_ == 0 || !partHasRow_) return room;
-  const std::uint64_t held = writer_.DocumentBytes() + partEndBytes_;
+  const std::uint64_t held = writer_.DocumentBytes();
   const std::size_t left =
-      held >= partBytes_ ? 0 : std::size_t(partBytes_ - held);
+      held >= partRowLimit_ ? 0 : std::size_t(partRowLimit_ - held);
   room.capacity = room.used + std::min(left, room.capacity - room.used);
   return room;
 }

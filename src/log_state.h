@@ -282,13 +282,12 @@ struct HtmlLog::State {
   // The composer of rows of the column texts that do not fit the block.
   detail::RowComposer composer_ TABLELOG_GUARDED_BY(lock_);
 
-  // A document in parts: the parts' names, the current one, and what ending
-  // it adds; whether it holds a row yet; what every part starts with again.
+  // A document in parts: the parts' names, the current one, and the bytes
+  // it may hold before its ending; whether it holds a row yet; what every
+  // part starts with again.
   detail::PartNames parts_ TABLELOG_GUARDED_BY(lock_);
   int partNumber_ TABLELOG_GUARDED_BY(lock_) = 1;
   int keepParts_ TABLELOG_GUARDED_BY(lock_) = 0;
-  std::size_t partEndBytes_ TABLELOG_GUARDED_BY(lock_) = 0;
-  // The bytes a part may hold before its ending: partBytes_ less that.
   std::uint64_t partRowLimit_ TABLELOG_GUARDED_BY(lock_) = 0;
   bool partHasRow_ TABLELOG_GUARDED_BY(gate_) = false;
   // A part's header is the first's, title included (in `title_`).

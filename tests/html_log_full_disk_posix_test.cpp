@@ -4,7 +4,6 @@
 // root to mount a tmpfs; skipped otherwise, unless TABLELOG_REQUIRE_TMPFS=1
 // makes it required.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,35 +15,16 @@
 #include <system_error>
 
 #include "support/log_test.h"
+#include "support/small_file_system.h"
 
 using tablelog::HtmlLog;
 using tablelog::OpenMode;
 using tablelog::TableAlign;
 using testsupport::ReadFile;
 
+using testsupport::SmallFileSystem;
+
 namespace {
-
-// A tmpfs of a few pages, mounted for the test's lifetime.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::filesystem::path& at) : path(at) {
-    mounted = ::mount("tablelog", path.c_str(), "tmpfs", 0, "size=16k") == 0;
-    if (!mounted) error = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount(path.c_str());
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool Mounted() const { return mounted; }
-  const std::string& Error() const { return error; }
-
- private:
-  std::filesystem::path path;
-  bool mounted = false;
-  std::string error;
-};
 
 std::string Row(int i) {
   const char* colour = i % 2 != 0 ? "#F0F0F0" : "#FFFFFF";

@@ -4,7 +4,6 @@
 // needs root; that case is skipped otherwise, unless
 // TABLELOG_REQUIRE_TMPFS=1 makes it required.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "support/html5_outline.h"
 #include "support/log_parts.h"
 #include "support/log_test.h"
+#include "support/small_file_system.h"
 
 using tablelog::HtmlLog;
 using tablelog::OpenMode;
@@ -33,6 +33,8 @@ using testsupport::PartLinks;
 using testsupport::ReadFile;
 using testsupport::ReadParts;
 using testsupport::Rows;
+
+using testsupport::SmallFileSystem;
 
 namespace {
 
@@ -176,28 +178,6 @@ TEST(HtmlLogPartsPosix, APartWhoseHeaderCannotBeWrittenFailsTheLog) {
   EXPECT_TRUE(EndsWith(part, PartEnd("run.2.htm"))) << part;
   EXPECT_EQ(Rows(part).size(), std::size_t(written));
 }
-
-// A tmpfs of a few pages, mounted for the test's lifetime.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const fs::path& at) : path(at) {
-    mounted = ::mount("tablelog", path.c_str(), "tmpfs", 0, "size=16k") == 0;
-    if (!mounted) error = std::strerror(errno);
-  }
-  ~SmallFileSystem() {
-    if (mounted) ::umount(path.c_str());
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool Mounted() const { return mounted; }
-  const std::string& Error() const { return error; }
-
- private:
-  fs::path path;
-  bool mounted = false;
-  std::string error;
-};
 
 // Parts fill a small file system: the part whose bytes find no room fails
 // the row that ends it, with the device's cause; every part before it is
