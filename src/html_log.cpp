@@ -305,11 +305,12 @@ bool HtmlLog::State::Close() noexcept {
 // A forked child has a copy of the parent's log: its lock may be held by a
 // thread the child does not have, rows that the parent's threads compose
 // past the gate never finish here, and the document is the parent's. So
-// nothing is locked, waited for or written, and the lock and the stream
-// are let go of without being torn down: tearing them down could wait, or
-// write what the stream's buffer holds for the parent.
+// nothing is locked, waited for or written, and the lock, the stream and the
+// gate are let go of without being torn down: tearing them down could wait,
+// or write what the stream's buffer holds for the parent.
 bool HtmlLog::State::LetGoInChild() noexcept {
   writer_.Abandon();
+  gate_.LetGoInChild();
   gated_ = false;
   static_cast<void>(lock_.release());
   settings_->error = detail::ErrorCode(std::errc::operation_not_permitted);

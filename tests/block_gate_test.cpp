@@ -9,10 +9,15 @@
 #ifdef __linux__
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <future>
+#include <string>
 #endif
 
 using tablelog::detail::BlockGate;
@@ -236,6 +241,48 @@ TEST(BlockGate, CloserOfHigherPriorityLetsTheRowFinish) {
   if (!filledByWatchdog.exchange(true)) gate.Filled();
   row.join();
   EXPECT_TRUE(rowFilled) << "the closer starved the row it waited for";
+}
+
+// Whether the thread `tid` of this process sleeps, as the kernel shows it.
+bool Sleeps(long tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && line.compare(end, 4, ") S ") == 0;
+}
+
+// A child forked while the parent's closer sleeps for a row being composed
+// lets its copy of the gate go, and the copy's end does not wait for the
+// closer, which is the parent's.
+TEST(BlockGate, ChildLetsGoOfAGateWhoseCloserSleeps) {
+  BlockGate gate;
+  Block block;
+  gate.Open(block.From(0), false, Table(1, false));
+  BlockGate::View seen = gate.Look();
+  ASSERT_NE(gate.Take(seen, 8, true), nullptr);
+  std::atomic<long> closerTid{0};
+  std::thread closer([&] {
+    closerTid = ::syscall(SYS_gettid);
+    gate.Close();
+  });
+  while (closerTid == 0 || !Sleeps(closerTid)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::alarm(10);  // an end that waits is cut by SIGALRM
+    gate.LetGoInChild();
+    gate.~BlockGate();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  gate.Filled();
+  closer.join();
+  ASSERT_TRUE(WIFEXITED(status))
+      << "the child ended by signal " << WTERMSIG(status);
 }
 #endif
 

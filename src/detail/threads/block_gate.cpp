@@ -72,7 +72,7 @@ bool BlockGate::Shut(View& seen) noexcept {
 
 void BlockGate::WakeCloser() noexcept {
   const std::lock_guard<std::mutex> hold(sleep_);
-  filled_.notify_one();
+  filled_.Get().notify_one();
 }
 
 std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
@@ -96,7 +96,7 @@ std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
     // Set under the mutex, so that the last row either is filled before it
     // and seen here, or sees it and wakes this thread once it waits.
     word_.fetch_or(kCloserSleeps, std::memory_order_acq_rel);
-    filled_.wait(hold, [this] {
+    filled_.Get().wait(hold, [this] {
       return (word_.load(std::memory_order_acquire) & kComposing) == 0;
     });
     word_.fetch_and(~kCloserSleeps, std::memory_order_relaxed);

@@ -2,13 +2,13 @@
 #define TABLELOG_DETAIL_THREADS_BLOCK_GATE_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 
 #include "detail/io/document_writer.h"
+#include "detail/threads/fork_safe_condition.h"
 #include "detail/threads/table_shape.h"
 #include "detail/threads/thread_annotations.h"
 
@@ -131,6 +131,9 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // (its capacity at most kMaxOffset), the next counted row odd or not,
   // into `table`.
   void Open(Reservation room, bool odd, TableShape table) noexcept;
+  // In a forked child, whose copy of the gate may show a closer of the
+  // parent asleep: the gate is let go of without being torn down.
+  void LetGoInChild() noexcept { filled_.LeaveToParent(); }
 
  private:
   // The word, from its lowest bit: the rows being composed (16 bits), the
@@ -163,7 +166,7 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   std::size_t openedAt_ = 0;
   // Where Close sleeps, and the last row being composed wakes it.
   std::mutex sleep_;
-  std::condition_variable filled_;
+  ForkSafeCondition filled_;
 };
 
 }  // namespace tablelog::detail
