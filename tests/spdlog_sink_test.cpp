@@ -4,7 +4,11 @@
 #include "tablelog/spdlog_sink.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
 #include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +36,8 @@ namespace {
 
 using tablelog::html_log_sink_mt;
 using tablelog::html_log_sink_st;
+using tablelog::SinkColumn;
+using tablelog::SinkOptions;
 namespace level = spdlog::level;
 
 // Local time is UTC in this program, so that a message's time has one text.
@@ -49,12 +55,12 @@ class UtcTime : public ::testing::Environment {
 // thread spdlog numbers 4242.
 spdlog::details::log_msg Message(long long milliseconds,
                                  level::level_enum severity, const char* logger,
-                                 const char* text) {
+                                 const char* text,
+                                 spdlog::source_loc source = {}) {
   const spdlog::log_clock::time_point time(
       std::chrono::duration_cast<spdlog::log_clock::duration>(
           std::chrono::milliseconds(milliseconds)));
-  spdlog::details::log_msg message(time, spdlog::source_loc(), logger, severity,
-                                   text);
+  spdlog::details::log_msg message(time, source, logger, severity, text);
   message.thread_id = 4242;
   return message;
 }
@@ -74,6 +80,18 @@ const std::string kHeader =
     "Level<TH BGCOLOR=\"#FFFFFF\">Logger<TH BGCOLOR=\"#FFFFFF\">Thread"
     "<TH BGCOLOR=\"#FFFFFF\">Message \n";
 const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
+// The document up to its table's first row.
+const std::string kDocumentStart = kHeader.substr(0, kHeader.find("<TR"));
+
+// A header row takes its place in the rows' alternating colours.
+std::string HeaderRow(const std::vector<std::string>& headings,
+                      const std::string& background = "#FFFFFF") {
+  std::string row = "<TR ALIGN=\"CENTER\">";
+  for (const std::string& heading : headings) {
+    row += "<TH BGCOLOR=\"" + background + "\">" + heading;
+  }
+  return row + " \n";
+}
 
 std::string Row(const std::string& background,
                 const std::vector<std::string>& texts) {
@@ -135,6 +153,219 @@ TEST(SpdlogSink, ColoursAreSettable) {
                 Row("#FFFFFF", {time, "warning", "a", "4242", "plain"}) +
                 Row("#FF9980", {time, "error", "a", "4242", "still its own"}) +
                 kTrailer);
+}
+
+// A table of column sets: each set's header row and rows, byte for byte,
+// with a message from a call site and one without.
+TEST(SpdlogSink, WritesTheColumnsOfItsOptions) {
+  const spdlog::source_loc site("src/job.cpp", 81, "Run");
+  const spdlog::source_loc lineOnly("job.cpp", 7, nullptr);
+  struct Case {
+    std::vector<SinkColumn> columns;
+    std::vector<std::string> headings;
+    std::vector<std::string> first;   // info, from `site`
+    std::vector<std::string> second;  // warning, from no call site
+    std::vector<std::string> third;   // error, from `lineOnly`
+  };
+  const std::string time = "2023-11-14 22:13:20.007";
+  const std::vector<Case> cases = {
+      {{SinkColumn::Message}, {"Message"}, {"a &lt;b&gt;"}, {"c"}, {"d"}},
+      {{SinkColumn::Source, SinkColumn::Level, SinkColumn::Message},
+       {"Source", "Level", "Message"},
+       {"src/job.cpp:81 Run", "info", "a &lt;b&gt;"},
+       {"", "warning", "c"},
+       {"job.cpp:7", "error", "d"}},
+      {{SinkColumn::Thread, SinkColumn::Logger, SinkColumn::Time,
+        SinkColumn::Message, SinkColumn::Source, SinkColumn::Level},
+       {"Thread", "Logger", "Time", "Message", "Source", "Level"},
+       {"4242", "app", time, "a &lt;b&gt;", "src/job.cpp:81 Run", "info"},
+       {"4242", "app", time, "c", "", "warning"},
+       {"4242", "db", time, "d", "job.cpp:7", "error"}},
+      {{SinkColumn::Level, SinkColumn::Level},
+       {"Level", "Level"},
+       {"info", "info"},
+       {"warning", "warning"},
+       {"error", "error"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.headings.size());
+    testsupport::TempDir dir;
+    const std::string path = dir.File("columns.htm");
+    {
+      SinkOptions layout;
+      layout.columns = test.columns;
+      html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+      sink.log(Message(1700000000007, level::info, "app", "a <b>", site));
+      sink.log(Message(1700000000007, level::warn, "app", "c"));
+      sink.log(Message(1700000000007, level::err, "db", "d", lineOnly));
+    }
+    EXPECT_EQ(testsupport::ReadFile(path),
+              kDocumentStart + HeaderRow(test.headings) +
+                  Row("#F0F0F0", test.first) + Row("#FFE680", test.second) +
+                  Row("#FF9980", test.third) + kTrailer);
+  }
+}
+
+TEST(SpdlogSink, ListsNoColumnsAndThrows) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("none.htm");
+  SinkOptions layout;
+  layout.columns.clear();
+  EXPECT_THROW(
+      html_log_sink_st(path, html_log_sink_st::default_options(), layout),
+      spdlog::spdlog_ex);
+}
+
+// The caption is a text of the document: escaped, above the header row.
+TEST(SpdlogSink, WritesTheCaptionEscaped) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("caption.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Message};
+    layout.caption = "build <7> & \"run\" at 12:00";
+    html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+    sink.log(Message(1700000000007, level::info, "app", "one"));
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart +
+                "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">build &lt;7&gt; "
+                "&amp; &quot;run&quot; at 12:00</FONT></CAPTION>\n" +
+                HeaderRow({"Message"}) + Row("#F0F0F0", {"one"}) + kTrailer);
+}
+
+// Sets the zone of local time for its lifetime; the program's is UTC.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) { Set(zone); }
+  ~TimeZone() { Set("UTC"); }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  static void Set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+};
+
+// One fixed time, 2023-11-14 22:13:20.007250 UTC, in local time or UTC, to
+// the millisecond or the microsecond, in zones east and west of UTC, with
+// the zone named in the heading or not.
+TEST(SpdlogSink, WritesLocalTimeOrUtc) {
+  using spdlog::pattern_time_type;
+  struct Case {
+    const char* zone;  // POSIX TZ: "TST-01:30" is 01:30 east of UTC
+    pattern_time_type type;
+    bool zoneInHeading;
+    bool microseconds;
+    std::string heading;
+    std::string time;
+  };
+  const std::vector<Case> cases = {
+      {"UTC", pattern_time_type::local, false, false, "Time",
+       "2023-11-14 22:13:20.007"},
+      {"UTC", pattern_time_type::local, true, false, "Time (UTC+00:00)",
+       "2023-11-14 22:13:20.007"},
+      {"TST-01:30", pattern_time_type::local, true, false, "Time (UTC+01:30)",
+       "2023-11-14 23:43:20.007"},
+      {"TST-01:30", pattern_time_type::local, false, true, "Time",
+       "2023-11-14 23:43:20.007250"},
+      {"TST+05", pattern_time_type::local, true, true, "Time (UTC-05:00)",
+       "2023-11-14 17:13:20.007250"},
+      {"TST-01:30", pattern_time_type::utc, false, false, "Time (UTC)",
+       "2023-11-14 22:13:20.007"},
+      {"TST+05", pattern_time_type::utc, true, true, "Time (UTC)",
+       "2023-11-14 22:13:20.007250"},
+  };
+  const spdlog::log_clock::time_point time(
+      std::chrono::duration_cast<spdlog::log_clock::duration>(
+          std::chrono::microseconds(1700000000007250)));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.zone) + " " + test.heading);
+    const TimeZone zone(test.zone);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("time.htm");
+    {
+      SinkOptions layout;
+      layout.columns = {SinkColumn::Time, SinkColumn::Message};
+      layout.timeType = test.type;
+      layout.zoneInHeading = test.zoneInHeading;
+      layout.microseconds = test.microseconds;
+      html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+      spdlog::details::log_msg message(time, {}, "app", level::info, "now");
+      sink.log(message);
+      // A second later, past the second the sink composed once.
+      message.time += std::chrono::seconds(1);
+      sink.log(message);
+    }
+    std::string later = test.time;
+    later[18] = char(later[18] + 1);  // 20 seconds, then 21
+    EXPECT_EQ(testsupport::ReadFile(path),
+              kDocumentStart + HeaderRow({test.heading, "Message"}) +
+                  Row("#F0F0F0", {test.time, "now"}) +
+                  Row("#FFFFFF", {later, "now"}) + kTrailer);
+  }
+}
+
+// SPDLOG_INFO gives its file, line and function; a call without a site
+// leaves the column empty.
+TEST(SpdlogSink, SourceColumnShowsTheCallSite) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("source.htm");
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Source, SinkColumn::Message};
+  int line = 0;
+  {
+    auto logger = std::make_shared<spdlog::logger>(
+        "source", std::make_shared<html_log_sink_st>(
+                      path, html_log_sink_st::default_options(), layout));
+    const std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+    spdlog::set_default_logger(logger);
+    SPDLOG_INFO("from the macro");
+    line = __LINE__ - 1;
+    logger->info("from a plain call");
+    spdlog::set_default_logger(previous);
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart + HeaderRow({"Source", "Message"}) +
+                Row("#F0F0F0", {std::string(__FILE__) + ":" +
+                                    std::to_string(line) + " TestBody",
+                                "from the macro"}) +
+                Row("#FFFFFF", {"", "from a plain call"}) + kTrailer);
+}
+
+// A pattern or formatter set on the sink fills the Message column, without
+// its line end, and a new header row says so before the next row; the
+// default pattern spdlog gives the loggers it registers leaves the payload.
+TEST(SpdlogSink, FormatterFillsTheMessageColumn) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("formatted.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Level, SinkColumn::Message};
+    auto sink = std::make_shared<html_log_sink_st>(
+        path, html_log_sink_st::default_options(), layout);
+    auto logger = std::make_shared<spdlog::logger>("fmt", sink);
+    spdlog::initialize_logger(logger);  // spdlog's default pattern
+    logger->info("payload <1>");
+    logger->set_pattern("[%n/%l] %v");
+    logger->warn("payload <2>");
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "%v!", spdlog::pattern_time_type::local, "\r\n"));
+    logger->info("payload 3");
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>());
+    logger->info("payload 4");
+    spdlog::drop("fmt");
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart + HeaderRow({"Level", "Message"}) +
+                Row("#F0F0F0", {"info", "payload &lt;1&gt;"}) +
+                HeaderRow({"Level", "Formatted message"}) +
+                Row("#FFE680", {"warning", "[fmt/warning] payload &lt;2&gt;"}) +
+                Row("#FFFFFF", {"info", "payload 3!"}) +
+                HeaderRow({"Level", "Message"}, "#F0F0F0") +
+                Row("#FFFFFF", {"info", "payload 4"}) + kTrailer);
 }
 
 // The sink opens its document with the options it is given: in parts, each
