@@ -597,6 +597,186 @@ TEST(SpdlogSink, FourThreadsInChromium) {
   ExpectEveryMessage(rows, ids);
 }
 
+// In parts, every part is a document an HTML5 parser reads with the
+// sink's header row first, its own columns named, and then its share of
+// the messages in order.
+TEST(SpdlogSink, EveryPartParsesWithTheHeaderRowFirst) {
+  if (std::string(TABLELOG_HTML5LIB_PYTHON).empty()) {
+    const char* why =
+        "no Python with html5lib was found: install python3-html5lib";
+    if (Required("TABLELOG_REQUIRE_HTML5LIB")) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  testsupport::TempDir dir;
+  tablelog::OpenOptions options = html_log_sink_st::default_options();
+  options.partBytes = 2048;
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Level, SinkColumn::Source, SinkColumn::Message,
+                    SinkColumn::Time};
+  layout.timeType = spdlog::pattern_time_type::utc;
+  layout.caption = "run <1>";
+  const spdlog::source_loc site("worker.cpp", 12, "Work");
+  constexpr int kMessages = 60;
+  {
+    html_log_sink_st sink(dir.File("sink.htm"), options, layout);
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string text = "message <" + std::to_string(i) + ">";
+      sink.log(
+          Message(1700000000000 + i, level::info, "app", text.c_str(), site));
+    }
+  }
+  const char* headings[] = {"Level", "Source", "Message", "Time (UTC)"};
+  int messages = 0;
+  int parts = 0;
+  for (int k = 1;; ++k) {
+    const std::string path =
+        (dir.Path() / testsupport::PartFile("sink", k)).string();
+    if (!std::filesystem::exists(path)) break;
+    ++parts;
+    std::string errors;
+    const std::optional<Rows> rows = Html5Rows(path, errors);
+    ASSERT_TRUE(rows) << errors;
+    ASSERT_GE(rows->size(), 2u) << "part " << k;
+    ASSERT_EQ((*rows)[0].size(), 4u) << "part " << k;
+    for (std::size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ((*rows)[0][c].tag, "th") << "part " << k;
+      EXPECT_EQ((*rows)[0][c].text, headings[c]) << "part " << k;
+    }
+    for (std::size_t r = 1; r < rows->size(); ++r, ++messages) {
+      const std::vector<Cell>& row = (*rows)[r];
+      ASSERT_EQ(row.size(), 4u) << "part " << k << " row " << r;
+      EXPECT_EQ(row[0].tag, "td");
+      EXPECT_EQ(row[1].text, "worker.cpp:12 Work");
+      EXPECT_EQ(row[2].text, "message <" + std::to_string(messages) + ">");
+    }
+  }
+  EXPECT_GE(parts, 3);
+  EXPECT_EQ(messages, kMessages);
+}
+
+// The messages of a document whose columns are Thread and Message, each
+// "p<producer> #<number>", as (thread id, producer, number); a row of any
+// other form fails the test.
+struct Logged {
+  std::size_t thread;
+  int producer;
+  int number;
+};
+std::vector<Logged> LoggedMessages(const std::string& path) {
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]{6})\">(\\d+)"
+      "<TD BGCOLOR=\"#\\1\">p(\\d) #(\\d+) \n");
+  std::vector<Logged> logged;
+  const std::vector<std::string> rows =
+      testsupport::Rows(testsupport::ReadFile(path));
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::smatch cells;
+    if (!std::regex_match(rows[r], cells, rowForm)) {
+      ADD_FAILURE() << "not a whole row: " << rows[r];
+      continue;
+    }
+    logged.push_back(
+        {std::stoul(cells[2]), std::stoi(cells[3]), std::stoi(cells[4])});
+  }
+  return logged;
+}
+
+SinkOptions ThreadAndMessage() {
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Thread, SinkColumn::Message};
+  return layout;
+}
+
+// The logger's pool thread writes what a synchronous logger writes from the
+// thread that logs: the same bytes, source locations and thread ids too.
+TEST(SpdlogSink, AsyncLoggerWritesTheRowsOfASynchronousOne) {
+  testsupport::TempDir dir;
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Level, SinkColumn::Logger, SinkColumn::Thread,
+                    SinkColumn::Source, SinkColumn::Message};
+  auto logAll = [](spdlog::logger& logger) {
+    logger.set_level(level::trace);
+    for (int i = 0; i < 300; ++i) {
+      logger.log(spdlog::source_loc(__FILE__, __LINE__, "Producer"),
+                 kLevels[i % 6], "message {} <{}>", i, i * i);
+    }
+  };
+  const std::string syncPath = dir.File("sync.htm");
+  const std::string asyncPath = dir.File("async.htm");
+  {
+    spdlog::logger logger(
+        "same", std::make_shared<html_log_sink_mt>(
+                    syncPath, html_log_sink_mt::default_options(), layout));
+    logAll(logger);
+  }
+  {
+    auto pool = std::make_shared<spdlog::details::thread_pool>(64, 1);
+    auto logger = std::make_shared<spdlog::async_logger>(
+        "same",
+        std::make_shared<html_log_sink_mt>(
+            asyncPath, html_log_sink_mt::default_options(), layout),
+        pool);
+    logAll(*logger);
+    logger.reset();
+    pool.reset();  // writes what is queued, then joins its thread
+  }
+  const std::string written = testsupport::ReadFile(syncPath);
+  EXPECT_EQ(testsupport::Rows(written).size(), 301u);
+  EXPECT_EQ(testsupport::ReadFile(asyncPath), written);
+}
+
+// Four producers log through one async logger whose queue is far smaller
+// than what they log. Blocking, every message arrives exactly once; with
+// overrun_oldest the queue drops the oldest messages when full, so what
+// arrives is each producer's messages in order and whole, and with the
+// pool's count of dropped messages adds up to all of them.
+TEST(SpdlogSink, AsyncLoggerWithFourProducers) {
+  constexpr int kProducers = 4;
+  constexpr int kMessages = 2500;
+  const std::pair<spdlog::async_overflow_policy, const char*> policies[] = {
+      {spdlog::async_overflow_policy::block, "block"},
+      {spdlog::async_overflow_policy::overrun_oldest, "overrun_oldest"}};
+  for (const auto& [policy, name] : policies) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("async.htm");
+    std::vector<std::size_t> ids(kProducers);
+    std::size_t dropped = 0;
+    {
+      auto pool = std::make_shared<spdlog::details::thread_pool>(16, 1);
+      auto logger = std::make_shared<spdlog::async_logger>(
+          "async",
+          std::make_shared<html_log_sink_mt>(
+              path, html_log_sink_mt::default_options(), ThreadAndMessage()),
+          pool, policy);
+      std::vector<std::thread> producers;
+      for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&logger, &ids, p] {
+          ids[std::size_t(p)] = spdlog::details::os::thread_id();
+          for (int i = 0; i < kMessages; ++i) logger->info("p{} #{}", p, i);
+        });
+      }
+      for (std::thread& producer : producers) producer.join();
+      logger.reset();
+      dropped = pool->overrun_counter();
+      pool.reset();
+    }
+    std::vector<int> next(kProducers, 0);
+    const std::vector<Logged> logged = LoggedMessages(path);
+    for (const Logged& message : logged) {
+      ASSERT_TRUE(message.producer >= 0 && message.producer < kProducers);
+      const std::size_t p = std::size_t(message.producer);
+      EXPECT_EQ(message.thread, ids[p]);
+      ASSERT_GE(message.number, next[p]) << "p" << p << " out of order";
+      next[p] = message.number + 1;
+    }
+    EXPECT_EQ(logged.size() + dropped, std::size_t(kProducers * kMessages));
+    if (policy == spdlog::async_overflow_policy::block) {
+      EXPECT_EQ(dropped, 0u);
+    }
+  }
+}
+
 // Threads log warnings through one sink while another changes the warnings'
 // colour again and again, the k-th time to kFirstColour + k. Under
 // ThreadSanitizer a set_color that wrote the colours without the sink's
