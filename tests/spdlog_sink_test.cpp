@@ -717,8 +717,11 @@ TEST(SpdlogSink, AsyncLoggerWritesTheRowsOfASynchronousOne) {
             asyncPath, html_log_sink_mt::default_options(), layout),
         pool);
     logAll(*logger);
+    // The pool writes what is queued and joins its thread; the sink then
+    // ends its document here, after the join, which ThreadSanitizer sees
+    // where it cannot see into spdlog's library.
+    pool.reset();
     logger.reset();
-    pool.reset();  // writes what is queued, then joins its thread
   }
   const std::string written = testsupport::ReadFile(syncPath);
   EXPECT_EQ(testsupport::Rows(written).size(), 301u);
@@ -757,9 +760,9 @@ TEST(SpdlogSink, AsyncLoggerWithFourProducers) {
         });
       }
       for (std::thread& producer : producers) producer.join();
-      logger.reset();
       dropped = pool->overrun_counter();
       pool.reset();
+      logger.reset();
     }
     std::vector<int> next(kProducers, 0);
     const std::vector<Logged> logged = LoggedMessages(path);
