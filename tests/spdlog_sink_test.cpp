@@ -845,6 +845,62 @@ TEST(SpdlogSink, ColoursChangeWhileThreadsLog) {
   EXPECT_EQ(line, "") << "the trailer follows the last row";
 }
 
+// A pattern set while threads log: every row before the new header row is
+// a payload, every row after it formatted, and each thread's messages come
+// in its order.
+TEST(SpdlogSink, PatternChangesBetweenRowsWhileThreadsLog) {
+  constexpr int kLoggers = 3;
+  constexpr int kMessages = 3000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("pattern.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Message};
+    spdlog::logger logger(
+        "pattern", std::make_shared<html_log_sink_mt>(
+                       path, html_log_sink_mt::default_options(), layout));
+    std::atomic<int> logged{0};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < kLoggers; ++t) {
+      loggers.emplace_back([&, t] {
+        for (int i = 0; i < kMessages; ++i) {
+          logger.info("t{} #{}", t, i);
+          ++logged;
+        }
+      });
+    }
+    while (logged < kMessages) std::this_thread::yield();
+    logger.set_pattern("~%v");
+    for (std::thread& thread : loggers) thread.join();
+  }
+  const std::vector<std::string> rows =
+      testsupport::Rows(testsupport::ReadFile(path));
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#[0-9A-F]{6}\">"
+      "(~?)t(\\d) #(\\d+) \n");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], HeaderRow({"Message"}));
+  std::vector<int> next(kLoggers, 0);
+  int headers = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    if (testsupport::IsHeaderRow(rows[r])) {
+      EXPECT_NE(rows[r].find(">Formatted message \n"), std::string::npos);
+      ++headers;
+      continue;
+    }
+    std::smatch cells;
+    ASSERT_TRUE(std::regex_match(rows[r], cells, rowForm)) << rows[r];
+    EXPECT_EQ(cells[1] == "~", headers == 1) << rows[r];
+    const std::size_t t = std::stoul(cells[2]);
+    ASSERT_LT(t, std::size_t(kLoggers));
+    ASSERT_EQ(std::stoi(cells[3]), next[t]++) << rows[r];
+  }
+  EXPECT_EQ(headers, 1);
+  for (int t = 0; t < kLoggers; ++t) {
+    EXPECT_EQ(next[std::size_t(t)], kMessages) << "thread " << t;
+  }
+}
+
 // Rows wait in the stream's buffer until a flush, which lets a reader see
 // them while the document is still open; destruction ends it.
 TEST(SpdlogSink, FlushShowsTheRowsBeforeDestruction) {

@@ -10,9 +10,10 @@
 #include <spdlog/details/os.h>
 #include <spdlog/formatter.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/sink.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -25,6 +26,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,8 +87,15 @@ struct SinkOptions {
 // html_log_sink_mt may be shared by any number of threads and loggers;
 // html_log_sink_st only by one thread at a time. An spdlog::async_logger
 // over either writes the same rows from its pool's thread.
+//
+// html_log_sink_mt opens its document thread-safe, and its messages take
+// no lock of the sink's: they go to the log as rows of given texts, which
+// threads add side by side. The sink's mutex serialises only what changes
+// its settings (colours, formatter, header row), and while a change waits
+// for the rows under way, and while a formatter is set (spdlog's
+// formatters serve one message at a time), messages take it too.
 template <typename Mutex>
-class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
+class html_log_sink final : public spdlog::sinks::sink {
  public:
   // What a sink opens its document with unless given other options: texts
   // escaped, so that markup in a message arrives as text, and the UTF-8
@@ -100,20 +110,20 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
   explicit html_log_sink(const spdlog::filename_t& filename,
                          const OpenOptions& options = default_options(),
                          SinkOptions layout = {})
-      : filename_(filename),
-        layout_(std::move(layout)),
-        cells_(layout_.columns.size()) {
+      : filename_(filename), layout_(std::move(layout)) {
     if (layout_.columns.empty()) {
       fail("No columns for file ", 0);
     }
     time_heading_ = time_heading(layout_);
+    OpenOptions documentOptions = options;
+    if (kShared) documentOptions.threadSafe = true;
     errno = 0;
-    if (!document_.Open(std::filesystem::path(filename), options)) {
+    if (!document_.Open(std::filesystem::path(filename), documentOptions)) {
       fail("Failed opening file ", errno);
     }
     const char* caption =
         layout_.caption.empty() ? nullptr : layout_.caption.c_str();
-    if (!document_.BeginTable(int(cells_.size()), caption, 1, 100,
+    if (!document_.BeginTable(int(layout_.columns.size()), caption, 1, 100,
                               TableAlign::Left)) {
       fail("Failed writing to file ", document_.Error().value());
     }
@@ -122,51 +132,146 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     colors_[spdlog::level::critical] = 0xFF4D4D;
   }
 
+  html_log_sink(const html_log_sink&) = delete;
+  html_log_sink& operator=(const html_log_sink&) = delete;
+
   // A table without its header row still gets one, so that every document
   // names its columns.
   ~html_log_sink() override {
-    if (header_due()) (void)write_header();
+    if (header_due()) (void)write_header(scratch());
   }
 
   const spdlog::filename_t& filename() const noexcept { return filename_; }
 
+  void log(const spdlog::details::log_msg& msg) final {
+    if constexpr (kShared) {
+      const RowUnderWay row(rows_under_way_);
+      if (!locked_.load()) {
+        write_row(msg, scratch());
+        return;
+      }
+    }
+    std::lock_guard<Mutex> hold(mutex_);
+    RowTexts& texts = scratch();
+    if (header_due()) {
+      if (!write_header(texts))
+        fail("Failed writing to file ", document_.Error().value());
+      unlock_rows();
+    }
+    write_row(msg, texts);
+  }
+
+  void flush() final {
+    std::lock_guard<Mutex> hold(mutex_);
+    if ((header_due() && !write_header(scratch())) || !document_.Flush())
+      fail("Failed flushing file ", document_.Error().value());
+    unlock_rows();
+  }
+
+  void set_pattern(const std::string& pattern) final {
+    set_formatter(std::make_unique<spdlog::pattern_formatter>(pattern));
+  }
+
+  void set_formatter(std::unique_ptr<spdlog::formatter> formatter) final {
+    const SettingsChange change(*this);
+    formats_ = formatter != nullptr && !is_spdlog_default(*formatter);
+    formatter_ = std::move(formatter);
+  }
+
   // Draws the rows of `level` in `color`; nullopt draws them in the
-  // alternating colours of the other rows.
+  // alternating colours of the other rows. A row is drawn in the colour its
+  // level had when the row took its place.
   void set_color(spdlog::level::level_enum level,
                  std::optional<RgbColor> color) {
-    std::lock_guard<Mutex> hold(this->mutex_);
+    const SettingsChange change(*this);
     if (std::size_t(level) < colors_.size())
       colors_[std::size_t(level)] = color;
   }
 
- protected:
-  void sink_it_(const spdlog::details::log_msg& msg) override {
-    if (header_due() && !write_header()) {
-      fail("Failed writing to file ", document_.Error().value());
+ private:
+  static constexpr bool kShared =
+      !std::is_same_v<Mutex, spdlog::details::null_mutex>;
+
+  // What one message's cells are composed in: the sink's own in
+  // html_log_sink_st, each thread's own in html_log_sink_mt.
+  struct RowTexts {
+    std::vector<std::string_view> cells;
+    spdlog::memory_buf_t formatted;
+    std::string source;
+    // The last thread's id as text: a thread's own texts see few others.
+    std::size_t threadId = 0;
+    std::size_t threadLength = 0;
+    char thread[24] = {};
+    // The time up to the second's fraction, composed once a second.
+    std::chrono::time_point<spdlog::log_clock, std::chrono::seconds> second;
+    bool utc = false;  // which the second's text is in
+    char time[64] = {};
+    std::size_t timeLength = 0;
+  };
+
+  RowTexts& scratch() noexcept {
+    if constexpr (kShared) {
+      static thread_local RowTexts texts;
+      return texts;
+    } else {
+      return texts_;
     }
+  }
+
+  // Counts a row that may take no lock while it is written.
+  class RowUnderWay {
+   public:
+    explicit RowUnderWay(std::atomic<int>& count) noexcept : count_(count) {
+      count_.fetch_add(1);
+    }
+    ~RowUnderWay() { count_.fetch_sub(1); }
+    RowUnderWay(const RowUnderWay&) = delete;
+    RowUnderWay& operator=(const RowUnderWay&) = delete;
+
+   private:
+    std::atomic<int>& count_;
+  };
+
+  // Holds the sink's mutex with every message sent to it, once the rows
+  // under way are written, so that settings change between rows: a row
+  // that takes its place after another never has older settings.
+  class SettingsChange {
+   public:
+    explicit SettingsChange(html_log_sink& sink)
+        : sink_(sink), hold_(sink.mutex_) {
+      if constexpr (kShared) {
+        sink_.locked_.store(true);
+        while (sink_.rows_under_way_.load() != 0) std::this_thread::yield();
+      }
+    }
+    ~SettingsChange() { sink_.unlock_rows(); }
+    SettingsChange(const SettingsChange&) = delete;
+    SettingsChange& operator=(const SettingsChange&) = delete;
+
+   private:
+    html_log_sink& sink_;
+    std::lock_guard<Mutex> hold_;
+  };
+
+  // Under the mutex: messages go without it again unless they need it.
+  void unlock_rows() noexcept {
+    if constexpr (kShared) locked_.store(header_due() || formats_);
+  }
+
+  void write_row(const spdlog::details::log_msg& msg, RowTexts& texts) {
     RowStyle style;
     if (std::size_t(msg.level) < colors_.size()) {
       style.highlight = colors_[std::size_t(msg.level)];
     }
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
-      cells_[c] = cell(layout_.columns[c], msg);
+    texts.cells.resize(layout_.columns.size());
+    for (std::size_t c = 0; c < texts.cells.size(); ++c) {
+      texts.cells[c] = cell(layout_.columns[c], msg, texts);
     }
-    if (!document_.WriteRow(cells_.data(), cells_.size(), style)) {
+    if (!document_.WriteRow(texts.cells.data(), texts.cells.size(), style)) {
       fail("Failed writing to file ", document_.Error().value());
     }
   }
 
-  void flush_() override {
-    if ((header_due() && !write_header()) || !document_.Flush())
-      fail("Failed flushing file ", document_.Error().value());
-  }
-
-  void set_formatter_(std::unique_ptr<spdlog::formatter> formatter) override {
-    formats_ = formatter != nullptr && !is_spdlog_default(*formatter);
-    this->formatter_ = std::move(formatter);
-  }
-
- private:
   // spdlog's views are {fmt}'s or the standard's, as spdlog was built.
   template <typename Text>
   static std::string_view view(const Text& text) noexcept {
@@ -203,21 +308,21 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     return {};
   }
 
-  std::string_view cell(SinkColumn column,
-                        const spdlog::details::log_msg& msg) {
+  std::string_view cell(SinkColumn column, const spdlog::details::log_msg& msg,
+                        RowTexts& texts) {
     switch (column) {
       case SinkColumn::Time:
-        return format_time(msg.time);
+        return format_time(msg.time, texts);
       case SinkColumn::Level:
         return view(spdlog::level::to_string_view(msg.level));
       case SinkColumn::Logger:
         return view(msg.logger_name);
       case SinkColumn::Thread:
-        return format_thread(msg.thread_id);
+        return format_thread(msg.thread_id, texts);
       case SinkColumn::Source:
-        return format_source(msg.source);
+        return format_source(msg.source, texts);
       case SinkColumn::Message:
-        return formats_ ? format_message(msg) : view(msg.payload);
+        return formats_ ? format_message(msg, texts) : view(msg.payload);
     }
     return {};
   }
@@ -228,13 +333,15 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     return !header_written_ || header_formats_ != formats_;
   }
 
-  bool write_header() {
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
-      cells_[c] = heading(layout_.columns[c]);
+  bool write_header(RowTexts& texts) {
+    texts.cells.resize(layout_.columns.size());
+    for (std::size_t c = 0; c < texts.cells.size(); ++c) {
+      texts.cells[c] = heading(layout_.columns[c]);
     }
     RowStyle header;
     header.kind = RowKind::Header;
-    if (!document_.WriteRow(cells_.data(), cells_.size(), header)) return false;
+    if (!document_.WriteRow(texts.cells.data(), texts.cells.size(), header))
+      return false;
     header_written_ = true;
     header_formats_ = formats_;
     return true;
@@ -253,61 +360,69 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     return view(given) == view(spdlogs);
   }
 
-  std::string_view format_message(const spdlog::details::log_msg& msg) {
-    formatted_.clear();
-    this->formatter_->format(msg, formatted_);
-    std::string_view text = view(formatted_);
+  // Under the mutex, which every message takes while a formatter is set.
+  std::string_view format_message(const spdlog::details::log_msg& msg,
+                                  RowTexts& texts) {
+    texts.formatted.clear();
+    formatter_->format(msg, texts.formatted);
+    std::string_view text = view(texts.formatted);
     if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     return text;
   }
 
-  std::string_view format_thread(std::size_t id) noexcept {
-    const auto end =
-        std::to_chars(std::begin(thread_text_), std::end(thread_text_), id).ptr;
-    return std::string_view(thread_text_, std::size_t(end - thread_text_));
+  static std::string_view format_thread(std::size_t id,
+                                        RowTexts& texts) noexcept {
+    if (texts.threadLength == 0 || id != texts.threadId) {
+      const auto end =
+          std::to_chars(std::begin(texts.thread), std::end(texts.thread), id)
+              .ptr;
+      texts.threadId = id;
+      texts.threadLength = std::size_t(end - texts.thread);
+    }
+    return std::string_view(texts.thread, texts.threadLength);
   }
 
-  std::string_view format_source(const spdlog::source_loc& source) {
-    source_text_.clear();
-    if (source.empty()) return source_text_;
-    source_text_ += source.filename != nullptr ? source.filename : "";
+  static std::string_view format_source(const spdlog::source_loc& source,
+                                        RowTexts& texts) {
+    std::string& text = texts.source;
+    text.clear();
+    if (source.empty()) return text;
+    text += source.filename != nullptr ? source.filename : "";
     char line[16];
     const auto end =
         std::to_chars(std::begin(line), std::end(line), source.line).ptr;
-    source_text_ += ':';
-    source_text_.append(line, end);
+    text += ':';
+    text.append(line, end);
     if (source.funcname != nullptr && *source.funcname != '\0') {
-      source_text_ += ' ';
-      source_text_ += source.funcname;
+      text += ' ';
+      text += source.funcname;
     }
-    return source_text_;
-  }
-
-  std::tm calendar_time(std::time_t time) const noexcept {
-    return layout_.timeType == spdlog::pattern_time_type::utc
-               ? spdlog::details::os::gmtime(time)
-               : spdlog::details::os::localtime(time);
+    return text;
   }
 
   // The time of a message down to the millisecond or microsecond. Only
   // those digits change within a second, so the rest is composed once a
   // second: localtime is the costly part.
-  std::string_view format_time(spdlog::log_clock::time_point time) {
+  std::string_view format_time(spdlog::log_clock::time_point time,
+                               RowTexts& texts) const {
     using std::chrono::seconds;
     const auto second = std::chrono::floor<seconds>(time);
-    if (time_length_ == 0 || second != time_second_) {
-      const std::tm calendar =
-          calendar_time(spdlog::log_clock::to_time_t(second));
+    const bool utc = layout_.timeType == spdlog::pattern_time_type::utc;
+    if (texts.timeLength == 0 || second != texts.second || utc != texts.utc) {
+      const std::time_t whole = spdlog::log_clock::to_time_t(second);
+      const std::tm calendar = utc ? spdlog::details::os::gmtime(whole)
+                                   : spdlog::details::os::localtime(whole);
       const int length = std::snprintf(
-          time_text_, sizeof time_text_ - 6, "%04d-%02d-%02d %02d:%02d:%02d.",
+          texts.time, sizeof texts.time - 6, "%04d-%02d-%02d %02d:%02d:%02d.",
           calendar.tm_year + 1900, calendar.tm_mon + 1, calendar.tm_mday,
           calendar.tm_hour, calendar.tm_min, calendar.tm_sec);
       // A year of more digits than any calendar needs is cut, not overrun.
-      time_length_ = length > 0 ? std::size_t(length) : 0;
-      if (time_length_ > sizeof time_text_ - 7)
-        time_length_ = sizeof time_text_ - 7;
-      time_second_ = second;
+      texts.timeLength = length > 0 ? std::size_t(length) : 0;
+      if (texts.timeLength > sizeof texts.time - 7)
+        texts.timeLength = sizeof texts.time - 7;
+      texts.second = second;
+      texts.utc = utc;
     }
     const int digits = layout_.microseconds ? 6 : 3;
     long long fraction =
@@ -318,11 +433,11 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
             : std::chrono::duration_cast<std::chrono::milliseconds>(time -
                                                                     second)
                   .count();
-    char* fractionText = time_text_ + time_length_;
+    char* fractionText = texts.time + texts.timeLength;
     for (int d = digits - 1; d >= 0; --d, fraction /= 10) {
       fractionText[d] = char('0' + fraction % 10);
     }
-    return std::string_view(time_text_, time_length_ + std::size_t(digits));
+    return std::string_view(texts.time, texts.timeLength + std::size_t(digits));
   }
 
   [[noreturn]] void fail(const char* what, int error) const {
@@ -332,22 +447,24 @@ class html_log_sink final : public spdlog::sinks::base_sink<Mutex> {
     spdlog::throw_spdlog_ex(message);
   }
 
-  spdlog::filename_t filename_;
-  SinkOptions layout_;
+  const spdlog::filename_t filename_;
+  const SinkOptions layout_;
   std::string time_heading_;
   HtmlLog document_;
+  // Changed only by a SettingsChange, read by rows without the mutex.
   std::array<std::optional<RgbColor>, spdlog::level::n_levels> colors_;
-  // The texts of the row being written, a column each.
-  std::vector<std::string_view> cells_;
   bool formats_ = false;  // a formatter of the user's fills Message
+  std::unique_ptr<spdlog::formatter> formatter_;
+  // Under the mutex: whether a header row was written, and what the last
+  // one said of Message.
   bool header_written_ = false;
-  bool header_formats_ = false;  // what the last header row said of Message
-  spdlog::memory_buf_t formatted_;
-  std::string source_text_;
-  char thread_text_[24] = {};
-  std::chrono::time_point<spdlog::log_clock, std::chrono::seconds> time_second_;
-  char time_text_[64] = {};
-  std::size_t time_length_ = 0;  // of the text up to the second's fraction
+  bool header_formats_ = false;
+  Mutex mutex_;
+  // Messages take the mutex while this is set; those that do not are
+  // counted while they are written.
+  std::atomic<bool> locked_{true};
+  std::atomic<int> rows_under_way_{0};
+  RowTexts texts_;  // html_log_sink_st's
 };
 
 using html_log_sink_mt = html_log_sink<std::mutex>;
