@@ -461,10 +461,11 @@ class html_log_sink final : public spdlog::sinks::sink {
   bool header_formats_ = false;
   Mutex mutex_;
   // Messages take the mutex while this is set; those that do not are
-  // counted while they are written.
-  std::atomic<bool> locked_{true};
+  // counted while they are written. Every message changes this line, so
+  // it holds nothing that messages only read.
+  alignas(64) std::atomic<bool> locked_{true};
   std::atomic<int> rows_under_way_{0};
-  RowTexts texts_;  // html_log_sink_st's
+  alignas(64) RowTexts texts_;  // html_log_sink_st's
 };
 
 using html_log_sink_mt = html_log_sink<std::mutex>;
