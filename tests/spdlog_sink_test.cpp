@@ -901,6 +901,39 @@ TEST(SpdlogSink, PatternChangesBetweenRowsWhileThreadsLog) {
   }
 }
 
+// A thread's last destructors may still log: past the end of the texts the
+// sink keeps for the thread, the message is written with the sink's own.
+TEST(SpdlogSink, LogsFromAThreadsLastDestructors) {
+  struct LogsWhenDestroyed {
+    spdlog::logger* logger = nullptr;
+    ~LogsWhenDestroyed() {
+      if (logger != nullptr) logger->info("from the thread's end");
+    }
+  };
+  testsupport::TempDir dir;
+  const std::string path = dir.File("ending.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Source, SinkColumn::Message};
+    spdlog::logger logger(
+        "ending", std::make_shared<html_log_sink_mt>(
+                      path, html_log_sink_mt::default_options(), layout));
+    logger.info("first");
+    std::thread([&logger] {
+      // Made before the sink's texts of this thread, so destroyed after.
+      static thread_local LogsWhenDestroyed last;
+      last.logger = &logger;
+      logger.log(spdlog::source_loc("thread.cpp", 3, "Run"), level::info,
+                 "from the thread");
+    }).join();
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart + HeaderRow({"Source", "Message"}) +
+                Row("#F0F0F0", {"", "first"}) +
+                Row("#FFFFFF", {"thread.cpp:3 Run", "from the thread"}) +
+                Row("#F0F0F0", {"", "from the thread&#39;s end"}) + kTrailer);
+}
+
 // Rows wait in the stream's buffer until a flush, which lets a reader see
 // them while the document is still open; destruction ends it.
 TEST(SpdlogSink, FlushShowsTheRowsBeforeDestruction) {

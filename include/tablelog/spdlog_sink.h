@@ -138,7 +138,7 @@ class html_log_sink final : public spdlog::sinks::sink {
   // A table without its header row still gets one, so that every document
   // names its columns.
   ~html_log_sink() override {
-    if (header_due()) (void)write_header(scratch());
+    if (header_due()) (void)write_header(texts_);
   }
 
   const spdlog::filename_t& filename() const noexcept { return filename_; }
@@ -146,24 +146,24 @@ class html_log_sink final : public spdlog::sinks::sink {
   void log(const spdlog::details::log_msg& msg) final {
     if constexpr (kShared) {
       const RowUnderWay row(rows_under_way_);
-      if (!locked_.load()) {
-        write_row(msg, scratch());
+      RowTexts* own = thread_texts();
+      if (own != nullptr && !locked_.load()) {
+        write_row(msg, *own);
         return;
       }
     }
     std::lock_guard<Mutex> hold(mutex_);
-    RowTexts& texts = scratch();
     if (header_due()) {
-      if (!write_header(texts))
+      if (!write_header(texts_))
         fail("Failed writing to file ", document_.Error().value());
       unlock_rows();
     }
-    write_row(msg, texts);
+    write_row(msg, texts_);
   }
 
   void flush() final {
     std::lock_guard<Mutex> hold(mutex_);
-    if ((header_due() && !write_header(scratch())) || !document_.Flush())
+    if ((header_due() && !write_header(texts_)) || !document_.Flush())
       fail("Failed flushing file ", document_.Error().value());
     unlock_rows();
   }
@@ -192,8 +192,9 @@ class html_log_sink final : public spdlog::sinks::sink {
   static constexpr bool kShared =
       !std::is_same_v<Mutex, spdlog::details::null_mutex>;
 
-  // What one message's cells are composed in: the sink's own in
-  // html_log_sink_st, each thread's own in html_log_sink_mt.
+  // What one message's cells are composed in: the sink's own under its
+  // mutex (and in html_log_sink_st), each thread's own for the messages of
+  // html_log_sink_mt that take no lock.
   struct RowTexts {
     std::vector<std::string_view> cells;
     spdlog::memory_buf_t formatted;
@@ -209,13 +210,21 @@ class html_log_sink final : public spdlog::sinks::sink {
     std::size_t timeLength = 0;
   };
 
-  RowTexts& scratch() noexcept {
-    if constexpr (kShared) {
-      static thread_local RowTexts texts;
-      return texts;
-    } else {
-      return texts_;
-    }
+  // This thread's texts; null once they are destroyed, for a message
+  // logged while the thread's objects are (a static's destructor, say),
+  // which then takes the mutex and the sink's own.
+  static RowTexts* thread_texts() noexcept {
+    static thread_local bool destroyed = false;
+    struct Owned {
+      Owned() = default;
+      Owned(const Owned&) = delete;
+      Owned& operator=(const Owned&) = delete;
+      ~Owned() { destroyed = true; }
+      RowTexts texts;
+    };
+    if (destroyed) return nullptr;
+    static thread_local Owned owned;
+    return &owned.texts;
   }
 
   // Counts a row that may take no lock while it is written.
@@ -465,7 +474,7 @@ class html_log_sink final : public spdlog::sinks::sink {
   // it holds nothing that messages only read.
   alignas(64) std::atomic<bool> locked_{true};
   std::atomic<int> rows_under_way_{0};
-  alignas(64) RowTexts texts_;  // html_log_sink_st's
+  alignas(64) RowTexts texts_;  // under the mutex, or html_log_sink_st's
 };
 
 using html_log_sink_mt = html_log_sink<std::mutex>;
