@@ -145,11 +145,13 @@ class html_log_sink final : public spdlog::sinks::sink {
 
   void log(const spdlog::details::log_msg& msg) final {
     if constexpr (kShared) {
-      const RowUnderWay row(rows_under_way_);
       RowTexts* own = thread_texts();
-      if (own != nullptr && !locked_.load()) {
-        write_row(msg, *own);
-        return;
+      if (own != nullptr) {
+        const RowUnderWay row(rows_under_way_[own->counter].rows);
+        if (!locked_.load()) {
+          write_row(msg, *own);
+          return;
+        }
       }
     }
     std::lock_guard<Mutex> hold(mutex_);
@@ -191,11 +193,13 @@ class html_log_sink final : public spdlog::sinks::sink {
  private:
   static constexpr bool kShared =
       !std::is_same_v<Mutex, spdlog::details::null_mutex>;
+  static constexpr std::size_t kCounters = kShared ? 16 : 1;
 
   // What one message's cells are composed in: the sink's own under its
   // mutex (and in html_log_sink_st), each thread's own for the messages of
   // html_log_sink_mt that take no lock.
   struct RowTexts {
+    std::size_t counter = 0;  // of the rows under way that counts this one's
     std::vector<std::string_view> cells;
     spdlog::memory_buf_t formatted;
     std::string source;
@@ -216,7 +220,10 @@ class html_log_sink final : public spdlog::sinks::sink {
   static RowTexts* thread_texts() noexcept {
     static thread_local bool destroyed = false;
     struct Owned {
-      Owned() = default;
+      Owned() {
+        static std::atomic<std::size_t> threads{0};
+        texts.counter = threads.fetch_add(1) % kCounters;
+      }
       Owned(const Owned&) = delete;
       Owned& operator=(const Owned&) = delete;
       ~Owned() { destroyed = true; }
@@ -250,7 +257,9 @@ class html_log_sink final : public spdlog::sinks::sink {
         : sink_(sink), hold_(sink.mutex_) {
       if constexpr (kShared) {
         sink_.locked_.store(true);
-        while (sink_.rows_under_way_.load() != 0) std::this_thread::yield();
+        for (const Counter& counter : sink_.rows_under_way_) {
+          while (counter.rows.load() != 0) std::this_thread::yield();
+        }
       }
     }
     ~SettingsChange() { sink_.unlock_rows(); }
@@ -470,10 +479,14 @@ class html_log_sink final : public spdlog::sinks::sink {
   bool header_formats_ = false;
   Mutex mutex_;
   // Messages take the mutex while this is set; those that do not are
-  // counted while they are written. Every message changes this line, so
-  // it holds nothing that messages only read.
+  // counted while they are written, each thread's on one of kCounters
+  // lines of their own, so that threads do not take a line from each other
+  // for every message.
   alignas(64) std::atomic<bool> locked_{true};
-  std::atomic<int> rows_under_way_{0};
+  struct alignas(64) Counter {
+    std::atomic<int> rows{0};
+  };
+  std::array<Counter, kCounters> rows_under_way_;
   alignas(64) RowTexts texts_;  // under the mutex, or html_log_sink_st's
 };
 
