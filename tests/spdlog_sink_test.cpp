@@ -308,6 +308,36 @@ TEST(SpdlogSink, WritesLocalTimeOrUtc) {
   }
 }
 
+// Sinks that a thread logs to in turn keep their own time: the text a
+// thread composes once a second is local time for one and UTC for the
+// other.
+TEST(SpdlogSink, SinksOfOneThreadKeepTheirOwnTime) {
+  const TimeZone zone("TST-01:30");
+  testsupport::TempDir dir;
+  const std::string localPath = dir.File("local.htm");
+  const std::string utcPath = dir.File("utc.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Time};
+    html_log_sink_mt local(localPath, html_log_sink_mt::default_options(),
+                           layout);
+    layout.timeType = spdlog::pattern_time_type::utc;
+    html_log_sink_mt utc(utcPath, html_log_sink_mt::default_options(), layout);
+    for (int i = 0; i < 2; ++i) {
+      local.log(Message(1700000000007, level::info, "app", "a"));
+      utc.log(Message(1700000000007, level::info, "app", "a"));
+    }
+  }
+  EXPECT_EQ(testsupport::ReadFile(localPath),
+            kDocumentStart + HeaderRow({"Time"}) +
+                Row("#F0F0F0", {"2023-11-14 23:43:20.007"}) +
+                Row("#FFFFFF", {"2023-11-14 23:43:20.007"}) + kTrailer);
+  EXPECT_EQ(testsupport::ReadFile(utcPath),
+            kDocumentStart + HeaderRow({"Time (UTC)"}) +
+                Row("#F0F0F0", {"2023-11-14 22:13:20.007"}) +
+                Row("#FFFFFF", {"2023-11-14 22:13:20.007"}) + kTrailer);
+}
+
 // SPDLOG_INFO gives its file, line and function; a call without a site
 // leaves the column empty.
 TEST(SpdlogSink, SourceColumnShowsTheCallSite) {
