@@ -199,7 +199,8 @@ class html_log_sink final : public spdlog::sinks::sink {
   // mutex (and in html_log_sink_st), each thread's own for the messages of
   // html_log_sink_mt that take no lock.
   struct RowTexts {
-    std::size_t counter = 0;  // of the rows under way that counts this one's
+    // Which of a sink's counters of rows under way counts this thread's.
+    std::size_t counter = 0;
     std::vector<std::string_view> cells;
     spdlog::memory_buf_t formatted;
     std::string source;
@@ -248,9 +249,10 @@ class html_log_sink final : public spdlog::sinks::sink {
     std::atomic<int>& count_;
   };
 
-  // Holds the sink's mutex with every message sent to it, once the rows
-  // under way are written, so that settings change between rows: a row
-  // that takes its place after another never has older settings.
+  // Holds the sink's mutex, sends every new message to it, and waits until
+  // the rows already under way are written: settings then change between
+  // rows, and a row that takes its place after another never has older
+  // settings.
   class SettingsChange {
    public:
     explicit SettingsChange(html_log_sink& sink)
