@@ -148,19 +148,32 @@ void RegisterNumberWriters() {
   }
 }
 
+// Messages through a sink, with the bytes each adds to its file (measured
+// once, in `scratchDir`) beside the rate.
+template <class Writer>
+void LogMessages(benchmark::State& state, double bytesPerMessage) {
+  WriteOwnRows<Writer>(state, SharedShape(), kNullDevice);
+  state.counters["bytes/msg"] =
+      benchmark::Counter(bytesPerMessage, benchmark::Counter::kAvgThreads);
+}
+
 // One logger shared by 1, 4 and 8 threads, with either sink.
-void RegisterSinkWriters() {
-  auto add = [](const char* writer, auto function) {
+void RegisterSinkWriters(const std::string& scratchDir) {
+  auto add = [](const char* writer, auto function, double bytesPerMessage) {
     benchmark::RegisterBenchmark(
         (std::string("sink/messages/") + writer).c_str(), function,
-        SharedShape(), std::string(kNullDevice))
+        bytesPerMessage)
         ->Threads(1)
         ->Threads(4)
         ->Threads(8)
         ->UseRealTime();
   };
-  add("html_log_sink_mt", WriteOwnRows<HtmlLogSinkWriter>);
-  add("basic_file_sink_mt", WriteOwnRows<BasicFileSinkWriter>);
+  const std::string file = scratchDir + "/sink.htm";
+  add("html_log_sink_mt", LogMessages<HtmlLogSinkWriter>,
+      BytesPerMessage<HtmlLogSinkWriter>(file));
+  add("basic_file_sink_mt", LogMessages<BasicFileSinkWriter>,
+      BytesPerMessage<BasicFileSinkWriter>(file));
+  add("null_sink_mt", LogMessages<NullSinkWriter>, 0.0);
 }
 
 // One log writing `rows` rows from opening to destruction.
@@ -383,7 +396,7 @@ void RegisterBenchmarks(const std::string& scratchDir,
     RegisterPartWriters(tmpfsDir);
   }
   RegisterNumberWriters();
-  RegisterSinkWriters();
+  RegisterSinkWriters(scratchDir);
 }
 
 }  // namespace bench

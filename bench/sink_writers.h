@@ -4,7 +4,9 @@
 #include <spdlog/logger.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/null_sink.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -12,8 +14,9 @@
 #include "tablelog/spdlog_sink.h"
 
 // One spdlog logger shared by worker threads, logging the same messages
-// through tablelog's sink or through spdlog's own file sink. Shaped like the
-// worker writers: a Shared part made once, a Worker each thread makes.
+// through tablelog's sink or through spdlog's own file sink, or into
+// spdlog's null sink, which leaves the logger's own work alone. Shaped like
+// the worker writers: a Shared part made once, a Worker each thread makes.
 namespace bench {
 
 // The fields the table log's rows hold, as a line of spdlog's file sink.
@@ -30,6 +33,8 @@ struct SinkWriter {
     static std::shared_ptr<Sink> MakeSink(const char* path) {
       if constexpr (std::is_same_v<Sink, tablelog::html_log_sink_mt>) {
         return std::make_shared<Sink>(path);
+      } else if constexpr (std::is_same_v<Sink, spdlog::sinks::null_sink_mt>) {
+        return std::make_shared<Sink>();
       } else {
         auto sink = std::make_shared<Sink>(path, true);
         sink->set_pattern(kSinkPattern);
@@ -54,8 +59,28 @@ struct SinkWriter {
   };
 };
 
+// What one message adds to the file of `Writer`'s sink at `path`: the
+// bytes of many messages, less those of a file of none, over their count.
+template <class Writer>
+double BytesPerMessage(const std::string& path) {
+  constexpr int kMessages = 10000;
+  auto fileBytes = [&path](int messages) {
+    {
+      typename Writer::Shared shared(RowShape(), path.c_str());
+      typename Writer::Worker worker(shared, RowShape(), 0);
+      for (int i = 0; i < messages; ++i) worker.Write(i);
+    }
+    return double(std::filesystem::file_size(path));
+  };
+  const double none = fileBytes(0);
+  const double bytes = fileBytes(kMessages) - none;
+  std::filesystem::remove(path);
+  return bytes / kMessages;
+}
+
 using HtmlLogSinkWriter = SinkWriter<tablelog::html_log_sink_mt>;
 using BasicFileSinkWriter = SinkWriter<spdlog::sinks::basic_file_sink_mt>;
+using NullSinkWriter = SinkWriter<spdlog::sinks::null_sink_mt>;
 
 }  // namespace bench
 

@@ -140,11 +140,12 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
                                 numbers + "WriteRow_texts"));
   }
   for (int threads : {1, 4, 8}) {
-    PrintFigure(out,
-                std::to_string(threads) +
-                    " threads rows/s, html_log_sink_mt / basic_file_sink_mt",
-                table.Rate("sink/messages/html_log_sink_mt", threads) /
-                    table.Rate("sink/messages/basic_file_sink_mt", threads));
+    Print(out,
+          std::to_string(threads) +
+              " threads rows/s, html_log_sink_mt / basic_file_sink_mt",
+          table.Rate("sink/messages/html_log_sink_mt", threads) /
+              table.Rate("sink/messages/basic_file_sink_mt", threads),
+          1.2, false);
   }
 
   const double millionRate = table.Rate("scale/rows:1000000/WriteRow_unlocked");

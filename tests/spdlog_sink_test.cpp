@@ -4,7 +4,11 @@
 #include "tablelog/spdlog_sink.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
 #include <spdlog/logger.h>
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +36,8 @@ namespace {
 
 using tablelog::html_log_sink_mt;
 using tablelog::html_log_sink_st;
+using tablelog::SinkColumn;
+using tablelog::SinkOptions;
 namespace level = spdlog::level;
 
 // Local time is UTC in this program, so that a message's time has one text.
@@ -49,12 +55,12 @@ class UtcTime : public ::testing::Environment {
 // thread spdlog numbers 4242.
 spdlog::details::log_msg Message(long long milliseconds,
                                  level::level_enum severity, const char* logger,
-                                 const char* text) {
+                                 const char* text,
+                                 spdlog::source_loc source = {}) {
   const spdlog::log_clock::time_point time(
       std::chrono::duration_cast<spdlog::log_clock::duration>(
           std::chrono::milliseconds(milliseconds)));
-  spdlog::details::log_msg message(time, spdlog::source_loc(), logger, severity,
-                                   text);
+  spdlog::details::log_msg message(time, source, logger, severity, text);
   message.thread_id = 4242;
   return message;
 }
@@ -74,6 +80,18 @@ const std::string kHeader =
     "Level<TH BGCOLOR=\"#FFFFFF\">Logger<TH BGCOLOR=\"#FFFFFF\">Thread"
     "<TH BGCOLOR=\"#FFFFFF\">Message \n";
 const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
+// The document up to its table's first row.
+const std::string kDocumentStart = kHeader.substr(0, kHeader.find("<TR"));
+
+// A header row takes its place in the rows' alternating colours.
+std::string HeaderRow(const std::vector<std::string>& headings,
+                      const std::string& background = "#FFFFFF") {
+  std::string row = "<TR ALIGN=\"CENTER\">";
+  for (const std::string& heading : headings) {
+    row += "<TH BGCOLOR=\"" + background + "\">" + heading;
+  }
+  return row + " \n";
+}
 
 std::string Row(const std::string& background,
                 const std::vector<std::string>& texts) {
@@ -135,6 +153,249 @@ TEST(SpdlogSink, ColoursAreSettable) {
                 Row("#FFFFFF", {time, "warning", "a", "4242", "plain"}) +
                 Row("#FF9980", {time, "error", "a", "4242", "still its own"}) +
                 kTrailer);
+}
+
+// A table of column sets: each set's header row and rows, byte for byte,
+// with a message from a call site and one without.
+TEST(SpdlogSink, WritesTheColumnsOfItsOptions) {
+  const spdlog::source_loc site("src/job.cpp", 81, "Run");
+  const spdlog::source_loc lineOnly("job.cpp", 7, nullptr);
+  struct Case {
+    std::vector<SinkColumn> columns;
+    std::vector<std::string> headings;
+    std::vector<std::string> first;   // info, from `site`
+    std::vector<std::string> second;  // warning, from no call site
+    std::vector<std::string> third;   // error, from `lineOnly`
+  };
+  const std::string time = "2023-11-14 22:13:20.007";
+  const std::vector<Case> cases = {
+      {{SinkColumn::Message}, {"Message"}, {"a &lt;b&gt;"}, {"c"}, {"d"}},
+      {{SinkColumn::Source, SinkColumn::Level, SinkColumn::Message},
+       {"Source", "Level", "Message"},
+       {"src/job.cpp:81 Run", "info", "a &lt;b&gt;"},
+       {"", "warning", "c"},
+       {"job.cpp:7", "error", "d"}},
+      {{SinkColumn::Thread, SinkColumn::Logger, SinkColumn::Time,
+        SinkColumn::Message, SinkColumn::Source, SinkColumn::Level},
+       {"Thread", "Logger", "Time", "Message", "Source", "Level"},
+       {"4242", "app", time, "a &lt;b&gt;", "src/job.cpp:81 Run", "info"},
+       {"4242", "app", time, "c", "", "warning"},
+       {"4242", "db", time, "d", "job.cpp:7", "error"}},
+      {{SinkColumn::Level, SinkColumn::Level},
+       {"Level", "Level"},
+       {"info", "info"},
+       {"warning", "warning"},
+       {"error", "error"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.headings.size());
+    testsupport::TempDir dir;
+    const std::string path = dir.File("columns.htm");
+    {
+      SinkOptions layout;
+      layout.columns = test.columns;
+      html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+      sink.log(Message(1700000000007, level::info, "app", "a <b>", site));
+      sink.log(Message(1700000000007, level::warn, "app", "c"));
+      sink.log(Message(1700000000007, level::err, "db", "d", lineOnly));
+    }
+    EXPECT_EQ(testsupport::ReadFile(path),
+              kDocumentStart + HeaderRow(test.headings) +
+                  Row("#F0F0F0", test.first) + Row("#FFE680", test.second) +
+                  Row("#FF9980", test.third) + kTrailer);
+  }
+}
+
+TEST(SpdlogSink, ListsNoColumnsAndThrows) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("none.htm");
+  SinkOptions layout;
+  layout.columns.clear();
+  EXPECT_THROW(
+      html_log_sink_st(path, html_log_sink_st::default_options(), layout),
+      spdlog::spdlog_ex);
+}
+
+// The caption is a text of the document: escaped, above the header row.
+TEST(SpdlogSink, WritesTheCaptionEscaped) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("caption.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Message};
+    layout.caption = "build <7> & \"run\" at 12:00";
+    html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+    sink.log(Message(1700000000007, level::info, "app", "one"));
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart +
+                "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">build &lt;7&gt; "
+                "&amp; &quot;run&quot; at 12:00</FONT></CAPTION>\n" +
+                HeaderRow({"Message"}) + Row("#F0F0F0", {"one"}) + kTrailer);
+}
+
+// Sets the zone of local time for its lifetime; the program's is UTC.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) { Set(zone); }
+  ~TimeZone() { Set("UTC"); }
+  TimeZone(const TimeZone&) = delete;
+  TimeZone& operator=(const TimeZone&) = delete;
+
+ private:
+  static void Set(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+};
+
+// One fixed time, 2023-11-14 22:13:20.007250 UTC, in local time or UTC, to
+// the millisecond or the microsecond, in zones east and west of UTC, with
+// the zone named in the heading or not.
+TEST(SpdlogSink, WritesLocalTimeOrUtc) {
+  using spdlog::pattern_time_type;
+  struct Case {
+    const char* zone;  // POSIX TZ: "TST-01:30" is 01:30 east of UTC
+    pattern_time_type type;
+    bool zoneInHeading;
+    bool microseconds;
+    std::string heading;
+    std::string time;
+  };
+  const std::vector<Case> cases = {
+      {"UTC", pattern_time_type::local, false, false, "Time",
+       "2023-11-14 22:13:20.007"},
+      {"UTC", pattern_time_type::local, true, false, "Time (UTC+00:00)",
+       "2023-11-14 22:13:20.007"},
+      {"TST-01:30", pattern_time_type::local, true, false, "Time (UTC+01:30)",
+       "2023-11-14 23:43:20.007"},
+      {"TST-01:30", pattern_time_type::local, false, true, "Time",
+       "2023-11-14 23:43:20.007250"},
+      {"TST+05", pattern_time_type::local, true, true, "Time (UTC-05:00)",
+       "2023-11-14 17:13:20.007250"},
+      {"TST-01:30", pattern_time_type::utc, false, false, "Time (UTC)",
+       "2023-11-14 22:13:20.007"},
+      {"TST+05", pattern_time_type::utc, true, true, "Time (UTC)",
+       "2023-11-14 22:13:20.007250"},
+  };
+  const spdlog::log_clock::time_point time(
+      std::chrono::duration_cast<spdlog::log_clock::duration>(
+          std::chrono::microseconds(1700000000007250)));
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::string(test.zone) + " " + test.heading);
+    const TimeZone zone(test.zone);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("time.htm");
+    {
+      SinkOptions layout;
+      layout.columns = {SinkColumn::Time, SinkColumn::Message};
+      layout.timeType = test.type;
+      layout.zoneInHeading = test.zoneInHeading;
+      layout.microseconds = test.microseconds;
+      html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+      spdlog::details::log_msg message(time, {}, "app", level::info, "now");
+      sink.log(message);
+      // A second later, past the second the sink composed once.
+      message.time += std::chrono::seconds(1);
+      sink.log(message);
+    }
+    std::string later = test.time;
+    later[18] = char(later[18] + 1);  // 20 seconds, then 21
+    EXPECT_EQ(testsupport::ReadFile(path),
+              kDocumentStart + HeaderRow({test.heading, "Message"}) +
+                  Row("#F0F0F0", {test.time, "now"}) +
+                  Row("#FFFFFF", {later, "now"}) + kTrailer);
+  }
+}
+
+// Sinks that a thread logs to in turn keep their own time: the text a
+// thread composes once a second is local time for one and UTC for the
+// other.
+TEST(SpdlogSink, SinksOfOneThreadKeepTheirOwnTime) {
+  const TimeZone zone("TST-01:30");
+  testsupport::TempDir dir;
+  const std::string localPath = dir.File("local.htm");
+  const std::string utcPath = dir.File("utc.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Time};
+    html_log_sink_mt local(localPath, html_log_sink_mt::default_options(),
+                           layout);
+    layout.timeType = spdlog::pattern_time_type::utc;
+    html_log_sink_mt utc(utcPath, html_log_sink_mt::default_options(), layout);
+    for (int i = 0; i < 2; ++i) {
+      local.log(Message(1700000000007, level::info, "app", "a"));
+      utc.log(Message(1700000000007, level::info, "app", "a"));
+    }
+  }
+  EXPECT_EQ(testsupport::ReadFile(localPath),
+            kDocumentStart + HeaderRow({"Time"}) +
+                Row("#F0F0F0", {"2023-11-14 23:43:20.007"}) +
+                Row("#FFFFFF", {"2023-11-14 23:43:20.007"}) + kTrailer);
+  EXPECT_EQ(testsupport::ReadFile(utcPath),
+            kDocumentStart + HeaderRow({"Time (UTC)"}) +
+                Row("#F0F0F0", {"2023-11-14 22:13:20.007"}) +
+                Row("#FFFFFF", {"2023-11-14 22:13:20.007"}) + kTrailer);
+}
+
+// SPDLOG_INFO gives its file, line and function; a call without a site
+// leaves the column empty.
+TEST(SpdlogSink, SourceColumnShowsTheCallSite) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("source.htm");
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Source, SinkColumn::Message};
+  int line = 0;
+  {
+    auto logger = std::make_shared<spdlog::logger>(
+        "source", std::make_shared<html_log_sink_st>(
+                      path, html_log_sink_st::default_options(), layout));
+    const std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+    spdlog::set_default_logger(logger);
+    SPDLOG_INFO("from the macro");
+    line = __LINE__ - 1;
+    logger->info("from a plain call");
+    spdlog::set_default_logger(previous);
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart + HeaderRow({"Source", "Message"}) +
+                Row("#F0F0F0", {std::string(__FILE__) + ":" +
+                                    std::to_string(line) + " TestBody",
+                                "from the macro"}) +
+                Row("#FFFFFF", {"", "from a plain call"}) + kTrailer);
+}
+
+// A pattern or formatter set on the sink fills the Message column, without
+// its line end, and a new header row says so before the next row; the
+// default pattern spdlog gives the loggers it registers leaves the payload.
+TEST(SpdlogSink, FormatterFillsTheMessageColumn) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("formatted.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Level, SinkColumn::Message};
+    auto sink = std::make_shared<html_log_sink_st>(
+        path, html_log_sink_st::default_options(), layout);
+    auto logger = std::make_shared<spdlog::logger>("fmt", sink);
+    spdlog::initialize_logger(logger);  // spdlog's default pattern
+    logger->info("payload <1>");
+    logger->set_pattern("[%n/%l] %v");
+    logger->warn("payload <2>");
+    logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
+        "%v!", spdlog::pattern_time_type::local, "\r\n"));
+    logger->info("payload 3");
+    sink->set_formatter(std::make_unique<spdlog::pattern_formatter>());
+    logger->info("payload 4");
+    spdlog::drop("fmt");
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart + HeaderRow({"Level", "Message"}) +
+                Row("#F0F0F0", {"info", "payload &lt;1&gt;"}) +
+                HeaderRow({"Level", "Formatted message"}) +
+                Row("#FFE680", {"warning", "[fmt/warning] payload &lt;2&gt;"}) +
+                Row("#FFFFFF", {"info", "payload 3!"}) +
+                HeaderRow({"Level", "Message"}, "#F0F0F0") +
+                Row("#FFFFFF", {"info", "payload 4"}) + kTrailer);
 }
 
 // The sink opens its document with the options it is given: in parts, each
@@ -366,6 +627,189 @@ TEST(SpdlogSink, FourThreadsInChromium) {
   ExpectEveryMessage(rows, ids);
 }
 
+// In parts, every part is a document an HTML5 parser reads with the
+// sink's header row first, its own columns named, and then its share of
+// the messages in order.
+TEST(SpdlogSink, EveryPartParsesWithTheHeaderRowFirst) {
+  if (std::string(TABLELOG_HTML5LIB_PYTHON).empty()) {
+    const char* why =
+        "no Python with html5lib was found: install python3-html5lib";
+    if (Required("TABLELOG_REQUIRE_HTML5LIB")) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  testsupport::TempDir dir;
+  tablelog::OpenOptions options = html_log_sink_st::default_options();
+  options.partBytes = 2048;
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Level, SinkColumn::Source, SinkColumn::Message,
+                    SinkColumn::Time};
+  layout.timeType = spdlog::pattern_time_type::utc;
+  layout.caption = "run <1>";
+  const spdlog::source_loc site("worker.cpp", 12, "Work");
+  constexpr int kMessages = 60;
+  {
+    html_log_sink_st sink(dir.File("sink.htm"), options, layout);
+    for (int i = 0; i < kMessages; ++i) {
+      const std::string text = "message <" + std::to_string(i) + ">";
+      sink.log(
+          Message(1700000000000 + i, level::info, "app", text.c_str(), site));
+    }
+  }
+  const char* headings[] = {"Level", "Source", "Message", "Time (UTC)"};
+  int messages = 0;
+  int parts = 0;
+  for (int k = 1;; ++k) {
+    const std::string path =
+        (dir.Path() / testsupport::PartFile("sink", k)).string();
+    if (!std::filesystem::exists(path)) break;
+    ++parts;
+    std::string errors;
+    const std::optional<Rows> rows = Html5Rows(path, errors);
+    ASSERT_TRUE(rows) << errors;
+    ASSERT_GE(rows->size(), 2u) << "part " << k;
+    ASSERT_EQ((*rows)[0].size(), 4u) << "part " << k;
+    for (std::size_t c = 0; c < 4; ++c) {
+      EXPECT_EQ((*rows)[0][c].tag, "th") << "part " << k;
+      EXPECT_EQ((*rows)[0][c].text, headings[c]) << "part " << k;
+    }
+    for (std::size_t r = 1; r < rows->size(); ++r, ++messages) {
+      const std::vector<Cell>& row = (*rows)[r];
+      ASSERT_EQ(row.size(), 4u) << "part " << k << " row " << r;
+      EXPECT_EQ(row[0].tag, "td");
+      EXPECT_EQ(row[1].text, "worker.cpp:12 Work");
+      EXPECT_EQ(row[2].text, "message <" + std::to_string(messages) + ">");
+    }
+  }
+  EXPECT_GE(parts, 3);
+  EXPECT_EQ(messages, kMessages);
+}
+
+// The messages of a document whose columns are Thread and Message, each
+// "p<producer> #<number>", as (thread id, producer, number); a row of any
+// other form fails the test.
+struct Logged {
+  std::size_t thread;
+  int producer;
+  int number;
+};
+std::vector<Logged> LoggedMessages(const std::string& path) {
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]{6})\">(\\d+)"
+      "<TD BGCOLOR=\"#\\1\">p(\\d) #(\\d+) \n");
+  std::vector<Logged> logged;
+  const std::vector<std::string> rows =
+      testsupport::Rows(testsupport::ReadFile(path));
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::smatch cells;
+    if (!std::regex_match(rows[r], cells, rowForm)) {
+      ADD_FAILURE() << "not a whole row: " << rows[r];
+      continue;
+    }
+    logged.push_back(
+        {std::stoul(cells[2]), std::stoi(cells[3]), std::stoi(cells[4])});
+  }
+  return logged;
+}
+
+SinkOptions ThreadAndMessage() {
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Thread, SinkColumn::Message};
+  return layout;
+}
+
+// The logger's pool thread writes what a synchronous logger writes from the
+// thread that logs: the same bytes, source locations and thread ids too.
+TEST(SpdlogSink, AsyncLoggerWritesTheRowsOfASynchronousOne) {
+  testsupport::TempDir dir;
+  SinkOptions layout;
+  layout.columns = {SinkColumn::Level, SinkColumn::Logger, SinkColumn::Thread,
+                    SinkColumn::Source, SinkColumn::Message};
+  auto logAll = [](spdlog::logger& logger) {
+    logger.set_level(level::trace);
+    for (int i = 0; i < 300; ++i) {
+      logger.log(spdlog::source_loc(__FILE__, __LINE__, "Producer"),
+                 kLevels[i % 6], "message {} <{}>", i, i * i);
+    }
+  };
+  const std::string syncPath = dir.File("sync.htm");
+  const std::string asyncPath = dir.File("async.htm");
+  {
+    spdlog::logger logger(
+        "same", std::make_shared<html_log_sink_mt>(
+                    syncPath, html_log_sink_mt::default_options(), layout));
+    logAll(logger);
+  }
+  {
+    auto pool = std::make_shared<spdlog::details::thread_pool>(64, 1);
+    auto logger = std::make_shared<spdlog::async_logger>(
+        "same",
+        std::make_shared<html_log_sink_mt>(
+            asyncPath, html_log_sink_mt::default_options(), layout),
+        pool);
+    logAll(*logger);
+    // The pool writes what is queued and joins its thread; the sink then
+    // ends its document here, after the join, which ThreadSanitizer sees
+    // where it cannot see into spdlog's library.
+    pool.reset();
+    logger.reset();
+  }
+  const std::string written = testsupport::ReadFile(syncPath);
+  EXPECT_EQ(testsupport::Rows(written).size(), 301u);
+  EXPECT_EQ(testsupport::ReadFile(asyncPath), written);
+}
+
+// Four producers log through one async logger whose queue is far smaller
+// than what they log. Blocking, every message arrives exactly once; with
+// overrun_oldest the queue drops the oldest messages when full, so what
+// arrives is each producer's messages in order and whole, and with the
+// pool's count of dropped messages adds up to all of them.
+TEST(SpdlogSink, AsyncLoggerWithFourProducers) {
+  constexpr int kProducers = 4;
+  constexpr int kMessages = 2500;
+  const std::pair<spdlog::async_overflow_policy, const char*> policies[] = {
+      {spdlog::async_overflow_policy::block, "block"},
+      {spdlog::async_overflow_policy::overrun_oldest, "overrun_oldest"}};
+  for (const auto& [policy, name] : policies) {
+    SCOPED_TRACE(name);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("async.htm");
+    std::vector<std::size_t> ids(kProducers);
+    std::size_t dropped = 0;
+    {
+      auto pool = std::make_shared<spdlog::details::thread_pool>(16, 1);
+      auto logger = std::make_shared<spdlog::async_logger>(
+          "async",
+          std::make_shared<html_log_sink_mt>(
+              path, html_log_sink_mt::default_options(), ThreadAndMessage()),
+          pool, policy);
+      std::vector<std::thread> producers;
+      for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&logger, &ids, p] {
+          ids[std::size_t(p)] = spdlog::details::os::thread_id();
+          for (int i = 0; i < kMessages; ++i) logger->info("p{} #{}", p, i);
+        });
+      }
+      for (std::thread& producer : producers) producer.join();
+      dropped = pool->overrun_counter();
+      pool.reset();
+      logger.reset();
+    }
+    std::vector<int> next(kProducers, 0);
+    const std::vector<Logged> logged = LoggedMessages(path);
+    for (const Logged& message : logged) {
+      ASSERT_TRUE(message.producer >= 0 && message.producer < kProducers);
+      const std::size_t p = std::size_t(message.producer);
+      EXPECT_EQ(message.thread, ids[p]);
+      ASSERT_GE(message.number, next[p]) << "p" << p << " out of order";
+      next[p] = message.number + 1;
+    }
+    EXPECT_EQ(logged.size() + dropped, std::size_t(kProducers * kMessages));
+    if (policy == spdlog::async_overflow_policy::block) {
+      EXPECT_EQ(dropped, 0u);
+    }
+  }
+}
+
 // Threads log warnings through one sink while another changes the warnings'
 // colour again and again, the k-th time to kFirstColour + k. Under
 // ThreadSanitizer a set_color that wrote the colours without the sink's
@@ -429,6 +873,95 @@ TEST(SpdlogSink, ColoursChangeWhileThreadsLog) {
     EXPECT_EQ(next[std::size_t(t)], kMessages) << "thread " << t;
   }
   EXPECT_EQ(line, "") << "the trailer follows the last row";
+}
+
+// A pattern set while threads log: every row before the new header row is
+// a payload, every row after it formatted, and each thread's messages come
+// in its order.
+TEST(SpdlogSink, PatternChangesBetweenRowsWhileThreadsLog) {
+  constexpr int kLoggers = 3;
+  constexpr int kMessages = 3000;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("pattern.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Message};
+    spdlog::logger logger(
+        "pattern", std::make_shared<html_log_sink_mt>(
+                       path, html_log_sink_mt::default_options(), layout));
+    std::atomic<int> logged{0};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < kLoggers; ++t) {
+      loggers.emplace_back([&, t] {
+        for (int i = 0; i < kMessages; ++i) {
+          logger.info("t{} #{}", t, i);
+          ++logged;
+        }
+      });
+    }
+    while (logged < kMessages) std::this_thread::yield();
+    logger.set_pattern("~%v");
+    for (std::thread& thread : loggers) thread.join();
+  }
+  const std::vector<std::string> rows =
+      testsupport::Rows(testsupport::ReadFile(path));
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#[0-9A-F]{6}\">"
+      "(~?)t(\\d) #(\\d+) \n");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0], HeaderRow({"Message"}));
+  std::vector<int> next(kLoggers, 0);
+  int headers = 0;
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    if (testsupport::IsHeaderRow(rows[r])) {
+      EXPECT_NE(rows[r].find(">Formatted message \n"), std::string::npos);
+      ++headers;
+      continue;
+    }
+    std::smatch cells;
+    ASSERT_TRUE(std::regex_match(rows[r], cells, rowForm)) << rows[r];
+    EXPECT_EQ(cells[1] == "~", headers == 1) << rows[r];
+    const std::size_t t = std::stoul(cells[2]);
+    ASSERT_LT(t, std::size_t(kLoggers));
+    ASSERT_EQ(std::stoi(cells[3]), next[t]++) << rows[r];
+  }
+  EXPECT_EQ(headers, 1);
+  for (int t = 0; t < kLoggers; ++t) {
+    EXPECT_EQ(next[std::size_t(t)], kMessages) << "thread " << t;
+  }
+}
+
+// A thread's last destructors may still log: past the end of the texts the
+// sink keeps for the thread, the message is written with the sink's own.
+TEST(SpdlogSink, LogsFromAThreadsLastDestructors) {
+  struct LogsWhenDestroyed {
+    spdlog::logger* logger = nullptr;
+    ~LogsWhenDestroyed() {
+      if (logger != nullptr) logger->info("from the thread's end");
+    }
+  };
+  testsupport::TempDir dir;
+  const std::string path = dir.File("ending.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Source, SinkColumn::Message};
+    spdlog::logger logger(
+        "ending", std::make_shared<html_log_sink_mt>(
+                      path, html_log_sink_mt::default_options(), layout));
+    logger.info("first");
+    std::thread([&logger] {
+      // Made before the sink's texts of this thread, so destroyed after.
+      static thread_local LogsWhenDestroyed last;
+      last.logger = &logger;
+      logger.log(spdlog::source_loc("thread.cpp", 3, "Run"), level::info,
+                 "from the thread");
+    }).join();
+  }
+  EXPECT_EQ(testsupport::ReadFile(path),
+            kDocumentStart + HeaderRow({"Source", "Message"}) +
+                Row("#F0F0F0", {"", "first"}) +
+                Row("#FFFFFF", {"thread.cpp:3 Run", "from the thread"}) +
+                Row("#F0F0F0", {"", "from the thread&#39;s end"}) + kTrailer);
 }
 
 // Rows wait in the stream's buffer until a flush, which lets a reader see
