@@ -6,6 +6,7 @@
 // basic_file_sink_mt, on the null device and on a file on a tmpfs.
 //
 //   tablelog_thread_sweep [seconds a run, 0.5] [runs a case, 3]
+//                         [thread counts, 1,2,4,8 and the processors]
 //
 // Each case runs untimed for its rates (the median run is reported) and
 // then again with every call timed for its latencies (all runs together),
@@ -207,6 +208,13 @@ int main(int argc, char** argv) {
   std::vector<int> threadCounts{1, 2, 4, 8};
   const int processors = int(std::thread::hardware_concurrency());
   if (processors > 8) threadCounts.push_back(processors);
+  if (argc > 3) {
+    threadCounts.clear();
+    std::istringstream counts(argv[3]);
+    for (std::string count; std::getline(counts, count, ',');) {
+      threadCounts.push_back(std::max(1, std::atoi(count.c_str())));
+    }
+  }
 
   std::printf("%s; load average %s at the start; %g s a run, %d runs a case\n",
               bench::Processors().c_str(), bench::LoadAverage().c_str(),
