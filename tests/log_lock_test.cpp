@@ -132,6 +132,35 @@ TEST(CriticalSectionLock, ASecondThreadWaitsForTheFirstToGiveItUp) {
   EXPECT_TRUE(secondHolds);
 }
 
+// Once shared, a thread that waits longer than it spins sleeps, and must be
+// woken when the holder gives the lock up.
+TEST(CriticalSectionLock, WakesAWaiterThatSleptWhileTheLockWasHeld) {
+  CriticalSectionLock lock;
+  { LockGuard first(&lock); }
+  std::thread([&] { LockGuard second(&lock); }).join();  // now shared
+  std::atomic<bool> waiterHolds{false};
+  std::thread waiter;
+  {
+    LockGuard guard(&lock);
+    waiter = std::thread([&] {
+      LockGuard hold(&lock);
+      waiterHolds = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(waiterHolds);
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!waiterHolds && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!waiterHolds) {
+    waiter.detach();  // asleep for good: joining would never return
+    FAIL() << "the sleeping waiter was never woken";
+  }
+  waiter.join();
+}
+
 // Threads that join a lock one thread has used alone for a while, while it
 // goes on using it.
 TEST(CriticalSectionLock, ExcludesThreadsThatJoinTheFirstMidway) {

@@ -215,7 +215,15 @@ class OwnedUntilShared {
   void Share() noexcept {
     shared_.store(true, std::memory_order_relaxed);
     FenceOtherThreads();
-    while (ownerHolds_.load(std::memory_order_acquire)) CpuRelax();
+    // The owner may hold the lock for as long as any holder may, for a slow
+    // write: after a row's time this thread lets others run.
+    for (int spins = 0; ownerHolds_.load(std::memory_order_acquire); ++spins) {
+      if (spins < 1000) {
+        CpuRelax();
+      } else {
+        sched_yield();
+      }
+    }
   }
 
   std::atomic<std::uintptr_t> owner_{kNoOwner};
