@@ -1,9 +1,11 @@
 // Worker threads writing rows of texts of their own into one destination,
 // from one thread to as many as the machine has processors: rows per second
 // of all threads together, the share of the slowest thread, and how long one
-// call takes (p50, p99, p99.9, max), for the log, for N threads calling
-// fwrite on one shared stream (the N-thread floor) and for spdlog's
-// basic_file_sink_mt, on the null device and on a file on a tmpfs.
+// call takes (p50, p99, p99.9, max), for the log's row of texts, for its
+// column texts and row under a mutex of the caller's (every call taking the
+// log's lock too), for N threads calling fwrite on one shared stream (the
+// N-thread floor) and for spdlog's basic_file_sink_mt, on the null device
+// and on a file on a tmpfs.
 //
 //   tablelog_thread_sweep [seconds a run, 0.5] [runs a case, 3]
 //                         [thread counts, 1,2,4,8 and the processors]
@@ -188,6 +190,10 @@ void Sweep(const std::string& name, const std::string& path,
   };
   sweepOne("WriteRow_texts", [&](std::size_t i) {
     return Measure<TextsWriter>(path, threadCounts[i], seconds, runs);
+  });
+  sweepOne("columns_mutex", [&](std::size_t i) {
+    return Measure<ColumnsUnderMutexWriter>(path, threadCounts[i], seconds,
+                                            runs);
   });
   sweepOne("floor", [&](std::size_t i) { return floors[i]; });
   sweepOne("spdlog_mt", [&](std::size_t i) {

@@ -197,10 +197,14 @@ class OwnedUntilShared {
   }
 
   // The first thread to take the lock becomes its owner; any other takes
-  // the word, and the first of them to do so shares the lock.
+  // the word, and the first of them to do so shares the lock. Only loads
+  // until the lock has no owner: a compare-and-swap that fails still takes
+  // the line from the thread that holds the word.
   [[gnu::noinline]] void TakeOtherwise() noexcept {
     std::uintptr_t owner = kNoOwner;
-    if (CanFenceOtherThreads() &&
+    if (!shared_.load(std::memory_order_relaxed) &&
+        owner_.load(std::memory_order_relaxed) == kNoOwner &&
+        CanFenceOtherThreads() &&
         owner_.compare_exchange_strong(owner, Self(),
                                        std::memory_order_relaxed) &&
         TakeAsOwner()) {
