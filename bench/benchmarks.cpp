@@ -292,6 +292,10 @@ void RegisterRowWriters(const std::string& prefix, const RowShape& shape,
   }
   cases.push_back(add("WriteRow_safe", WriteRows<LogWriter<true>>));
   if (withUnlockedLog) {
+    cases.push_back(
+        add("WriteRow_columns_unlocked", WriteRows<LogWriter<false, true>>));
+    cases.push_back(
+        add("WriteRow_columns_safe", WriteRows<LogWriter<true, true>>));
     cases.push_back(add("WriteRow_texts", WriteRows<TextsLogWriter>));
     cases.push_back(
         add("WriteRow_texts_unlocked", WriteRows<UnlockedTextsLogWriter>));

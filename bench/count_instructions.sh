@@ -14,7 +14,7 @@ driver=${1:?usage: count_instructions.sh DRIVER [ROWS1 ROWS2]}
 rows1=${2:-20000}
 rows2=${3:-120000}
 [[ -x $driver ]] || { echo "not an executable: $driver" >&2; exit 1; }
-shapes=(column-texts texts texts-parts cells font8 escaped8 span)
+shapes=(column-texts column-texts-safe texts texts-parts cells font8 escaped8 span)
 
 # Rows go to the null device, but those of a document in parts go to a file
 # of their own, whose later parts are named after it: on a tmpfs where there
@@ -42,13 +42,13 @@ instructions() {
   awk '/== Collected :/ { print $NF }' <<<"$report"
 }
 
-printf '%-13s %14s %14s %10s\n' shape "Ir($rows1)" "Ir($rows2)" Ir/row
+printf '%-17s %14s %14s %10s\n' shape "Ir($rows1)" "Ir($rows2)" Ir/row
 for shape in "${shapes[@]}"; do
   ir1=$(instructions "$shape" "$rows1")
   ir2=$(instructions "$shape" "$rows2")
   awk -v shape="$shape" -v ir1="$ir1" -v ir2="$ir2" \
     -v rows1="$rows1" -v rows2="$rows2" 'BEGIN {
-      printf "%-13s %14d %14d %10.1f\n", shape, ir1, ir2,
+      printf "%-17s %14d %14d %10.1f\n", shape, ir1, ir2,
              (ir2 - ir1) / (rows2 - rows1)
     }'
 done

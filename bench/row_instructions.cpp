@@ -1,7 +1,8 @@
-// Writes rows of one shape through an unlocked log, so that callgrind can
-// count what a row costs: bench/count_instructions.sh runs it for two row
-// counts and divides the difference by the difference of the rows, which
-// cancels the start-up. Each log is set up as the unlocked writers of
+// Writes rows of one shape through an unlocked log (a thread-safe one for
+// column-texts-safe), so that callgrind can count what a row costs:
+// bench/count_instructions.sh runs it for two row counts and divides the
+// difference by the difference of the rows, which cancels the start-up.
+// Each log is set up as the unlocked writers of
 // bench/row_writers.h set up theirs, with the same 10-byte texts; a shape
 // in parts writes them as those writers' parts of 8 MiB.
 #include <cstddef>
@@ -20,8 +21,8 @@ using tablelog::HtmlLog;
 using tablelog::RowKind;
 
 // How the log is opened: the positional Open (the first documents' bytes),
-// or OpenOptions with or without escaping.
-enum class Opening { Positional, Unescaped, Escaped };
+// thread-safe or not, or OpenOptions with or without escaping.
+enum class Opening { Positional, PositionalThreadSafe, Unescaped, Escaped };
 
 struct RowTexts {
   std::vector<std::string> texts;
@@ -70,6 +71,8 @@ bool WriteSpan(HtmlLog& log, const RowTexts& /*row*/) {
 constexpr Shape kShapes[] = {
     {"column-texts", 3, Opening::Positional, WriteColumnTexts,
      "SetColumnText for each of 3 columns, then WriteRow()"},
+    {"column-texts-safe", 3, Opening::PositionalThreadSafe, WriteColumnTexts,
+     "as column-texts, on a thread-safe log"},
     {"texts", 3, Opening::Unescaped, WriteTexts,
      "WriteRow(texts, 3): 3 texts given with the call"},
     {"texts-parts", 3, Opening::Unescaped, WriteTexts,
@@ -93,8 +96,10 @@ const Shape* FindShape(std::string_view name) {
 }
 
 bool Open(HtmlLog& log, const Shape& shape, const char* path) {
-  if (shape.opening == Opening::Positional) {
-    return log.Open(path, false, tablelog::OpenMode::Overwrite);
+  if (shape.opening == Opening::Positional ||
+      shape.opening == Opening::PositionalThreadSafe) {
+    return log.Open(path, shape.opening == Opening::PositionalThreadSafe,
+                    tablelog::OpenMode::Overwrite);
   }
   tablelog::OpenOptions options;
   options.threadSafe = false;
@@ -124,7 +129,7 @@ int Usage(const char* program) {
   std::fprintf(stderr, "usage: %s SHAPE ROWS [PATH]\n", program);
   std::fprintf(stderr, "writes ROWS rows to PATH (/dev/null); shapes:\n");
   for (const Shape& shape : kShapes) {
-    std::fprintf(stderr, "  %-13s %s\n", shape.name, shape.description);
+    std::fprintf(stderr, "  %-17s %s\n", shape.name, shape.description);
   }
   std::fprintf(stderr,
                "parts after the first are named after PATH: the null "

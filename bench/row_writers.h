@@ -22,28 +22,36 @@
 namespace bench {
 
 // The library under test. The log counts rows itself, so `row` is unused.
-template <bool threadSafe>
+// With `textsEachRow`, every row sets each column's text first, as a
+// caller does whose rows differ: one lock round trip a column more.
+template <bool threadSafe, bool textsEachRow = false>
 class LogWriter {
  public:
-  LogWriter(const RowShape& rowShape, const char* path) : shape(rowShape) {
+  LogWriter(const RowShape& rowShape, const char* path)
+      : shape(rowShape), texts(shape.Texts()) {
     if (!log.Open(path, threadSafe, tablelog::OpenMode::Overwrite) ||
         !log.BeginTable(shape.columns, nullptr, 1, 100,
                         tablelog::TableAlign::Center) ||
         !log.SetColumnWidth(0, kFirstColumnWidthPercent, false)) {
       throw std::runtime_error(std::string("cannot open a log on ") + path);
     }
-    const std::vector<std::string> texts = shape.Texts();
+    SetTexts();
+  }
+
+  void Write(int /*row*/) {
+    if (textsEachRow) SetTexts();
+    log.WriteRow(shape.font ? &kFont : nullptr, shape.kind);
+  }
+
+ private:
+  void SetTexts() {
     for (int i = 0; i < shape.columns; ++i) {
       log.SetColumnText(i, texts[std::size_t(i)].c_str());
     }
   }
 
-  void Write(int /*row*/) {
-    log.WriteRow(shape.font ? &kFont : nullptr, shape.kind);
-  }
-
- private:
   RowShape shape;
+  std::vector<std::string> texts;
   tablelog::HtmlLog log;
 };
 

@@ -49,6 +49,8 @@ bool WritersWriteSameBytes(const std::string& scratchDir, std::ostream& out) {
     const std::string expected = LogRowsOf(shape, path);
     const std::pair<const char*, std::string> baselines[] = {
         {"WriteRow_safe", LogRowsOf(shape, path)},
+        {"WriteRow_columns_safe",
+         LogRowsOf<LogWriter<true, true>>(shape, path)},
         {"WriteRow_texts", LogRowsOf<TextsLogWriter>(shape, path)},
         {"WriteRow_texts_unlocked",
          LogRowsOf<UnlockedTextsLogWriter>(shape, path)},

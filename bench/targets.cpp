@@ -111,6 +111,10 @@ void PrintTargets(const RateTable& table, std::ostream& out) {
               table.CostRatio(shape + "WriteRow_safe",
                               shape + "WriteRow_unlocked"),
               1.15);
+        Print(out, shape + " safe/unlocked, column texts set each row",
+              table.CostRatio(shape + "WriteRow_columns_safe",
+                              shape + "WriteRow_columns_unlocked"),
+              1.15);
         Print(out, shape + " safe/unlocked, rows of texts",
               table.CostRatio(shape + "WriteRow_texts",
                               shape + "WriteRow_texts_unlocked"),

@@ -99,10 +99,10 @@ struct HtmlLog::State {
     explicit GateClosed(State& owner) noexcept TABLELOG_REQUIRES(owner.lock_)
         TABLELOG_ACQUIRE(owner.gate_)
         : state_(owner) {
-      if (state_.gated_) state_.TakeBlockBack();
+      if (state_.GateMayOpen()) state_.TakeBlockBack();
     }
     ~GateClosed() TABLELOG_RELEASE() {
-      if (state_.gated_) state_.OpenGate();
+      if (state_.GateMayOpen()) state_.OpenGate();
     }
     GateClosed(const GateClosed&) = delete;
     GateClosed& operator=(const GateClosed&) = delete;
@@ -175,6 +175,11 @@ struct HtmlLog::State {
   std::error_code StreamError() const noexcept
       TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
 
+  // The gate opens only once rows of texts came from a second thread, and
+  // stays closed until then: a thread alone neither closes nor opens it.
+  bool GateMayOpen() const noexcept {
+    return gated_ && shared_.load(std::memory_order_relaxed);
+  }
   // Closes the gate, commits to the document what the rows that passed it
   // added, and takes over their count.
   void TakeBlockBack() noexcept

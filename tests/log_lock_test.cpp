@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,85 @@ TEST(CriticalSectionLock, ExcludesOtherThreads) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(counter, 8 * 20000);
+}
+
+// The first thread to take a lock holds it cheaply until a second wants it:
+// the second must wait for the first, even when the first held it before
+// the second ever asked.
+TEST(CriticalSectionLock, ASecondThreadWaitsForTheFirstToGiveItUp) {
+  CriticalSectionLock lock;
+  for (int round = 0; round < 3; ++round) {
+    LockGuard warmUp(&lock);  // the first thread's, alone
+  }
+  std::atomic<bool> secondHolds{false};
+  std::thread second;
+  {
+    LockGuard guard(&lock);
+    second = std::thread([&] {
+      LockGuard hold(&lock);
+      secondHolds = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(secondHolds) << "taken while the first thread held it";
+  }
+  second.join();
+  EXPECT_TRUE(secondHolds);
+}
+
+// Once shared, a thread that waits longer than it spins sleeps, and must be
+// woken when the holder gives the lock up.
+TEST(CriticalSectionLock, WakesAWaiterThatSleptWhileTheLockWasHeld) {
+  CriticalSectionLock lock;
+  { LockGuard first(&lock); }
+  std::thread([&] { LockGuard second(&lock); }).join();  // now shared
+  std::atomic<bool> waiterHolds{false};
+  std::thread waiter;
+  {
+    LockGuard guard(&lock);
+    waiter = std::thread([&] {
+      LockGuard hold(&lock);
+      waiterHolds = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(waiterHolds);
+  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!waiterHolds && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!waiterHolds) {
+    waiter.detach();  // asleep for good: joining would never return
+    FAIL() << "the sleeping waiter was never woken";
+  }
+  waiter.join();
+}
+
+// Threads that join a lock one thread has used alone for a while, while it
+// goes on using it.
+TEST(CriticalSectionLock, ExcludesThreadsThatJoinTheFirstMidway) {
+  CriticalSectionLock lock;
+  long counter = 0;  // only the lock protects it
+  auto count = [&](int times) {
+    for (int i = 0; i < times; ++i) {
+      LockGuard guard(&lock);
+      const long seen = counter;
+      if (i % 64 == 0) std::this_thread::yield();
+      counter = seen + 1;
+    }
+  };
+  std::atomic<bool> started{false};
+  std::thread first([&] {
+    count(1000);
+    started = true;
+    count(200000);
+  });
+  while (!started) std::this_thread::yield();
+  std::vector<std::thread> others;
+  for (int t = 0; t < 3; ++t) others.emplace_back(count, 50000);
+  first.join();
+  for (auto& thread : others) thread.join();
+  EXPECT_EQ(counter, 1000 + 200000 + 3 * 50000);
 }
 
 TEST(CriticalSectionLock, OperationsOfTheInterface) {
