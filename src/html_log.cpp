@@ -43,6 +43,7 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   options.escapeTexts = false;
   options.pageColors = false;
   options.stackTables = false;
+  options.validMarkup = false;
   return options;
 }
 
@@ -217,6 +218,7 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   if (options.autoFlush) settings_->autoFlush = true;
   escapeTexts_ = options.escapeTexts;
   stackTables_ = options.stackTables;
+  validMarkup_ = options.validMarkup;
   colors_ = {options.evenRowColor, options.oddRowColor, options.spanRowColor};
   ownBlock_ = false;
   gated_ = false;
@@ -295,8 +297,9 @@ bool HtmlLog::State::Close() noexcept {
     const GateClosed closed(*this);
     gated_ = false;  // and closed the gate stays
     rowCounter_ = 0;
+    const bool endsTable = !validMarkup_ || columns_ != nullptr;
     ReleaseTable();
-    if (writer_.IsOpen()) ended = EndDocument() || FailWrite();
+    if (writer_.IsOpen()) ended = EndDocument(endsTable) || FailWrite();
   }  // the guard is gone before the lock it holds is freed
   lock_.reset();
   return ended;
@@ -317,10 +320,11 @@ bool HtmlLog::State::LetGoInChild() noexcept {
   return false;
 }
 
-bool HtmlLog::State::EndDocument() noexcept {
+bool HtmlLog::State::EndDocument(bool endsTable) noexcept {
   // After a failed write the trailer would follow a cut row: the file
   // keeps the document up to the failure instead.
-  const bool written = detail::WriteDocumentTrailer(writer_) && writer_.Flush();
+  const bool written =
+      detail::WriteDocumentTrailer(writer_, endsTable) && writer_.Flush();
   return writer_.Close() && written;
 }
 

@@ -159,8 +159,9 @@ struct HtmlLog::State {
   // For Close in a forked child: lets go of the log without locking,
   // waiting or writing.
   bool LetGoInChild() noexcept TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
-  // Writes the trailer, flushes and closes the file.
-  bool EndDocument() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Writes the trailer, the last table's end with `endsTable`, flushes and
+  // closes the file.
+  bool EndDocument(bool endsTable) noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Notes why a call that got past its checks failed: `cause`, as found
   // where it failed, unless the document's stream failed before, whose cause
   // stays the one reported since it lost bytes. Returns false.
@@ -268,6 +269,7 @@ struct HtmlLog::State {
   bool anyWidth_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document's own settings, from its Open.
   bool stackTables_ TABLELOG_GUARDED_BY(lock_) = false;
+  bool validMarkup_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document, and the count of its rows for their colours: both what
   // rows past the gate add to.
   detail::DocumentWriter writer_ TABLELOG_GUARDED_BY(gate_);

@@ -208,7 +208,7 @@ TEST_P(OptionsTest, AppendFollowsTheOptionsOfTheOpenThatContinues) {
 namespace {
 
 const std::string kSafeHeader =
-    "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
     "<HTML>\n<HEAD>\n"
     " <META HTTP-EQUIV=\"Content-Type\" "
     "CONTENT=\"text/html; charset=UTF-8\">\n"

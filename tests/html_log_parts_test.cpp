@@ -564,7 +564,7 @@ TEST(HtmlLogParts, AppendContinuesTheLastPart) {
 // go on in the next parts, each within the cap.
 TEST(HtmlLogParts, AppendKeepsTheContinuedPartWithinTheCap) {
   testsupport::TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 10));
+  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 11));
   const std::vector<std::string> earlier = ReadParts(dir.Path(), "run");
   const std::size_t last = earlier.size() - 1;
   ASSERT_GT(earlier[last].size() + 2 * 60, 700u) << "no room for two rows";

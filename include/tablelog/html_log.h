@@ -40,8 +40,8 @@ struct RowStyle {
 // browsers: texts are escaped, the UTF-8 character set is declared, the page
 // shows its colours and every table starts below the one before. The
 // positional Open writes the bytes of the first documents instead, which
-// this form writes too with declareUtf8, escapeTexts, pageColors and
-// stackTables set to false.
+// this form writes too with declareUtf8, escapeTexts, pageColors,
+// stackTables and validMarkup set to false.
 struct OpenOptions {
   bool threadSafe = false;
   OpenMode mode = OpenMode::Overwrite;
@@ -67,6 +67,18 @@ struct OpenOptions {
   // between tables, and an Append run that continues a document, clear the
   // floats.
   bool stackTables = true;
+  // The document declares HTML 4.01 Transitional and holds nothing that
+  // DTD refuses, so validators and strict parsers read it as browsers do:
+  // the last table is ended only where one is open, and an Append run
+  // continues a document that ended cleanly inside its body (the file is
+  // cut back to where "</BODY>" starts) and mends one that a crash cut short
+  // by cutting the file back to the end of its last whole row or line and
+  // writing a note there that the run before ended without closing its
+  // document. With escapeTexts the texts are valid too; the one thing the
+  // DTD refuses that a caller can still write is a table without rows. A
+  // stream of OpenStream has no file to cut: its Append continues it as it
+  // is, and a document that ended cleanly stays one that another follows.
+  bool validMarkup = true;
   // The backgrounds of this document's even and odd rows and of its
   // spanning rows; a highlight still draws its own colour.
   RgbColor evenRowColor = 0xFFFFFF;

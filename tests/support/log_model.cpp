@@ -334,6 +334,7 @@ bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
   options.escapeTexts = false;
   options.pageColors = false;
   options.stackTables = false;
+  options.validMarkup = false;
   return Open(fileName, options);
 }
 
