@@ -14,6 +14,7 @@
 #include "detail/io/document_writer.h"
 #include "detail/io/part_names.h"
 #include "detail/log/row_request.h"
+#include "detail/log/value_ranges.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
 #include "detail/text/text_buffer.h"
@@ -77,6 +78,11 @@ struct HtmlLog::State {
   bool WriteGivenRow(detail::RowRequest&& row) noexcept;
   // Whether the document's texts are escaped: constant while it is open.
   bool EscapesTexts() const noexcept { return escapeTexts_; }
+  // Whether the document may hold the colours of `style`: any colour in
+  // the first documents' bytes, six digits only in valid markup.
+  bool InRange(const RowStyle& style) const noexcept {
+    return !validMarkup_ || detail::HoldsOnlyRgb(style);
+  }
 
  private:
   // A row of given cells composed before the lock is taken, for a stream
@@ -238,6 +244,7 @@ struct HtmlLog::State {
   std::atomic<std::uint64_t> shape_{detail::TableShape::kNoTable};
   // Set by Open, constant while the log is open.
   bool escapeTexts_ = false;
+  bool validMarkup_ = false;
   detail::RowColors colors_;
   bool ownBlock_ = false;  // the document has a block of its own
   // The cap on a part's bytes; 0 for one document.
@@ -269,7 +276,6 @@ struct HtmlLog::State {
   bool anyWidth_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document's own settings, from its Open.
   bool stackTables_ TABLELOG_GUARDED_BY(lock_) = false;
-  bool validMarkup_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document, and the count of its rows for their colours: both what
   // rows past the gate add to.
   detail::DocumentWriter writer_ TABLELOG_GUARDED_BY(gate_);
