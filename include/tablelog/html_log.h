@@ -54,7 +54,11 @@ struct OpenOptions {
   // The title, every caption and every cell text are escaped as EscapeHtml
   // does, so that no text can become markup, and each line break in them
   // (a line feed, or a carriage return and line feed) shows: as <BR> in a
-  // caption or cell, as a space in the title. Off, texts are the caller's
+  // caption or cell, as a space in the title. Each control byte but tab,
+  // line feed and carriage return (the C0 controls and DEL), which no
+  // document may hold, shows as its symbol of the Control Pictures block
+  // (U+2400 to U+241F, U+2421), so that a terminal's colour sequence shows
+  // as what it is, its ESC as U+241B. Off, texts are the caller's
   // markup and are written as given; an Append that ends a document a crash
   // cut short follows that markup as a browser does, but a <plaintext> in it
   // cannot be ended: all after it, later runs included, is text.

@@ -64,13 +64,22 @@ const char* AlignWord(TableAlign align) {
 }
 
 // The escaped `text`, its line feeds (with a carriage return before one)
-// written as `lineBreak`, or kept where that is null.
+// written as `lineBreak` and its control bytes as their pictures, or both
+// kept where that is null.
 std::string Escaped(std::string_view text, const char* lineBreak) {
   std::string out;
   for (char c : text) {
     if (c == '\n' && lineBreak != nullptr) {
       if (!out.empty() && out.back() == '\r') out.pop_back();
       out += lineBreak;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (lineBreak != nullptr &&
+        ((byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F)) {
+      // U+2400 and on, U+2421 for DEL: the control's picture.
+      out += "\xE2\x90";
+      out += char(byte == 0x7F ? 0xA1 : 0x80 + byte);
       continue;
     }
     switch (c) {
