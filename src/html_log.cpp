@@ -272,15 +272,26 @@ bool HtmlLog::State::StartDocument(Destination to,
   }
   settings_->error.clear();
   partHasRow_ = false;
+  // A continuation of valid markup cuts the file where the mender says;
+  // where it cannot, the document is ended as it stands.
+  const bool cut = !writeHeader && validMarkup_ && mender.WasRead() &&
+                   (mender.CutOffset() == mender.Size() ||
+                    writer_.CutTo(mender.CutOffset()));
   if (!writeHeader) CountContinuedPart();
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&
            capacity <= detail::BlockGate::kMaxOffset;
-  const bool started =
-      writeHeader ? detail::WriteDocumentHeader(writer_, options)
-                  : mender.Write(writer_) &&
-                        (!stackTables_ || detail::WriteRunStart(writer_));
+  bool started = false;
+  if (writeHeader || (cut && mender.CutOffset() == 0)) {
+    started = detail::WriteDocumentHeader(writer_, options);
+  } else {
+    started = (cut ? mender.WriteCutEnding(writer_) : mender.Write(writer_)) &&
+              (!stackTables_ || detail::WriteRunStart(writer_));
+  }
+  if (validMarkup_ && mender.Crashed()) {
+    started = started && detail::WriteCrashNote(writer_, colors_.span);
+  }
   return started || Fail(std::errc::not_enough_memory);
 }
 

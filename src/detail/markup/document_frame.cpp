@@ -110,4 +110,10 @@ bool WriteRunStart(DocumentWriter& file) noexcept {
   return file.WriteLine(Markup::kRunStart);
 }
 
+bool WriteCrashNote(DocumentWriter& file, RgbColor background) noexcept {
+  LineBuffer line;
+  return line.Format(Markup::kCrashNoteFormat, unsigned(background.value)) &&
+         file.WriteLine({line.Data(), std::size_t(line.Length())});
+}
+
 }  // namespace tablelog::detail

@@ -37,6 +37,9 @@ bool WriteTableSeparator(DocumentWriter& file, bool stackTables) noexcept;
 // What an Append run of stacked tables writes first in a file that holds a
 // document already: its tables start below every earlier one.
 bool WriteRunStart(DocumentWriter& file) noexcept;
+// The note an Append run writes where the run before it ended without
+// closing its document, drawn in `background`.
+bool WriteCrashNote(DocumentWriter& file, RgbColor background) noexcept;
 
 }  // namespace tablelog::detail
 
