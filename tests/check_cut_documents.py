@@ -65,11 +65,12 @@ def cut_back(original, cut):
     """Where a continuation of valid markup cuts a document cut at `cut`:
     the end of its last whole row or line, before a table's opening and
     caption that no row follows, or nothing where that lies in the head."""
-    line_end = original.rfind(b"\n", 0, cut) + 1
-    row = cut - 1
+    cut_document = original[:cut]
+    line_end = cut_document.rfind(b"\n") + 1
+    row = len(cut_document)
     while True:
-        row = original.rfind(b"<TR", 0, row + 2)
-        if row < 0 or row + 3 >= cut or original[row + 3:row + 4] in b" >":
+        row = cut_document.rfind(b"<TR", 0, row + 2)
+        if row < 0 or row + 3 >= cut or cut_document[row + 3:row + 4] in b" >":
             break
         row -= 1
     kept = max(line_end, row)

@@ -141,15 +141,6 @@ std::uint64_t SearchBack(Bytes& bytes, std::uint64_t end, Block& block,
 std::size_t LastRowOrLineEnd(std::string_view view,
                              std::size_t limit) noexcept {
   constexpr std::string_view kRow = "<TR";
-  // At the file's end, a '<' or "<T" may be a row's start tag cut short.
-  if (view.size() == limit) {
-    for (std::size_t length = 2; length > 0; --length) {
-      if (view.size() >= length &&
-          view.substr(view.size() - length) == kRow.substr(0, length)) {
-        return view.size() - length;
-      }
-    }
-  }
   std::size_t lineEnd = view.rfind('\n', limit - 1);
   if (lineEnd != std::string_view::npos) ++lineEnd;
   std::size_t row = view.rfind(kRow, limit - 1);
