@@ -148,8 +148,8 @@ std::string LogCall::Describe() const {
           << color << "/" << textColor << std::dec;
       if (withOptions) {
         out << ", options utf8 " << declareUtf8 << " escape " << escapeTexts
-            << " page " << pageColors << " stack " << stackTables
-            << " autoFlush " << autoFlush;
+            << " page " << pageColors << " stack " << stackTables << " valid "
+            << validMarkup << " autoFlush " << autoFlush;
         for (const auto& color : rowColors) {
           if (color) out << " row colour " << std::hex << *color << std::dec;
         }
