@@ -382,7 +382,7 @@ std::error_code HtmlLog::State::Error() const noexcept {
 bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
                                 int widthPercent, TableAlign align) noexcept {
   if (detail::AlignWord(align) == nullptr) return false;
-  if (validMarkup_ && !detail::IsTableFrame(border, widthPercent)) {
+  if (validMarkup_ && !detail::IsTableFrame(count, border, widthPercent)) {
     return false;
   }
   detail::LockGuard guard(lock_.get());

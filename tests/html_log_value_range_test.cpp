@@ -84,6 +84,11 @@ TEST(ValueRange, EveryCallTakesItsRangeAndRefusesWhatLiesOutside) {
          return log.BeginTable(1, nullptr, 1, width, TableAlign::Left);
        },
        kLargest, kTooLarge, 0, -1},
+      {"a table's columns",
+       [](HtmlLog& log, RgbColor, int columns) {
+         return log.BeginTable(columns, nullptr, 1, 50, TableAlign::Left);
+       },
+       kLargest, kTooLarge, 1, 0},
       {"a table's border",
        [](HtmlLog& log, RgbColor, int border) {
          return log.BeginTable(1, nullptr, border, 50, TableAlign::Left);

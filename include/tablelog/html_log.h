@@ -211,9 +211,9 @@ class TABLELOG_API HtmlLog final {
 
   // Ends the current table, if any, and opens one of `columnCount` columns
   // with empty texts. A null caption writes no caption line. In a document
-  // of valid markup a width outside 0 to 100 percent or a negative border
-  // is refused, leaving the current table open; the first documents' bytes
-  // take any value.
+  // of valid markup no columns, a width outside 0 to 100 percent or a
+  // negative border is refused, leaving the current table open; the first
+  // documents' bytes take any value.
   [[nodiscard]] bool BeginTable(int columnCount, const char* caption,
                                 int border, int widthPercent,
                                 TableAlign align) noexcept;

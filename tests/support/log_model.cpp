@@ -542,7 +542,8 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (!open) return false;
   const char* alignWord = AlignWord(align);
   if (alignWord == nullptr) return false;
-  if (valid && (border < 0 || widthPercent < 0 || widthPercent > 100)) {
+  if (valid && (columnCount < 1 || border < 0 || widthPercent < 0 ||
+                widthPercent > 100)) {
     return false;
   }
   rowCounter = 0;

@@ -6,9 +6,9 @@
 namespace tablelog::detail {
 
 // The values a document of valid markup may hold: colours of six hex
-// digits, table widths of 0 to 100 percent and borders of no fewer than 0
-// pixels. A document of the first documents' bytes writes any value as it
-// is given.
+// digits, tables of at least one column, table widths of 0 to 100 percent
+// and borders of no fewer than 0 pixels. A document of the first documents'
+// bytes writes any value as it is given.
 
 constexpr bool IsRgb(RgbColor color) noexcept {
   return color.value <= 0xFFFFFF;
@@ -25,8 +25,11 @@ inline bool HoldsOnlyRgb(const RowStyle& style) noexcept {
          (!style.highlight || IsRgb(*style.highlight));
 }
 
-constexpr bool IsTableFrame(int border, int widthPercent) noexcept {
-  return border >= 0 && widthPercent >= 0 && widthPercent <= 100;
+// A table of no columns would have rows without cells.
+constexpr bool IsTableFrame(int columnCount, int border,
+                            int widthPercent) noexcept {
+  return columnCount > 0 && border >= 0 && widthPercent >= 0 &&
+         widthPercent <= 100;
 }
 
 }  // namespace tablelog::detail
