@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "detail/io/file_system.h"
 #include "detail/markup/html32_markup.h"
@@ -93,21 +94,22 @@ bool FollowFurtherBack(Bytes& bytes, std::uint64_t size, std::uint64_t from,
 }
 
 // What ends the document that `bytes` hold up to `end`, read from as far
-// back as needed; `blank` tells whether those bytes are only white space.
+// back as needed, into `ending`; `blank` tells whether those bytes are only
+// white space. False, changing nothing, when they cannot be read.
 template <typename Bytes>
-MarkupFollower::Ending EndingAt(Bytes& bytes, std::uint64_t end, Block& block,
-                                bool& blank) noexcept {
+bool EndingAt(Bytes& bytes, std::uint64_t end, Block& block,
+              MarkupFollower::Ending& ending, bool& blank) noexcept {
   const std::uint64_t start = end > sizeof block ? end - sizeof block : 0;
   const auto wanted = std::size_t(end - start);
-  blank = false;
-  if (bytes.ReadAt(start, block, wanted) != wanted) return {};
+  if (bytes.ReadAt(start, block, wanted) != wanted) return false;
   MarkupFollower follower(StartAt(start));
   follower.Follow({block, wanted});
   if (!follower.Anchored()) {
     FollowFurtherBack(bytes, end, start, block, follower);
   }
   blank = follower.Blank();
-  return blank ? MarkupFollower::Ending() : follower.End();
+  ending = blank ? MarkupFollower::Ending() : follower.End();
+  return true;
 }
 
 // The bytes a search back reads beyond its block, so that a word that
@@ -117,16 +119,17 @@ constexpr std::size_t kWordOverlap = 8;
 // Searches the bytes before `end` from the back, a block at a time, with
 // `find(view, limit)`, which gives the offset in `view` that a hit starting
 // before `limit` stands for, or npos. The file's offset of the last hit,
-// or `none` when there is none or a read fails.
+// `none` when there is none, nullopt when a read fails.
 template <typename Bytes, typename Find>
-std::uint64_t SearchBack(Bytes& bytes, std::uint64_t end, Block& block,
-                         std::uint64_t none, Find find) noexcept {
+std::optional<std::uint64_t> SearchBack(Bytes& bytes, std::uint64_t end,
+                                        Block& block, std::uint64_t none,
+                                        Find find) noexcept {
   constexpr std::size_t kStep = sizeof block - kWordOverlap;
   for (std::uint64_t blockEnd = end; blockEnd > 0;) {
     const std::uint64_t start = blockEnd > kStep ? blockEnd - kStep : 0;
     const auto wanted = std::size_t(
         std::min<std::uint64_t>(end, blockEnd + kWordOverlap) - start);
-    if (bytes.ReadAt(start, block, wanted) != wanted) return none;
+    if (bytes.ReadAt(start, block, wanted) != wanted) return std::nullopt;
     const std::size_t hit =
         find(std::string_view(block, wanted), std::size_t(blockEnd - start));
     if (hit != std::string_view::npos) return start + hit;
@@ -165,9 +168,10 @@ bool StartsWith(Bytes& bytes, std::uint64_t start,
 }
 
 // Whether the bytes before `end` hold the body's tag, a table's or a row's:
-// `end` lies in the body, not in the head.
+// `end` lies in the body, not in the head. Nullopt when a read fails.
 template <typename Bytes>
-bool InBody(Bytes& bytes, std::uint64_t end, Block& block) noexcept {
+std::optional<bool> InBody(Bytes& bytes, std::uint64_t end,
+                           Block& block) noexcept {
   constexpr std::string_view kMarks[] = {"<BODY", "<TABLE", "</TABLE", "<TR"};
   const auto find = [&](std::string_view view, std::size_t limit) {
     for (std::string_view mark : kMarks) {
@@ -178,32 +182,44 @@ bool InBody(Bytes& bytes, std::uint64_t end, Block& block) noexcept {
     }
     return std::string_view::npos;
   };
-  return SearchBack(bytes, end, block, end, find) != end;
+  const std::optional<std::uint64_t> found =
+      SearchBack(bytes, end, block, end, find);
+  if (!found) return std::nullopt;
+  return *found != end;
 }
 
 // Where a crash's cut is cut back to: the end of the last whole row or line,
 // and before a table's opening and caption that no whole row follows, so
 // that the end left holds no half tag, no empty row and no empty table; 0
-// where the cut lies in the head.
+// where the cut lies in the head. Nullopt when a read fails: nothing is
+// cut then.
 template <typename Bytes>
-std::uint64_t CutBack(Bytes& bytes, std::uint64_t end, Block& block) noexcept {
-  std::uint64_t cut = SearchBack(bytes, end, block, 0, LastRowOrLineEnd);
-  while (cut > 0) {
+std::optional<std::uint64_t> CutBack(Bytes& bytes, std::uint64_t end,
+                                     Block& block) noexcept {
+  std::optional<std::uint64_t> cut =
+      SearchBack(bytes, end, block, 0, LastRowOrLineEnd);
+  while (cut && *cut > 0) {
     const auto lineEnd = [](std::string_view view, std::size_t limit) {
       const std::size_t at = view.rfind('\n', limit - 1);
       return at == std::string_view::npos ? at : at + 1;
     };
     char last = '\0';
-    if (bytes.ReadAt(cut - 1, &last, 1) != 1 || last != '\n') break;
-    const std::uint64_t line = SearchBack(bytes, cut - 1, block, 0, lineEnd);
-    if (StartsWith(bytes, line, "<CAPTION ")) {
+    if (bytes.ReadAt(*cut - 1, &last, 1) != 1) return std::nullopt;
+    if (last != '\n') break;
+    const std::optional<std::uint64_t> line =
+        SearchBack(bytes, *cut - 1, block, 0, lineEnd);
+    if (!line) return std::nullopt;
+    if (StartsWith(bytes, *line, "<CAPTION ")) {
       cut = line;
     } else {
-      if (StartsWith(bytes, line, "<TABLE ")) cut = line;
+      if (StartsWith(bytes, *line, "<TABLE ")) cut = line;
       break;
     }
   }
-  return cut > 0 && InBody(bytes, cut, block) ? cut : 0;
+  if (!cut || *cut == 0) return cut;
+  const std::optional<bool> inBody = InBody(bytes, *cut, block);
+  if (!inBody) return std::nullopt;
+  return *inBody ? *cut : 0;
 }
 
 }  // namespace
@@ -251,12 +267,16 @@ void DocumentMender::Mend(Bytes& bytes) noexcept {
     cut_ = size - kDocumentEnd.size();
   }
   if (EndsWithTrailer(tailBytes)) return;
-  ending_ = EndingAt(bytes, size, tail, blank_);
+  EndingAt(bytes, size, tail, ending_, blank_);
+  cutEnding_ = ending_;
   if (blank_ || clean_) return;
-  cut_ = CutBack(bytes, size, tail);
+  // Where a read fails the document is left whole, and ended as it stands.
+  const std::optional<std::uint64_t> cut = CutBack(bytes, size, tail);
+  MarkupFollower::Ending ending;
   bool blankBefore = false;
-  cutEnding_ = EndingAt(bytes, cut_, tail, blankBefore);
-  if (blankBefore) cut_ = 0;
+  if (!cut || !EndingAt(bytes, *cut, tail, ending, blankBefore)) return;
+  cut_ = blankBefore ? 0 : *cut;
+  cutEnding_ = ending;
 }
 
 bool DocumentMender::WriteEnding(
