@@ -215,7 +215,8 @@ TEST_F(BrowserTest, ValidMarkupKeepsTheRenderingMode) {
     options.validMarkup = valid;
     const std::string path = dir.File(valid ? "valid.htm" : "first.htm");
     WriteDocument(path, options, nullptr, {report, "x"});
-    const std::vector<const DomNode*> titles = Parsed(path).FindAll("title");
+    const DomNode document = Parsed(path);
+    const std::vector<const DomNode*> titles = document.FindAll("title");
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0]->TextContent(), "BackCompat");
   }
