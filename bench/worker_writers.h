@@ -41,6 +41,7 @@ struct PartedTextsWriter {
       options.escapeTexts = false;
       options.pageColors = false;
       options.stackTables = false;
+      options.validMarkup = false;
       CutIntoParts(options, partBytes, keptParts);
       if (!log.Open(path, options) ||
           !log.BeginTable(shape.columns, nullptr, 1, 100,

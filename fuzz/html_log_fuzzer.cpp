@@ -122,6 +122,7 @@ LogCall Decode(Input& in) {
       call.pageColors = options & 8;
       call.autoFlush = options & 16;
       call.stackTables = options & 32;
+      call.validMarkup = options & 128;
       if (options & 64) {
         for (auto& color : call.rowColors) color = in.Color();
       }

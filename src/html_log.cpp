@@ -6,6 +6,7 @@
 #include <new>
 
 #include "detail/io/file_system.h"
+#include "detail/log/value_ranges.h"
 #include "detail/markup/document_frame.h"
 #include "detail/markup/document_mender.h"
 #include "detail/platform/process.h"
@@ -43,7 +44,13 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   options.escapeTexts = false;
   options.pageColors = false;
   options.stackTables = false;
+  options.validMarkup = false;
   return options;
+}
+
+// A document of valid markup is opened with colours of six digits only.
+bool InRange(const OpenOptions& options) noexcept {
+  return !options.validMarkup || detail::HoldsOnlyRgb(options);
 }
 
 // Whether Append finds a document to continue there.
@@ -95,18 +102,19 @@ bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
 }
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
-  if (fileName == nullptr) return false;
+  if (fileName == nullptr || !InRange(options)) return false;
   return State::Start(*this, Destination{fileName, nullptr, nullptr}, options);
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName,
                    const OpenOptions& options) noexcept {
+  if (!InRange(options)) return false;
   return State::Start(*this, Destination{nullptr, &fileName, nullptr}, options);
 }
 
 bool HtmlLog::OpenStream(std::FILE* stream,
                          const OpenOptions& options) noexcept {
-  if (stream == nullptr) return false;
+  if (stream == nullptr || !InRange(options)) return false;
   return State::Start(*this, Destination{nullptr, nullptr, stream}, options);
 }
 
@@ -165,7 +173,10 @@ bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
 }
 
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
-  return IsOpen() && state_->WriteColumnRow(font, kind);
+  RowStyle style;
+  style.font = font;
+  return IsOpen() && state_->InRange(style) &&
+         state_->WriteColumnRow(font, kind);
 }
 
 bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
@@ -173,7 +184,7 @@ bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
   for (const CellValue& cell : cells) {
     if (cell.ValueType() == CellValue::Type::NullText) return false;
   }
-  return IsOpen() &&
+  return IsOpen() && state_->InRange(style) &&
          state_->WriteGivenRow(detail::RowRequest::OfValues(
              cells.begin(), cells.size(), style, state_->EscapesTexts()));
 }
@@ -181,8 +192,9 @@ bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
-  return IsOpen() && state_->WriteGivenRow(detail::RowRequest::OfTexts(
-                         texts, count, style, state_->EscapesTexts()));
+  return IsOpen() && state_->InRange(style) &&
+         state_->WriteGivenRow(detail::RowRequest::OfTexts(
+             texts, count, style, state_->EscapesTexts()));
 }
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
@@ -217,6 +229,12 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   if (options.autoFlush) settings_->autoFlush = true;
   escapeTexts_ = options.escapeTexts;
   stackTables_ = options.stackTables;
+  validMarkup_ = options.validMarkup;
+  // A highlight set on the closed log that this document cannot show.
+  if (validMarkup_ && settings_->highlight &&
+      !detail::IsRgb(*settings_->highlight)) {
+    settings_->highlight.reset();
+  }
   colors_ = {options.evenRowColor, options.oddRowColor, options.spanRowColor};
   ownBlock_ = false;
   gated_ = false;
@@ -254,15 +272,26 @@ bool HtmlLog::State::StartDocument(Destination to,
   }
   settings_->error.clear();
   partHasRow_ = false;
+  // A continuation of valid markup cuts the file where the mender says;
+  // where it cannot, the document is ended as it stands.
+  const bool cut = !writeHeader && validMarkup_ && mender.WasRead() &&
+                   (mender.CutOffset() == mender.Size() ||
+                    writer_.CutTo(mender.CutOffset()));
   if (!writeHeader) CountContinuedPart();
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&
            capacity <= detail::BlockGate::kMaxOffset;
-  const bool started =
-      writeHeader ? detail::WriteDocumentHeader(writer_, options)
-                  : mender.Write(writer_) &&
-                        (!stackTables_ || detail::WriteRunStart(writer_));
+  bool started = false;
+  if (writeHeader || (cut && mender.CutOffset() == 0)) {
+    started = detail::WriteDocumentHeader(writer_, options);
+  } else {
+    started = (cut ? mender.WriteCutEnding(writer_) : mender.Write(writer_)) &&
+              (!stackTables_ || detail::WriteRunStart(writer_));
+  }
+  if (validMarkup_ && mender.Crashed()) {
+    started = started && detail::WriteCrashNote(writer_, colors_.span);
+  }
   return started || Fail(std::errc::not_enough_memory);
 }
 
@@ -295,8 +324,9 @@ bool HtmlLog::State::Close() noexcept {
     const GateClosed closed(*this);
     gated_ = false;  // and closed the gate stays
     rowCounter_ = 0;
+    const bool endsTable = !validMarkup_ || columns_ != nullptr;
     ReleaseTable();
-    if (writer_.IsOpen()) ended = EndDocument() || FailWrite();
+    if (writer_.IsOpen()) ended = EndDocument(endsTable) || FailWrite();
   }  // the guard is gone before the lock it holds is freed
   lock_.reset();
   return ended;
@@ -317,10 +347,11 @@ bool HtmlLog::State::LetGoInChild() noexcept {
   return false;
 }
 
-bool HtmlLog::State::EndDocument() noexcept {
+bool HtmlLog::State::EndDocument(bool endsTable) noexcept {
   // After a failed write the trailer would follow a cut row: the file
   // keeps the document up to the failure instead.
-  const bool written = detail::WriteDocumentTrailer(writer_) && writer_.Flush();
+  const bool written =
+      detail::WriteDocumentTrailer(writer_, endsTable) && writer_.Flush();
   return writer_.Close() && written;
 }
 
@@ -351,6 +382,9 @@ std::error_code HtmlLog::State::Error() const noexcept {
 bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
                                 int widthPercent, TableAlign align) noexcept {
   if (detail::AlignWord(align) == nullptr) return false;
+  if (validMarkup_ && !detail::IsTableFrame(count, border, widthPercent)) {
+    return false;
+  }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   rowCounter_ = 0;
@@ -402,6 +436,7 @@ bool HtmlLog::State::Flush() noexcept {
 }
 
 void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
+  if (IsOpen() && validMarkup_ && !detail::IsRgb(color)) return;
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   settings_->highlight = color;

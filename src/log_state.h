@@ -14,6 +14,7 @@
 #include "detail/io/document_writer.h"
 #include "detail/io/part_names.h"
 #include "detail/log/row_request.h"
+#include "detail/log/value_ranges.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
 #include "detail/text/text_buffer.h"
@@ -77,6 +78,11 @@ struct HtmlLog::State {
   bool WriteGivenRow(detail::RowRequest&& row) noexcept;
   // Whether the document's texts are escaped: constant while it is open.
   bool EscapesTexts() const noexcept { return escapeTexts_; }
+  // Whether the document may hold the colours of `style`: any colour in
+  // the first documents' bytes, six digits only in valid markup.
+  bool InRange(const RowStyle& style) const noexcept {
+    return !validMarkup_ || detail::HoldsOnlyRgb(style);
+  }
 
  private:
   // A row of given cells composed before the lock is taken, for a stream
@@ -159,8 +165,9 @@ struct HtmlLog::State {
   // For Close in a forked child: lets go of the log without locking,
   // waiting or writing.
   bool LetGoInChild() noexcept TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
-  // Writes the trailer, flushes and closes the file.
-  bool EndDocument() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Writes the trailer, the last table's end with `endsTable`, flushes and
+  // closes the file.
+  bool EndDocument(bool endsTable) noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Notes why a call that got past its checks failed: `cause`, as found
   // where it failed, unless the document's stream failed before, whose cause
   // stays the one reported since it lost bytes. Returns false.
@@ -242,6 +249,7 @@ struct HtmlLog::State {
   std::atomic<std::uint64_t> shape_{detail::TableShape::kNoTable};
   // Set by Open, constant while the log is open.
   bool escapeTexts_ = false;
+  bool validMarkup_ = false;
   detail::RowColors colors_;
   bool ownBlock_ = false;  // the document has a block of its own
   // The cap on a part's bytes; 0 for one document.

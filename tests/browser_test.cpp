@@ -203,6 +203,25 @@ TEST_F(BrowserTest, Utf8DeclarationHoldsOverAPlainHttpServer) {
   }
 }
 
+// The doctype of valid markup names no system identifier, so a browser
+// renders its documents in the mode it renders the first documents in.
+TEST_F(BrowserTest, ValidMarkupKeepsTheRenderingMode) {
+  const std::string report =
+      "<script>document.title = document.compatMode;</script>";
+  for (bool valid : {true, false}) {
+    SCOPED_TRACE(valid ? "valid markup" : "the first documents' doctype");
+    tablelog::OpenOptions options;
+    options.escapeTexts = false;
+    options.validMarkup = valid;
+    const std::string path = dir.File(valid ? "valid.htm" : "first.htm");
+    WriteDocument(path, options, nullptr, {report, "x"});
+    const DomNode document = Parsed(path);
+    const std::vector<const DomNode*> titles = document.FindAll("title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0]->TextContent(), "BackCompat");
+  }
+}
+
 // Texts that are markup, in the title, the caption and cells of both row
 // paths: with escapeTexts each arrives as text, the table keeps its shape,
 // and no script runs (each would change the title).

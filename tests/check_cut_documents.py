@@ -22,6 +22,8 @@ import subprocess
 import sys
 
 CAPTION = "Second run"
+# The forms whose documents are of valid markup: OpenOptions' defaults.
+VALID_FORMS = ("options", "after-empty")
 
 
 def cells_of(table):
@@ -56,17 +58,59 @@ def second_run_tables(document):
     return found
 
 
+NOTE = "The run before this one ended without closing its document."
+
+
+def cut_back(original, cut):
+    """Where a continuation of valid markup cuts a document cut at `cut`:
+    the end of its last whole row or line, before a table's opening and
+    caption that no row follows, or nothing where that lies in the head."""
+    cut_document = original[:cut]
+    line_end = cut_document.rfind(b"\n") + 1
+    row = len(cut_document)
+    while True:
+        row = cut_document.rfind(b"<TR", 0, row + 2)
+        if row < 0 or row + 3 >= cut or cut_document[row + 3:row + 4] in b" >":
+            break
+        row -= 1
+    kept = max(line_end, row)
+    while kept > 0 and original[kept - 1:kept] == b"\n":
+        line = original.rfind(b"\n", 0, kept - 1) + 1
+        if original.startswith(b"<CAPTION ", line):
+            kept = line
+            continue
+        if original.startswith(b"<TABLE ", line):
+            kept = line
+        break
+    if not any(original.rfind(mark, 0, kept) >= 0
+               for mark in (b"<BODY", b"<TABLE", b"</TABLE", b"<TR")):
+        return 0
+    return kept
+
+
 def parse(html5lib, data):
     return html5lib.parse(data, namespaceHTMLElements=False, scripting=True)
 
 
-def check(html5lib, path, original, cut, expected):
-    """An empty list when the continued document is right, else what is not."""
+def check(html5lib, path, original, cut, expected, valid):
+    """An empty list when the continued document is right, else what is not.
+    A document of valid markup is cut back to its last whole row first, and
+    shows the note of the crash where its first run ended."""
     with open(path, "rb") as f:
         data = f.read()
     problems = []
-    if data[:cut] != original[:cut]:
+    kept = cut
+    if valid:
+        # A document its run closed loses only its last line.
+        kept = cut_back(original, cut) if cut != len(original) else \
+            cut - len(b"</BODY>\n</HTML>\n")
+    if data[:kept] != original[:kept]:
         problems.append("the bytes before the cut changed")
+    if valid and cut != len(original):
+        note = data.find(NOTE.encode())
+        if note < kept or data.count(NOTE.encode()) != 1 or \
+                data.find(b"Second run") < note:
+            problems.append("no one note where the first run ended")
     document = parse(html5lib, data)
     tables = second_run_tables(document)
     if len(tables) != 1:
@@ -98,7 +142,8 @@ def check_form(task):
     found = []
     for cut in cuts:
         path = os.path.join(directory, "%s-%d.htm" % (form, cut))
-        problems = check(html5lib, path, original, cut, expected)
+        problems = check(html5lib, path, original, cut, expected,
+                         form in VALID_FORMS)
         if problems:
             found.append((cut, ["(...%r): " % original[max(0, cut - 30):cut]] +
                           problems))

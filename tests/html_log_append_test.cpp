@@ -261,3 +261,95 @@ TEST(LongTextCutTest, EndsTheTextWhereverItsStartLies) {
     }
   }
 }
+
+namespace {
+
+// The frame of a document of OpenOptions' defaults.
+const std::string kValidHeader =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+    "<HTML>\n<HEAD>\n"
+    " <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+    "charset=UTF-8\">\n"
+    " <TITLE>HTML Log</TITLE>\n</HEAD>\n\n"
+    "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n";
+const std::string kDocumentEnd = "</BODY>\n</HTML>\n";
+const std::string kRunStart = "<BR CLEAR=\"ALL\">\n";
+const std::string kCrashNote =
+    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\"><TR><TD "
+    "BGCOLOR=\"#80FF80\">The run before this one ended without closing its "
+    "document.</TD></TR></TABLE>\n";
+
+// A document of valid markup is cut back, not only ended: a closed one to
+// inside its body, a crashed one to the end of its last whole row or line,
+// and the note of the crash follows what closes it. Each case is continued
+// through every form of Open that names a file.
+TEST_P(CutDocumentTest, ValidMarkupCutsBackToTheLastWholeRow) {
+  const std::string caption =
+      "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">Cap</FONT></CAPTION>\n";
+  const std::string table =
+      kValidHeader + kTable + caption + kRowStart + "first \n";
+  const std::string rows = table + kRowStart + "second \n";
+  struct Case {
+    const char* where;
+    std::string cut;
+    std::string kept;  // what stays of it
+    std::string end;   // what the run writes before its table
+  };
+  const Case cases[] = {
+      {"a closed document", rows + kTrailer, rows + "\n</TABLE>\n", kRunStart},
+      {"a crash after the cut of a closed end", rows + "\n</TABLE>\n",
+       rows + "\n</TABLE>\n", kRunStart + kCrashNote},
+      {"after a whole row", rows, rows, "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in a row's cell", rows + kRowStart + "thi", rows,
+       "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in a row's tag name", rows + "<TR ALIGN=\"CENTER\"><T", rows,
+       "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in a row's attribute value", rows + "<TR ALIGN=\"CEN", rows,
+       "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in a long cell, beyond the bytes read",
+       rows + kRowStart + std::string(2 * 4096, 'x'), rows,
+       "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in the separator", rows + "</TABLE><BR CL", rows,
+       "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in the first row, leaving no row", table.substr(0, table.size() - 4),
+       kValidHeader, kRunStart + kCrashNote},
+      {"in the caption", kValidHeader + kTable + caption.substr(0, 40),
+       kValidHeader, kRunStart + kCrashNote},
+      {"in the title", kValidHeader.substr(0, kValidHeader.find("Log")), "",
+       kValidHeader + kCrashNote},
+  };
+  for (const NamedBy form : kEveryName) {
+    SCOPED_TRACE(Describe(form));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.where);
+      WriteFile(path, c.cut);
+      OpenOptions options;
+      options.threadSafe = ThreadSafe();
+      options.mode = OpenMode::Append;
+      EXPECT_EQ(Continued(options, form), c.kept + c.end + kRunRows);
+    }
+  }
+}
+
+// OpenStream has no file to cut: a closed document is continued after its
+// end, as the first documents are.
+TEST_P(CutDocumentTest, OpenStreamContinuesAClosedDocumentAsItStands) {
+  const std::string closed =
+      kValidHeader + kTable + kRowStart + "one \n" + kTrailer;
+  WriteFile(path, closed);
+  {
+    std::FILE* stream = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(stream, nullptr);
+    HtmlLog log;
+    OpenOptions options;
+    options.mode = OpenMode::Append;
+    ASSERT_TRUE(log.OpenStream(stream, options));
+    ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow({"more"}));
+    ASSERT_TRUE(log.Close());
+    std::fclose(stream);
+  }
+  EXPECT_EQ(ReadFile(path), closed + kRunStart + kRunRows);
+}
+
+}  // namespace

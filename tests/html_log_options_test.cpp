@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/log_test.h"
+#include "tablelog/escape_html.h"
 
 using tablelog::CellFont;
 using tablelog::HtmlLog;
@@ -208,7 +209,7 @@ TEST_P(OptionsTest, AppendFollowsTheOptionsOfTheOpenThatContinues) {
 namespace {
 
 const std::string kSafeHeader =
-    "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
     "<HTML>\n<HEAD>\n"
     " <META HTTP-EQUIV=\"Content-Type\" "
     "CONTENT=\"text/html; charset=UTF-8\">\n"
@@ -303,6 +304,72 @@ TEST_P(OptionsTest, RowColoursAreTheDocuments) {
   EXPECT_EQ(ReadFile(path), testsupport::kHeader + table +
                                 row("FFFFFF", "even") + row("F0F0F0", "odd") +
                                 testsupport::kTrailer);
+}
+
+}  // namespace
+
+namespace {
+
+// Escaped texts show each control byte but tab, line feed and carriage
+// return as its picture of the Control Pictures block, in cells of both
+// row paths, long and short, in the caption and in the title; EscapeHtml
+// leaves them as they are.
+TEST(EscapedControlBytes, ShowAsTheirPictures) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::string esc = "\xE2\x90\x9B";
+  const Case cases[] = {
+      {"\x1B[31mred\x1B[0m", esc + "[31mred" + esc + "[0m"},
+      {std::string("nul\0bel\x07"
+                   "del\x7F",
+                   12),
+       "nul\xE2\x90\x80"
+       "bel\xE2\x90\x87"
+       "del\xE2\x90\xA1"},
+      {"\x01\x1F", "\xE2\x90\x81\xE2\x90\x9F"},
+      {"a\tb\rc\r\nd", "a\tb\rc<BR>d"},
+      {"a tab\tafter sixteen bytes\x1B", "a tab\tafter sixteen bytes" + esc},
+      {"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\x08",
+       "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
+       "\xE2\x90\x88"},
+  };
+  testsupport::TempDir dir;
+  const std::string path = dir.File("controls.htm");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    {
+      OpenOptions options;
+      options.title = c.text.c_str();
+      HtmlLog log;
+      ASSERT_TRUE(log.Open(path.c_str(), options));
+      ASSERT_TRUE(
+          log.BeginTable(1, c.text.c_str(), 1, 100, TableAlign::Center));
+      ASSERT_TRUE(log.SetColumnText(0, c.text));
+      ASSERT_TRUE(log.WriteRow());
+      const std::string_view text = c.text;
+      ASSERT_TRUE(log.WriteRow(&text, 1));
+    }
+    std::string title = c.shown;
+    for (std::size_t at; (at = title.find("<BR>")) != std::string::npos;) {
+      title.replace(at, 4, " ");
+    }
+    const std::string written = ReadFile(path);
+    EXPECT_NE(written.find("<TD BGCOLOR=\"#FFFFFF\">" + c.shown + " \n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("<TD BGCOLOR=\"#F0F0F0\">" + c.shown + " \n"),
+              std::string::npos)
+        << "both row paths show the pictures";
+    if (c.text.find('\0') == std::string::npos) {  // a C string's end
+      EXPECT_NE(written.find("<TITLE>" + title + "</TITLE>"),
+                std::string::npos);
+      EXPECT_NE(written.find("<FONT size=\"5\">" + c.shown + "</FONT>"),
+                std::string::npos);
+    }
+    EXPECT_EQ(tablelog::EscapeHtml(c.text).find("\xE2\x90"), std::string::npos);
+  }
 }
 
 }  // namespace

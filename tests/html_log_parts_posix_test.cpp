@@ -61,10 +61,17 @@ void ExpectEndedParts(const std::vector<std::string>& parts) {
   }
 }
 
+// The note an Append run writes where the run before it crashed.
+const std::string kCrashNote =
+    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\"><TR><TD "
+    "BGCOLOR=\"#80FF80\">The run before this one ended without closing its "
+    "document.</TD></TR></TABLE>";
+
 // A process writes parts until its third has begun, flushes, writes one
 // row more into its block and aborts. Append continues the last part: the
-// crashed run's bytes stay as they are, the open table is ended, the new
-// run's table follows, and the parts after it are numbered on from there.
+// crashed run's bytes stay as they are, the open table is ended, the note
+// of the crash and the new run's table follow, and the parts after it are
+// numbered on from there.
 TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
   testsupport::TempDir dir;
   const std::string path = dir.File("run.htm");
@@ -110,10 +117,12 @@ TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
     EXPECT_EQ(parts[k], crashed[k]) << "part " << k + 1;
   }
   EXPECT_EQ(parts[last].substr(0, crashed[last].size()), crashed[last]);
-  EXPECT_EQ(parts[last]
-                .substr(crashed[last].size())
-                .rfind("</TABLE>\n<BR CLEAR=\"ALL\">\n<TABLE ", 0),
-            0u)
+  EXPECT_EQ(
+      parts[last]
+          .substr(crashed[last].size())
+          .rfind("</TABLE>\n<BR CLEAR=\"ALL\">\n" + kCrashNote + "\n<TABLE ",
+                 0),
+      0u)
       << parts[last];
   const std::string& next = parts[last + 1];
   EXPECT_NE(next.find(PartLinks("run.htm", PartFile("run", int(last + 1)))),
@@ -141,7 +150,7 @@ TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
     ++tables;
     EXPECT_EQ(item.detail, "body") << "the mended part's tables stay apart";
   }
-  EXPECT_EQ(tables, 2);
+  EXPECT_EQ(tables, 3) << "the crashed run's, the note's and the new run's";
 }
 
 // Opens every part after the first on a device that refuses every write,

@@ -497,6 +497,14 @@ TEST(HtmlLogParts, KeepPartsLeavesTheNewest) {
 }
 
 // Writes `rows` rows into parts of 700 bytes of run.htm in `dir`.
+// A document that its run closed, without its last line, the body's and
+// the document's end, which the next run's Append takes off.
+std::string WithoutDocumentEnd(const std::string& document) {
+  const std::string end = "</BODY>\n</HTML>\n";
+  EXPECT_EQ(document.substr(document.size() - end.size()), end);
+  return document.substr(0, document.size() - end.size());
+}
+
 void WriteRun(const fs::path& dir, OpenMode mode, int rows,
               const char* caption = "run") {
   HtmlLog log;
@@ -530,8 +538,8 @@ TEST(HtmlLogParts, OverwriteRemovesThePartsOfALongerRun) {
   EXPECT_EQ(testsupport::FileNames(dir.Path()), files);
 }
 
-// Append continues the last part as it is, and numbers on from it: the
-// next part links back to it.
+// Append continues the last part inside its body, and numbers on from it:
+// the next part links back to it.
 TEST(HtmlLogParts, AppendContinuesTheLastPart) {
   testsupport::TempDir dir;
   ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 10));
@@ -546,11 +554,11 @@ TEST(HtmlLogParts, AppendContinuesTheLastPart) {
     EXPECT_EQ(after[k], before[k]) << "part " << k + 1;
   }
   ASSERT_GT(after[last].size(), before[last].size());
-  EXPECT_EQ(after[last].substr(0, before[last].size()), before[last]);
-  EXPECT_EQ(after[last]
-                .substr(before[last].size())
-                .rfind("<BR CLEAR=\"ALL\">\n<TABLE", 0),
-            0u)
+  const std::string kept = WithoutDocumentEnd(before[last]);
+  EXPECT_EQ(after[last].substr(0, kept.size()), kept);
+  EXPECT_EQ(
+      after[last].substr(kept.size()).rfind("<BR CLEAR=\"ALL\">\n<TABLE", 0),
+      0u)
       << "no second header; the run's table follows";
   const std::string& next = after[last + 1];
   EXPECT_NE(next.find(PartLinks("run.htm", PartFile("run", int(last + 1)))),
@@ -564,7 +572,7 @@ TEST(HtmlLogParts, AppendContinuesTheLastPart) {
 // go on in the next parts, each within the cap.
 TEST(HtmlLogParts, AppendKeepsTheContinuedPartWithinTheCap) {
   testsupport::TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 10));
+  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 11));
   const std::vector<std::string> earlier = ReadParts(dir.Path(), "run");
   const std::size_t last = earlier.size() - 1;
   ASSERT_GT(earlier[last].size() + 2 * 60, 700u) << "no room for two rows";
@@ -609,7 +617,8 @@ TEST(HtmlLogParts, AppendAfterKeepPartsContinuesTheNewestPart) {
   ASSERT_TRUE(log.Close());
   EXPECT_FALSE(fs::exists(dir.Path() / "run.htm"));
   const std::string after = ReadFile(dir.File(newest));
-  EXPECT_EQ(after.substr(0, before.size()), before);
+  const std::string continued = WithoutDocumentEnd(before);
+  EXPECT_EQ(after.substr(0, continued.size()), continued);
   EXPECT_GT(after.size(), before.size()) << "the newest part is continued";
 }
 

@@ -62,15 +62,24 @@ struct Row {
   std::vector<std::string> texts;   // one per column
 };
 
-// A text as an escaping row writes it: escaped, and each line feed, with a
-// carriage return before it or not, a line break of the markup.
+// A text as an escaping row writes it: escaped, each line feed, with a
+// carriage return before it or not, a line break of the markup, and each
+// control byte but tab and carriage return its picture, U+2400 on (DEL's
+// U+2421).
 std::string EscapedCellText(const std::string& text) {
   const std::string escaped = tablelog::EscapeHtml(text);
   std::string out;
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     if (escaped.compare(i, 2, "\r\n") == 0) continue;  // the \n writes it
-    out +=
-        escaped[i] == '\n' ? std::string("<BR>") : std::string(1, escaped[i]);
+    const auto byte = static_cast<unsigned char>(escaped[i]);
+    if (byte == '\n') {
+      out += "<BR>";
+    } else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
+      out += "\xE2\x90";
+      out += char(byte == 0x7F ? 0xA1 : 0x80 + byte);
+    } else {
+      out += escaped[i];
+    }
   }
   return out;
 }

@@ -66,7 +66,7 @@ spdlog::details::log_msg Message(long long milliseconds,
 }
 
 const std::string kHeader =
-    "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>\n"
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
     "<HTML>\n"
     "<HEAD>\n"
     " <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "

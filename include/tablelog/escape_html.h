@@ -16,7 +16,9 @@ namespace tablelog {
 // replace & < > " ' by &amp; &lt; &gt; &quot; &#39; (HTML 3.2 knows no
 // &apos;) and copy every other byte unchanged, line feeds included. (A log
 // opened with escapeTexts escapes its texts the same way and also writes each
-// line break of a cell or caption as <BR>, of the title as a space.)
+// line break of a cell or caption as <BR>, of the title as a space, and each
+// control byte but tab, line feed and carriage return as its symbol of the
+// Control Pictures block, ESC as U+241B.)
 //
 // The library itself only measures and writes into memory it is given; the
 // strings are grown here, in the program's own code, so that a program

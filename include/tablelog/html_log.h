@@ -40,8 +40,8 @@ struct RowStyle {
 // browsers: texts are escaped, the UTF-8 character set is declared, the page
 // shows its colours and every table starts below the one before. The
 // positional Open writes the bytes of the first documents instead, which
-// this form writes too with declareUtf8, escapeTexts, pageColors and
-// stackTables set to false.
+// this form writes too with declareUtf8, escapeTexts, pageColors,
+// stackTables and validMarkup set to false.
 struct OpenOptions {
   bool threadSafe = false;
   OpenMode mode = OpenMode::Overwrite;
@@ -54,7 +54,11 @@ struct OpenOptions {
   // The title, every caption and every cell text are escaped as EscapeHtml
   // does, so that no text can become markup, and each line break in them
   // (a line feed, or a carriage return and line feed) shows: as <BR> in a
-  // caption or cell, as a space in the title. Off, texts are the caller's
+  // caption or cell, as a space in the title. Each control byte but tab,
+  // line feed and carriage return (the C0 controls and DEL), which no
+  // document may hold, shows as its symbol of the Control Pictures block
+  // (U+2400 to U+241F, U+2421), so that a terminal's colour sequence shows
+  // as what it is, its ESC as U+241B. Off, texts are the caller's
   // markup and are written as given; an Append that ends a document a crash
   // cut short follows that markup as a browser does, but a <plaintext> in it
   // cannot be ended: all after it, later runs included, is text.
@@ -67,6 +71,18 @@ struct OpenOptions {
   // between tables, and an Append run that continues a document, clear the
   // floats.
   bool stackTables = true;
+  // The document declares HTML 4.01 Transitional and holds nothing that
+  // DTD refuses, so validators and strict parsers read it as browsers do:
+  // the last table is ended only where one is open, and an Append run
+  // continues a document that ended cleanly inside its body (the file is
+  // cut back to where "</BODY>" starts) and mends one that a crash cut short
+  // by cutting the file back to the end of its last whole row or line and
+  // writing a note there that the run before ended without closing its
+  // document. With escapeTexts the texts are valid too; the one thing the
+  // DTD refuses that a caller can still write is a table without rows. A
+  // stream of OpenStream has no file to cut: its Append continues it as it
+  // is, and a document that ended cleanly stays one that another follows.
+  bool validMarkup = true;
   // The backgrounds of this document's even and odd rows and of its
   // spanning rows; a highlight still draws its own colour.
   RgbColor evenRowColor = 0xFFFFFF;
@@ -194,7 +210,10 @@ class TABLELOG_API HtmlLog final {
   }
 
   // Ends the current table, if any, and opens one of `columnCount` columns
-  // with empty texts. A null caption writes no caption line.
+  // with empty texts. A null caption writes no caption line. In a document
+  // of valid markup no columns, a width outside 0 to 100 percent or a
+  // negative border is refused, leaving the current table open; the first
+  // documents' bytes take any value.
   [[nodiscard]] bool BeginTable(int columnCount, const char* caption,
                                 int border, int widthPercent,
                                 TableAlign align) noexcept;

@@ -25,7 +25,14 @@ using tablelog::TableAlign;
 
 // The pieces of the document, as the log writes them.
 constexpr char kDoctype[] = "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
+constexpr char kValidDoctype[] =
+    "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">";
 constexpr char kTrailer[] = "\n</TABLE>\n</BODY>\n</HTML>";
+constexpr char kDocumentEnd[] = "</BODY>\n</HTML>";
+constexpr char kCrashNoteFormat[] =
+    "<TABLE WIDTH=\"100%%\" BORDER=1 CELLSPACING=\"0\"><TR><TD "
+    "BGCOLOR=\"#%06X\">The run before this one ended without closing its "
+    "document.</TD></TR></TABLE>";
 constexpr char kSeparator[] = "</TABLE><br>";
 constexpr char kStackingSeparator[] = "</TABLE><BR CLEAR=\"ALL\">";
 constexpr char kClearFloats[] = "<BR CLEAR=\"ALL\">";
@@ -64,13 +71,22 @@ const char* AlignWord(TableAlign align) {
 }
 
 // The escaped `text`, its line feeds (with a carriage return before one)
-// written as `lineBreak`, or kept where that is null.
+// written as `lineBreak` and its control bytes as their pictures, or both
+// kept where that is null.
 std::string Escaped(std::string_view text, const char* lineBreak) {
   std::string out;
   for (char c : text) {
     if (c == '\n' && lineBreak != nullptr) {
       if (!out.empty() && out.back() == '\r') out.pop_back();
       out += lineBreak;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (lineBreak != nullptr &&
+        ((byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F)) {
+      // U+2400 and on, U+2421 for DEL: the control's picture.
+      out += "\xE2\x90";
+      out += char(byte == 0x7F ? 0xA1 : 0x80 + byte);
       continue;
     }
     switch (c) {
@@ -188,6 +204,48 @@ Ending EndOfOwnDocument(std::string_view document) {
     lower += char(std::tolower(static_cast<unsigned char>(c)));
   if (lower != "br" && lower != "meta") ending.closing += "</" + name + ">";
   return ending;
+}
+
+bool IsRgb(RgbColor color) { return color.value <= 0xFFFFFF; }
+
+bool HoldsOnlyRgb(const RowStyle& style) {
+  return (style.font == nullptr || IsRgb(style.font->color)) &&
+         (!style.highlight || IsRgb(*style.highlight));
+}
+
+// Where a continuation of valid markup cuts a document of the model's own
+// that a crash cut: after its last line feed or before its last row's tag,
+// whichever is later, and before a table's opening and caption that no row
+// follows; nothing where that is in the head.
+std::size_t CutBack(std::string_view document) {
+  const std::size_t lineFeed = document.rfind('\n');
+  std::size_t cut = lineFeed == std::string_view::npos ? 0 : lineFeed + 1;
+  for (std::size_t row = document.rfind("<TR"); row != std::string_view::npos;
+       row = row == 0 ? std::string_view::npos
+                      : document.rfind("<TR", row - 1)) {
+    const char next = row + 3 < document.size() ? document[row + 3] : ' ';
+    if (next == ' ' || next == '>') {
+      cut = std::max(cut, row);
+      break;
+    }
+  }
+  while (cut > 0 && document[cut - 1] == '\n') {
+    const std::size_t before =
+        cut >= 2 ? document.rfind('\n', cut - 2) : std::string_view::npos;
+    const std::size_t line = before == std::string_view::npos ? 0 : before + 1;
+    const std::string_view text = document.substr(line);
+    if (text.substr(0, 9) == "<CAPTION ") {
+      cut = line;
+      continue;
+    }
+    if (text.substr(0, 7) == "<TABLE ") cut = line;
+    break;
+  }
+  const std::string_view kept = document.substr(0, cut);
+  for (const char* mark : {"<BODY", "<TABLE", "</TABLE", "<TR"}) {
+    if (kept.find(mark) != std::string_view::npos) return cut;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -334,11 +392,18 @@ bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
   options.escapeTexts = false;
   options.pageColors = false;
   options.stackTables = false;
+  options.validMarkup = false;
   return Open(fileName, options);
 }
 
 bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (fileName == nullptr) return false;
+  if (options.validMarkup &&
+      !(IsRgb(options.backColor) && IsRgb(options.textColor) &&
+        IsRgb(options.evenRowColor) && IsRgb(options.oddRowColor) &&
+        IsRgb(options.spanRowColor))) {
+    return false;
+  }
   Close();
   if (!hasState) {
     if (!Allocate()) return OutOfMemory();  // the log's state
@@ -349,6 +414,10 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (options.autoFlush) autoFlush = true;
   escape = options.escapeTexts;
   stackTables = options.stackTables;
+  valid = options.validMarkup;
+  if (valid && highlightPending && highlightColor > 0xFFFFFF) {
+    highlightPending = false;
+  }
   evenRowColor = options.evenRowColor.value;
   oddRowColor = options.oddRowColor.value;
   spanRowColor = options.spanRowColor.value;
@@ -358,10 +427,38 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   const std::string name = fileName;
   bool writeHeader = true;
   std::string cut;
+  // A continuation of valid markup: where it cuts the file, what ends the
+  // document there, and whether the run before crashed. The log cuts
+  // through the stream's descriptor, which only its own streams have here.
+  const bool cuts = valid && files.openedByLog;
+  std::size_t cutAt = 0;
+  std::string cutEnding;
+  bool crashed = false;
   if (options.mode == OpenMode::Append) {
     const auto existing = files.content.find(name);
     writeHeader = existing == files.content.end() || IsBlank(existing->second);
-    if (!writeHeader) cut = EndOf(name, existing->second);
+    if (!writeHeader) {
+      const std::string& document = existing->second;
+      cut = EndOf(name, document);
+      cutAt = document.size();
+      const std::string end = std::string(kDocumentEnd) + "\n";
+      if (document.size() >= end.size() &&
+          document.compare(document.size() - end.size(), end.size(), end) ==
+              0) {
+        cutAt -= end.size();
+      } else {
+        crashed = true;
+        if (files.holdingMarkup.count(name) == 0) {
+          cutAt = CutBack(document);
+        } else {
+          tablelog::detail::DocumentMender mender;
+          mender.Scan(document);
+          cutAt = std::size_t(mender.CutOffset());
+        }
+        if (IsBlank(document.substr(0, cutAt))) cutAt = 0;
+        cutEnding = EndOf(name, document.substr(0, cutAt));
+      }
+    }
   } else if (options.mode != OpenMode::Overwrite) {
     return false;
   }
@@ -381,9 +478,13 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   } else {
     files.content[name];
   }
-  if (!writeHeader) {
-    if (!cut.empty() && !WriteLine(cut)) return Fail();
-    return !stackTables || WriteLine(kClearFloats) || Fail();
+  if (cuts && !writeHeader) files.content[name].resize(cutAt);
+  const bool noted = valid && crashed;
+  if (!writeHeader && !(cuts && cutAt == 0)) {
+    const std::string& ending = cuts ? cutEnding : cut;
+    if (!ending.empty() && !WriteLine(ending)) return Fail();
+    if (stackTables && !WriteLine(kClearFloats)) return Fail();
+    return !noted || WriteCrashNote() || Fail();
   }
 
   std::string titleText;
@@ -399,19 +500,27 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
       titleText.c_str(), options.pageColors ? "BGCOLOR" : "BACKCOLOR",
       unsigned(options.backColor.value), unsigned(options.textColor.value));
   int capacity = kLineCapacity;
-  return (Compose(capacity, second) && WriteLine(kDoctype) &&
-          WriteLine(second)) ||
+  return (Compose(capacity, second) &&
+          WriteLine(valid ? kValidDoctype : kDoctype) && WriteLine(second) &&
+          (!noted || WriteCrashNote())) ||
          Fail();
+}
+
+bool LogModel::WriteCrashNote() {
+  const std::string note = Printf(kCrashNoteFormat, spanRowColor);
+  int capacity = kLineCapacity;
+  return Compose(capacity, note) && WriteLine(note);
 }
 
 // Close ends the document and closes its stream.
 bool LogModel::Close() {
   if (!open) return false;
   rowCounter = 0;
+  const char* trailer = !valid || hasTable ? kTrailer : kDocumentEnd;
   hasTable = false;
   anyWidth = false;
   columns.clear();
-  const bool ended = streamOpen && ((WriteLine(kTrailer) && Flush()) || Fail());
+  const bool ended = streamOpen && ((WriteLine(trailer) && Flush()) || Fail());
   CloseStream();
   open = false;
   return ended;
@@ -433,6 +542,10 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (!open) return false;
   const char* alignWord = AlignWord(align);
   if (alignWord == nullptr) return false;
+  if (valid && (columnCount < 1 || border < 0 || widthPercent < 0 ||
+                widthPercent > 100)) {
+    return false;
+  }
   rowCounter = 0;
   if (!streamOpen) return false;
   if (hasTable) {
@@ -489,6 +602,7 @@ bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
 }
 
 void LogModel::HighlightNextRow(RgbColor color) {
+  if (open && valid && !IsRgb(color)) return;
   highlightColor = color.value;
   highlightPending = true;
 }
@@ -548,6 +662,7 @@ bool LogModel::WriteComposed(const std::string& row, bool span,
 
 bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
   if (!open || !streamOpen || !hasTable) return false;
+  if (valid && font != nullptr && !IsRgb(font->color)) return false;
   const bool span = kind == RowKind::Span;
   if (span && columns.empty()) return false;
   for (const Column& column : columns) NoteMarkup(column.text);
@@ -561,6 +676,7 @@ bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
 bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
                         const RowStyle& style) {
   if (!open || (texts == nullptr && count != 0)) return false;
+  if (valid && !HoldsOnlyRgb(style)) return false;
   const bool span = style.kind == RowKind::Span;
   const bool fits = hasTable && count <= columns.size() &&
                     (!span || (!columns.empty() && count <= 1));

@@ -123,6 +123,8 @@ class LogModel {
   // Writes a row composed for the log and counts it.
   bool WriteComposed(const std::string& row, bool span, bool clearsHighlight);
   void CloseStream();
+  // The note that the run before ended without closing its document.
+  bool WriteCrashNote();
   // Notes why a call that got past its checks failed; returns false.
   bool Fail();
   bool Failure(std::errc cause);
@@ -141,6 +143,7 @@ class LogModel {
   std::error_code error;  // what Error says
   bool escape = false;
   bool stackTables = false;
+  bool valid = false;  // OpenOptions::validMarkup
   unsigned evenRowColor = 0xFFFFFF;
   unsigned oddRowColor = 0xF0F0F0;
   unsigned spanRowColor = 0x80FF80;

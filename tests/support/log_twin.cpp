@@ -148,8 +148,8 @@ std::string LogCall::Describe() const {
           << color << "/" << textColor << std::dec;
       if (withOptions) {
         out << ", options utf8 " << declareUtf8 << " escape " << escapeTexts
-            << " page " << pageColors << " stack " << stackTables
-            << " autoFlush " << autoFlush;
+            << " page " << pageColors << " stack " << stackTables << " valid "
+            << validMarkup << " autoFlush " << autoFlush;
         for (const auto& color : rowColors) {
           if (color) out << " row colour " << std::hex << *color << std::dec;
         }
@@ -270,6 +270,7 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
       options.escapeTexts = call.escapeTexts;
       options.pageColors = call.pageColors;
       options.stackTables = call.stackTables;
+      options.validMarkup = call.validMarkup;
       if (call.rowColors[0]) options.evenRowColor = *call.rowColors[0];
       if (call.rowColors[1]) options.oddRowColor = *call.rowColors[1];
       if (call.rowColors[2]) options.spanRowColor = *call.rowColors[2];

@@ -48,6 +48,7 @@ struct LogCall {
   bool escapeTexts = false;
   bool pageColors = false;
   bool stackTables = false;
+  bool validMarkup = false;
   bool autoFlush = false;
   // The row colours of the options; none: their defaults.
   std::optional<std::uint32_t> rowColors[3];

@@ -77,6 +77,8 @@ class DocumentWriter {
   std::error_code Error() const noexcept { return file_.Error(); }
   // Counts the bytes a continued file held before, in DocumentBytes.
   void CountHeld(std::uint64_t bytes) noexcept { file_.CountHeld(bytes); }
+  // Cuts the file back to `size` bytes before the first write.
+  bool CutTo(std::uint64_t size) noexcept { return file_.CutTo(size); }
   // The bytes written and committed since the stream was opened, and those
   // counted as held before.
   std::uint64_t DocumentBytes() const noexcept { return file_.BytesWritten(); }

@@ -58,6 +58,11 @@ class ReadOnlyFile {
 std::FILE* OpenStream(const std::filesystem::path& name,
                       const char* modeText) noexcept;
 
+// Cuts the regular file behind `stream`, through its descriptor, back to
+// its first `size` bytes. False for a stream without a descriptor, or one
+// whose file cannot be cut.
+bool CutFile(std::FILE* stream, std::uint64_t size) noexcept;
+
 // Whether `stream` writes to a terminal, whose reader expects each line as
 // soon as it ends.
 bool IsTerminal(std::FILE* stream) noexcept;

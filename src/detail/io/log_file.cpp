@@ -103,6 +103,11 @@ bool LogFile::WriteLine(const char* text, int length) noexcept {
   return Write(text, count) && Write("\n", 1);
 }
 
+bool LogFile::CutTo(std::uint64_t size) noexcept {
+  return stream_ != nullptr && !Failed() && BytesWritten() == 0 &&
+         std::fflush(stream_) == 0 && CutFile(stream_, size);
+}
+
 bool LogFile::Flush() noexcept {
   if (stream_ == nullptr || Failed()) return false;
   if (!Drain()) return false;

@@ -98,6 +98,9 @@ class LogFile {
   // when that fclose fails, which marks the file failed, or when no stream
   // was held.
   [[nodiscard]] bool Close() noexcept;
+  // Cuts the file back to its first `size` bytes, before anything is written
+  // to the stream; false when it cannot be cut.
+  bool CutTo(std::uint64_t size) noexcept;
   // Lets go of the stream without closing it, and frees the block unwritten:
   // for a forked child, where closing would write the parent's bytes.
   void Abandon() noexcept;

@@ -61,12 +61,14 @@ bool WriteDocumentHeader(DocumentWriter& file,
                                         : Markup::kClassicBackground,
                      unsigned(options.backColor.value),
                      unsigned(options.textColor.value)) &&
-         file.WriteLine(Markup::kDoctype) &&
+         file.WriteLine(options.validMarkup ? Markup::kValidDoctype
+                                            : Markup::kDoctype) &&
          file.WriteLine({line.Data(), std::size_t(line.Length())});
 }
 
-bool WriteDocumentTrailer(DocumentWriter& file) noexcept {
-  return file.WriteLine(Markup::kTrailer);
+bool WriteDocumentTrailer(DocumentWriter& file, bool endsTable) noexcept {
+  return file.WriteLine(endsTable ? Markup::kTrailer
+                                  : Markup::kPartDocumentEnd);
 }
 
 const char* AlignWord(TableAlign align) noexcept {
@@ -106,6 +108,12 @@ bool WriteTableSeparator(DocumentWriter& file, bool stackTables) noexcept {
 
 bool WriteRunStart(DocumentWriter& file) noexcept {
   return file.WriteLine(Markup::kRunStart);
+}
+
+bool WriteCrashNote(DocumentWriter& file, RgbColor background) noexcept {
+  LineBuffer line;
+  return line.Format(Markup::kCrashNoteFormat, unsigned(background.value)) &&
+         file.WriteLine({line.Data(), std::size_t(line.Length())});
 }
 
 }  // namespace tablelog::detail

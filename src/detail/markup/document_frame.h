@@ -16,8 +16,9 @@ namespace tablelog::detail {
 // written as spaces), the UTF-8 declaration and the colours.
 bool WriteDocumentHeader(DocumentWriter& file,
                          const OpenOptions& options) noexcept;
-// The end of the last table, of the body and of the document.
-bool WriteDocumentTrailer(DocumentWriter& file) noexcept;
+// The end of the last table, of the body and of the document; without
+// `endsTable`, of the body and the document only.
+bool WriteDocumentTrailer(DocumentWriter& file, bool endsTable) noexcept;
 
 // The word a table opening says for `align`, or null for a value that
 // TableAlign does not name.
@@ -36,6 +37,9 @@ bool WriteTableSeparator(DocumentWriter& file, bool stackTables) noexcept;
 // What an Append run of stacked tables writes first in a file that holds a
 // document already: its tables start below every earlier one.
 bool WriteRunStart(DocumentWriter& file) noexcept;
+// The note an Append run writes where the run before it ended without
+// closing its document, drawn in `background`.
+bool WriteCrashNote(DocumentWriter& file, RgbColor background) noexcept;
 
 }  // namespace tablelog::detail
 

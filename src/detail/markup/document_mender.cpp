@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "detail/io/file_system.h"
 #include "detail/markup/html32_markup.h"
@@ -15,6 +16,11 @@ using Block = char[DocumentMender::kTailSize];
 // A table's tag that begins before a block's end shows itself once its name
 // is read: "</caption" and the byte after it.
 constexpr std::size_t kNameOverlap = 16;
+
+// The last line of every document the log ends: its body's and its own end.
+constexpr std::string_view kDocumentEnd = "</BODY>\n</HTML>\n";
+static_assert(kDocumentEnd.substr(0, kDocumentEnd.size() - 1) ==
+              Markup::kPartDocumentEnd);
 
 // Whether `tail` ends with the trailer's line: the trailer, then the line
 // feed that DocumentWriter::WriteLine ends it with.
@@ -87,6 +93,135 @@ bool FollowFurtherBack(Bytes& bytes, std::uint64_t size, std::uint64_t from,
   return false;
 }
 
+// What ends the document that `bytes` hold up to `end`, read from as far
+// back as needed, into `ending`; `blank` tells whether those bytes are only
+// white space. False, changing nothing, when they cannot be read.
+template <typename Bytes>
+bool EndingAt(Bytes& bytes, std::uint64_t end, Block& block,
+              MarkupFollower::Ending& ending, bool& blank) noexcept {
+  const std::uint64_t start = end > sizeof block ? end - sizeof block : 0;
+  const auto wanted = std::size_t(end - start);
+  if (bytes.ReadAt(start, block, wanted) != wanted) return false;
+  MarkupFollower follower(StartAt(start));
+  follower.Follow({block, wanted});
+  if (!follower.Anchored()) {
+    FollowFurtherBack(bytes, end, start, block, follower);
+  }
+  blank = follower.Blank();
+  ending = blank ? MarkupFollower::Ending() : follower.End();
+  return true;
+}
+
+// The bytes a search back reads beyond its block, so that a word that
+// starts in the block is seen whole.
+constexpr std::size_t kWordOverlap = 8;
+
+// Searches the bytes before `end` from the back, a block at a time, with
+// `find(view, limit)`, which gives the offset in `view` that a hit starting
+// before `limit` stands for, or npos. The file's offset of the last hit,
+// `none` when there is none, nullopt when a read fails.
+template <typename Bytes, typename Find>
+std::optional<std::uint64_t> SearchBack(Bytes& bytes, std::uint64_t end,
+                                        Block& block, std::uint64_t none,
+                                        Find find) noexcept {
+  constexpr std::size_t kStep = sizeof block - kWordOverlap;
+  for (std::uint64_t blockEnd = end; blockEnd > 0;) {
+    const std::uint64_t start = blockEnd > kStep ? blockEnd - kStep : 0;
+    const auto wanted = std::size_t(
+        std::min<std::uint64_t>(end, blockEnd + kWordOverlap) - start);
+    if (bytes.ReadAt(start, block, wanted) != wanted) return std::nullopt;
+    const std::size_t hit =
+        find(std::string_view(block, wanted), std::size_t(blockEnd - start));
+    if (hit != std::string_view::npos) return start + hit;
+    blockEnd = start;
+  }
+  return none;
+}
+
+// Where the last whole row or line before `end` ends: just after the last
+// line feed, or at the last row's start tag, whichever is later; 0 when
+// there is neither.
+std::size_t LastRowOrLineEnd(std::string_view view,
+                             std::size_t limit) noexcept {
+  constexpr std::string_view kRow = "<TR";
+  std::size_t lineEnd = view.rfind('\n', limit - 1);
+  if (lineEnd != std::string_view::npos) ++lineEnd;
+  std::size_t row = view.rfind(kRow, limit - 1);
+  // "<TRACK" or the like is no row; a cut right after "<TR" may be one.
+  while (row != std::string_view::npos && row + kRow.size() < view.size() &&
+         view[row + kRow.size()] != ' ' && view[row + kRow.size()] != '>') {
+    row = row == 0 ? std::string_view::npos : view.rfind(kRow, row - 1);
+  }
+  if (lineEnd == std::string_view::npos) return row;
+  if (row == std::string_view::npos) return lineEnd;
+  return std::max(lineEnd, row);
+}
+
+// Whether the bytes from `start` begin with `word`.
+template <typename Bytes>
+bool StartsWith(Bytes& bytes, std::uint64_t start,
+                std::string_view word) noexcept {
+  char read[16];
+  return word.size() <= sizeof read &&
+         bytes.ReadAt(start, read, word.size()) == word.size() &&
+         std::string_view(read, word.size()) == word;
+}
+
+// Whether the bytes before `end` hold the body's tag, a table's or a row's:
+// `end` lies in the body, not in the head. Nullopt when a read fails.
+template <typename Bytes>
+std::optional<bool> InBody(Bytes& bytes, std::uint64_t end,
+                           Block& block) noexcept {
+  constexpr std::string_view kMarks[] = {"<BODY", "<TABLE", "</TABLE", "<TR"};
+  const auto find = [&](std::string_view view, std::size_t limit) {
+    for (std::string_view mark : kMarks) {
+      const std::size_t at = view.rfind(mark, limit - 1);
+      if (at != std::string_view::npos && at + mark.size() <= view.size()) {
+        return at;
+      }
+    }
+    return std::string_view::npos;
+  };
+  const std::optional<std::uint64_t> found =
+      SearchBack(bytes, end, block, end, find);
+  if (!found) return std::nullopt;
+  return *found != end;
+}
+
+// Where a crash's cut is cut back to: the end of the last whole row or line,
+// and before a table's opening and caption that no whole row follows, so
+// that the end left holds no half tag, no empty row and no empty table; 0
+// where the cut lies in the head. Nullopt when a read fails: nothing is
+// cut then.
+template <typename Bytes>
+std::optional<std::uint64_t> CutBack(Bytes& bytes, std::uint64_t end,
+                                     Block& block) noexcept {
+  std::optional<std::uint64_t> cut =
+      SearchBack(bytes, end, block, 0, LastRowOrLineEnd);
+  while (cut && *cut > 0) {
+    const auto lineEnd = [](std::string_view view, std::size_t limit) {
+      const std::size_t at = view.rfind('\n', limit - 1);
+      return at == std::string_view::npos ? at : at + 1;
+    };
+    char last = '\0';
+    if (bytes.ReadAt(*cut - 1, &last, 1) != 1) return std::nullopt;
+    if (last != '\n') break;
+    const std::optional<std::uint64_t> line =
+        SearchBack(bytes, *cut - 1, block, 0, lineEnd);
+    if (!line) return std::nullopt;
+    if (StartsWith(bytes, *line, "<CAPTION ")) {
+      cut = line;
+    } else {
+      if (StartsWith(bytes, *line, "<TABLE ")) cut = line;
+      break;
+    }
+  }
+  if (!cut || *cut == 0) return cut;
+  const std::optional<bool> inBody = InBody(bytes, *cut, block);
+  if (!inBody) return std::nullopt;
+  return *inBody ? *cut : 0;
+}
+
 }  // namespace
 
 bool DocumentMender::Read(const char* name) noexcept {
@@ -109,35 +244,59 @@ void DocumentMender::Scan(std::string_view document) noexcept {
 }
 
 // The tail is read once; only a tail that shows no table's tag sends the
-// mender further back.
+// mender further back. A document that a crash cut is followed twice: to
+// its end, for a continuation that leaves the file as it is, and to where a
+// continuation of valid markup cuts it back.
 template <typename Bytes>
 void DocumentMender::Mend(Bytes& bytes) noexcept {
-  ending_ = MarkupFollower::Ending();
-  blank_ = false;
+  ending_ = cutEnding_ = MarkupFollower::Ending();
+  blank_ = read_ = clean_ = false;
   const std::uint64_t size = bytes.Size();
   const std::uint64_t start = size > kTailSize ? size - kTailSize : 0;
   Block tail;
   const auto wanted = std::size_t(size - start);
   if (bytes.ReadAt(start, tail, wanted) != wanted) return;
-  if (EndsWithTrailer({tail, wanted})) return;
-  MarkupFollower follower(StartAt(start));
-  follower.Follow({tail, wanted});
-  if (!follower.Anchored()) {
-    FollowFurtherBack(bytes, size, start, tail, follower);
+  const std::string_view tailBytes(tail, wanted);
+  read_ = true;
+  size_ = size;
+  cut_ = size;
+  if (tailBytes.size() >= kDocumentEnd.size() &&
+      tailBytes.substr(tailBytes.size() - kDocumentEnd.size()) ==
+          kDocumentEnd) {
+    clean_ = true;
+    cut_ = size - kDocumentEnd.size();
   }
-  blank_ = follower.Blank();
-  if (!blank_) ending_ = follower.End();
+  if (EndsWithTrailer(tailBytes)) return;
+  EndingAt(bytes, size, tail, ending_, blank_);
+  cutEnding_ = ending_;
+  if (blank_ || clean_) return;
+  // Where a read fails the document is left whole, and ended as it stands.
+  const std::optional<std::uint64_t> cut = CutBack(bytes, size, tail);
+  MarkupFollower::Ending ending;
+  bool blankBefore = false;
+  if (!cut || !EndingAt(bytes, *cut, tail, ending, blankBefore)) return;
+  cut_ = blankBefore ? 0 : *cut;
+  cutEnding_ = ending;
 }
 
-bool DocumentMender::Write(DocumentWriter& file) const noexcept {
-  if (!NeedsMending()) return true;
-  if (!file.Write(Closing())) return false;
-  for (int i = 0; i < OpenTables(); ++i) {
+bool DocumentMender::WriteEnding(
+    DocumentWriter& file, const MarkupFollower::Ending& ending) noexcept {
+  if (ending.length == 0 && ending.openTables == 0) return true;
+  if (!file.Write({ending.text, ending.length})) return false;
+  for (int i = 0; i < ending.openTables; ++i) {
     if (!file.Write({Markup::kTableEnd, PieceLength(Markup::kTableEnd)})) {
       return false;
     }
   }
   return file.Write("\n");
+}
+
+bool DocumentMender::Write(DocumentWriter& file) const noexcept {
+  return WriteEnding(file, ending_);
+}
+
+bool DocumentMender::WriteCutEnding(DocumentWriter& file) const noexcept {
+  return WriteEnding(file, cutEnding_);
 }
 
 }  // namespace tablelog::detail

@@ -32,6 +32,14 @@ namespace tablelog::detail {
 // left alone, and a file of nothing but white space holds no document.
 // Markup of the caller's own, in texts that were not escaped, is followed
 // the same way from that tag on; plaintext cannot be ended.
+//
+// A continuation of valid markup cuts the file instead: a document that
+// ended cleanly back to where its last line, the body's and the document's
+// end, starts, so that the next run continues inside the body; one that a
+// crash cut back to the end of its last whole row or line (and before a
+// table's opening and caption that no row follows, or to nothing where the
+// cut lies in the head), before what is open there is closed, so that no
+// half tag, empty row or invented element remains.
 class DocumentMender {
  public:
   // How much of a file's end is read first, and how much at a time further
@@ -67,14 +75,34 @@ class DocumentMender {
   // nothing when nothing needs closing.
   [[nodiscard]] bool Write(DocumentWriter& file) const noexcept;
 
+  // Whether the file was read: only then is there a cut to make.
+  bool WasRead() const noexcept { return read_; }
+  // The file ends with the log's own last line: the run before closed it.
+  bool EndedCleanly() const noexcept { return clean_; }
+  // The file holds a document that the run before did not close.
+  bool Crashed() const noexcept { return read_ && !blank_ && !clean_; }
+  // The file's size, and where a continuation of valid markup cuts it.
+  std::uint64_t Size() const noexcept { return size_; }
+  std::uint64_t CutOffset() const noexcept { return cut_; }
+  // What Write writes, for the document cut at CutOffset.
+  [[nodiscard]] bool WriteCutEnding(DocumentWriter& file) const noexcept;
+
  private:
+  static bool WriteEnding(DocumentWriter& file,
+                          const MarkupFollower::Ending& ending) noexcept;
+
   // Mends the document that `bytes` reads: a ReadOnlyFile, or bytes in
   // memory with the same Size and ReadAt.
   template <typename Bytes>
   void Mend(Bytes& bytes) noexcept;
 
   MarkupFollower::Ending ending_;
+  MarkupFollower::Ending cutEnding_;
   bool blank_ = false;
+  bool read_ = false;
+  bool clean_ = false;
+  std::uint64_t size_ = 0;
+  std::uint64_t cut_ = 0;
 };
 
 }  // namespace tablelog::detail

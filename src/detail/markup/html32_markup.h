@@ -43,6 +43,12 @@ struct Html32Markup {
   // The document's first line.
   static constexpr char kDoctype[] =
       "<!DOCTYPE HTML PUBLIC -//W3C//DTD HTML 3.2//EN>";
+  // The first line of a document whose every byte is valid HTML 4.01
+  // Transitional, the DTD that has the attributes the log writes. Without a
+  // system identifier, so that browsers render it as they render the first
+  // documents.
+  static constexpr char kValidDoctype[] =
+      "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">";
   // The head and the body tag, the rest of the header: %s the declaration
   // of the character set (kUtf8Declaration or nothing), %s the title, %s the
   // body's background attribute, then %06X the page's colour and %06X the
@@ -65,6 +71,12 @@ struct Html32Markup {
   static constexpr char kNextPartFormat[] =
       "<P><A HREF=\"%s\">Next part</A></P>";
   static constexpr char kPartDocumentEnd[] = "</BODY>\n</HTML>";
+  // The note an Append run writes where the run before it was cut short,
+  // as a table of one cell: %06X its background.
+  static constexpr char kCrashNoteFormat[] =
+      "<TABLE WIDTH=\"100%%\" BORDER=1 CELLSPACING=\"0\">"
+      "<TR><TD BGCOLOR=\"#%06X\">The run before this one ended without "
+      "closing its document.</TD></TR></TABLE>";
   // The line below a later part's header: %s the first part's file name,
   // %s the previous part's.
   static constexpr char kPartLinksFormat[] =

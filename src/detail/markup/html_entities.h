@@ -49,6 +49,44 @@ inline std::string_view HtmlEntity(char c) noexcept {
   return kEntityTable.texts[kEntityTable.place[static_cast<unsigned char>(c)]];
 }
 
+// The control bytes that no document may hold: the C0 controls but tab,
+// line feed and carriage return, and DEL. A log's escaped text shows each
+// as its symbol of the Control Pictures block (U+2400 to U+241F, U+2421),
+// so that a terminal's colour sequence reads as what it is.
+constexpr bool IsControl(char c) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F;
+}
+
+// The UTF-8 bytes of each control byte's picture, three a byte.
+struct ControlPictures {
+  static constexpr std::size_t kLength = 3;
+  char bytes[0x22][kLength] = {};
+
+  constexpr ControlPictures() {
+    for (unsigned i = 0; i < 0x22; ++i) {
+      bytes[i][0] = char(0xE2);
+      bytes[i][1] = char(0x90);
+      bytes[i][2] = char(0x80 + i);
+    }
+  }
+};
+inline constexpr ControlPictures kControlPictures;
+
+// The picture of control byte `c`.
+inline std::string_view ControlPicture(char c) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  return {kControlPictures.bytes[byte == 0x7F ? 0x21 : byte],
+          ControlPictures::kLength};
+}
+
+// What escaping writes for a replaced byte other than a line feed.
+template <bool logText>
+inline std::string_view Replacement(char c) noexcept {
+  if (logText && IsControl(c)) return ControlPicture(c);
+  return HtmlEntity(c);
+}
+
 // What a line feed becomes, its carriage return dropped where it has one.
 inline std::string_view LineBreakText(LineBreaks breaks) noexcept {
   return breaks == LineBreaks::Markup ? std::string_view(Markup::kLineBreak)
@@ -70,13 +108,15 @@ inline constexpr std::size_t kLongestReplacement =
     kLongestEntity > PieceLength(Markup::kLineBreak)
         ? kLongestEntity
         : PieceLength(Markup::kLineBreak);
+static_assert(ControlPictures::kLength <= kLongestReplacement);
 
-// Whether escaping replaces `c`: a byte with an entity, or a line feed when
-// line feeds are replaced too.
-template <bool lineFeeds>
+// Whether escaping replaces `c`: a byte with an entity, or in a log's text
+// (`logText`) also a line feed and a control byte. EscapeHtml replaces only
+// the bytes with an entity.
+template <bool logText>
 inline bool IsReplaced(char c) noexcept {
   return kEntityTable.place[static_cast<unsigned char>(c)] != 0 ||
-         (lineFeeds && c == '\n');
+         (logText && (c == '\n' || IsControl(c)));
 }
 
 // Whether the entities replace exactly the bytes of `bytes`.
@@ -94,12 +134,15 @@ constexpr bool EntitiesReplaceExactly(std::string_view bytes) noexcept {
 // them in pairs.
 static_assert(EntitiesReplaceExactly("&<>\"'"));
 
-// Whether any of the eight bytes of `word` is replaced. A byte of x is zero
-// exactly where (x - 0x01...) & ~x & 0x80... has a bit, so each test makes
-// the bytes it looks for zero: by an exclusive or with them, and for '<' and
-// '>', and for '&' and '\'', which differ in one bit only, after setting that
-// bit, so that one test finds either of the pair.
-template <bool lineFeeds>
+// Whether any of the eight bytes of `word` may be replaced: exactly the
+// bytes with an entity, and in a log's text every byte below 0x20 and DEL,
+// of which tab and carriage return are not replaced after all (IsReplaced
+// tells). A byte of x is zero exactly where (x - 0x01...) & ~x & 0x80... has
+// a bit, and below n where (x - n...) & ~x & 0x80... has one, so each test
+// makes the bytes it looks for zero: by an exclusive or with them, and for
+// '<' and '>', and for '&' and '\'', which differ in one bit only, after
+// setting that bit, so that one test finds either of the pair.
+template <bool logText>
 inline bool AnyReplaced(std::uint64_t word) noexcept {
   static_assert(('<' | 0x02) == '>' && ('&' | 0x01) == '\'');
   constexpr std::uint64_t kOnes = 0x0101010101010101;
@@ -110,14 +153,17 @@ inline bool AnyReplaced(std::uint64_t word) noexcept {
   std::uint64_t found = zeroByte((word | (kOnes * 0x02)) ^ (kOnes * '>')) |
                         zeroByte((word | (kOnes * 0x01)) ^ (kOnes * '\'')) |
                         zeroByte(word ^ (kOnes * '"'));
-  if constexpr (lineFeeds) found |= zeroByte(word ^ (kOnes * '\n'));
+  if constexpr (logText) {
+    found |= ((word - kOnes * 0x20) & ~word & kHighs) |
+             zeroByte(word ^ (kOnes * 0x7F));
+  }
   return found != 0;
 }
 
 #if defined(TABLELOG_DETAIL_SSE2_SCAN)
-// A bit for each of the sixteen bytes of `bytes` that is replaced, found as
-// AnyReplaced finds them, sixteen bytes in one go.
-template <bool lineFeeds>
+// A bit for each of the sixteen bytes of `bytes` that may be replaced, found
+// as AnyReplaced finds them, sixteen bytes in one go.
+template <bool logText>
 inline int ReplacedMask(__m128i bytes) noexcept {
   const auto equal = [&](__m128i x, char c) {
     return _mm_cmpeq_epi8(x, _mm_set1_epi8(c));
@@ -126,41 +172,52 @@ inline int ReplacedMask(__m128i bytes) noexcept {
       _mm_or_si128(equal(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), '>'),
                    equal(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), '\''));
   found = _mm_or_si128(found, equal(bytes, '"'));
-  if constexpr (lineFeeds) found = _mm_or_si128(found, equal(bytes, '\n'));
+  if constexpr (logText) {
+    const __m128i belowSpace =
+        _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    found = _mm_or_si128(found, _mm_or_si128(belowSpace, equal(bytes, 0x7F)));
+  }
   return _mm_movemask_epi8(found);
 }
 #endif
 
-// Whether any byte of two words is replaced: the two words of a short text,
-// which may overlap, looked at together.
-template <bool lineFeeds>
+// Whether any byte of two words may be replaced: the two words of a short
+// text, which may overlap, looked at together.
+template <bool logText>
 inline bool AnyReplaced(std::uint64_t first, std::uint64_t second) noexcept {
 #if defined(TABLELOG_DETAIL_SSE2_SCAN)
-  return ReplacedMask<lineFeeds>(_mm_set_epi64x(
-             static_cast<long long>(second), static_cast<long long>(first))) !=
+  return ReplacedMask<logText>(_mm_set_epi64x(static_cast<long long>(second),
+                                              static_cast<long long>(first))) !=
          0;
 #else
-  return AnyReplaced<lineFeeds>(first) | AnyReplaced<lineFeeds>(second);
+  return AnyReplaced<logText>(first) | AnyReplaced<logText>(second);
 #endif
 }
 
 // The first byte from `at` on that is replaced, or `end`. Long texts mostly
-// have none, so they are checked sixteen or eight bytes at a time.
-template <bool lineFeeds>
+// have none, so they are checked sixteen or eight bytes at a time; a tab or
+// carriage return that a log's text keeps sends the check on past it.
+template <bool logText>
 inline const char* NextReplaced(const char* at, const char* end) noexcept {
 #if defined(TABLELOG_DETAIL_SSE2_SCAN)
   for (; end - at >= 16; at += 16) {
-    const int found = ReplacedMask<lineFeeds>(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    if (found != 0) return at + __builtin_ctz(unsigned(found));
+    auto found = unsigned(ReplacedMask<logText>(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(at))));
+    for (; found != 0; found &= found - 1) {
+      const char* candidate = at + __builtin_ctz(found);
+      if (IsReplaced<logText>(*candidate)) return candidate;
+    }
   }
 #endif
   for (; end - at >= 8; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    if (AnyReplaced<lineFeeds>(word)) break;
+    if (!AnyReplaced<logText>(word)) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (IsReplaced<logText>(at[i])) return at + i;
+    }
   }
-  while (at != end && !IsReplaced<lineFeeds>(*at)) ++at;
+  while (at != end && !IsReplaced<logText>(*at)) ++at;
   return at;
 }
 
@@ -172,16 +229,16 @@ inline bool NeedsEscaping(std::string_view text, LineBreaks breaks) noexcept {
              : NextReplaced<true>(text.data(), end) != end;
 }
 
-template <bool lineFeeds>
+template <bool logText>
 inline std::size_t EscapedLengthOf(std::string_view text,
                                    std::string_view lineBreak) noexcept {
   std::size_t length = text.size();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  for (const char* at = NextReplaced<lineFeeds>(begin, end); at != end;
-       at = NextReplaced<lineFeeds>(at + 1, end)) {
+  for (const char* at = NextReplaced<logText>(begin, end); at != end;
+       at = NextReplaced<logText>(at + 1, end)) {
     if (*at != '\n') {
-      length += HtmlEntity(*at).size() - 1;
+      length += Replacement<logText>(*at).size() - 1;
     } else {
       length += lineBreak.size() - 1;
       if (at != begin && at[-1] == '\r') --length;
@@ -200,14 +257,14 @@ inline std::size_t EscapedLength(std::string_view text,
              : EscapedLengthOf<true>(text, LineBreakText(breaks));
 }
 
-template <bool lineFeeds>
+template <bool logText>
 inline char* WriteEscapedOf(std::string_view text, char* out,
                             std::string_view lineBreak) noexcept {
   const char* run = text.data();
   const char* const end = run + text.size();
-  for (const char* at = NextReplaced<lineFeeds>(run, end); at != end;
-       at = NextReplaced<lineFeeds>(run, end)) {
-    std::string_view replacement = HtmlEntity(*at);
+  for (const char* at = NextReplaced<logText>(run, end); at != end;
+       at = NextReplaced<logText>(run, end)) {
+    std::string_view replacement = Replacement<logText>(*at);
     const char* runEnd = at;
     if (*at == '\n') {
       replacement = lineBreak;
@@ -227,7 +284,8 @@ inline char* WriteEscapedOf(std::string_view text, char* out,
 
 // Writes the escaped `text` to `out`, which has room for EscapedLength
 // bytes; returns the end of what was written. Runs of bytes that need
-// nothing are copied whole.
+// nothing are copied whole. EscapeHtml's form (AsGiven) replaces the bytes
+// with an entity only; a log's text also its line breaks and control bytes.
 inline char* WriteEscaped(std::string_view text, char* out,
                           LineBreaks breaks) noexcept {
   return breaks == LineBreaks::AsGiven

@@ -79,6 +79,14 @@ std::FILE* OpenStream(const std::filesystem::path& name,
   return std::fopen(name.c_str(), modeText);
 }
 
+bool CutFile(std::FILE* stream, std::uint64_t size) noexcept {
+  const int descriptor = ::fileno(stream);
+  struct stat status {};
+  return descriptor >= 0 && ::fstat(descriptor, &status) == 0 &&
+         S_ISREG(status.st_mode) && size <= std::uint64_t(status.st_size) &&
+         ::ftruncate(descriptor, off_t(size)) == 0;
+}
+
 bool IsTerminal(std::FILE* stream) noexcept {
   return ::isatty(::fileno(stream)) != 0;
 }

@@ -106,6 +106,16 @@ std::FILE* OpenStream(const std::filesystem::path& name,
   return ::_wfopen(name.c_str(), mode);
 }
 
+bool CutFile(std::FILE* stream, std::uint64_t size) noexcept {
+  const int descriptor = ::_fileno(stream);
+  struct _stat64 status {};
+  return descriptor >= 0 && ::_fstat64(descriptor, &status) == 0 &&
+         (status.st_mode & _S_IFMT) == _S_IFREG &&
+         size <= std::uint64_t(status.st_size) &&
+         size <= std::uint64_t(LLONG_MAX) &&
+         ::_chsize_s(descriptor, static_cast<__int64>(size)) == 0;
+}
+
 bool IsTerminal(std::FILE* stream) noexcept {
   return ::_isatty(::_fileno(stream)) != 0;
 }
