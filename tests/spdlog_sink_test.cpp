@@ -75,11 +75,13 @@ const std::string kHeader =
     "<TH BGCOLOR=\"#FFFFFF\">Message \n";
 const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
 
+// The thread's number, the fourth cell, stands right.
 std::string Row(const std::string& background,
                 const std::vector<std::string>& texts) {
   std::string row = "<TR ALIGN=\"CENTER\">";
-  for (const std::string& text : texts) {
-    row += "<TD BGCOLOR=\"" + background + "\">" + text;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    row += (i == 3 ? "<TD ALIGN=\"RIGHT\" BGCOLOR=\"" : "<TD BGCOLOR=\"") +
+           background + "\">" + texts[i];
   }
   return row + " \n";
 }
@@ -407,7 +409,8 @@ TEST(SpdlogSink, ColoursChangeWhileThreadsLog) {
   const std::regex rowForm(
       "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]{6})\">[-0-9 :.]+"
       "<TD BGCOLOR=\"#\\1\">warning<TD BGCOLOR=\"#\\1\">colours"
-      "<TD BGCOLOR=\"#\\1\">\\d+<TD BGCOLOR=\"#\\1\">t(\\d) #(\\d+) ");
+      "<TD ALIGN=\"RIGHT\" BGCOLOR=\"#\\1\">\\d+<TD BGCOLOR=\"#\\1\">t(\\d) "
+      "#(\\d+) ");
   const std::string document = testsupport::ReadFile(path);
   ASSERT_EQ(document.substr(0, kHeader.size()), kHeader);
   std::istringstream rows(document.substr(kHeader.size()));

@@ -387,7 +387,8 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   }
 
   std::string titleText;
-  if (!LineText(options.title ? options.title : "HTML Log", " ", titleText)) {
+  if (!LineText(options.title ? std::string(options.title.View()) : "HTML Log",
+                " ", titleText)) {
     return Fail();
   }
   const std::string second = Printf(

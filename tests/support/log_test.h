@@ -33,6 +33,7 @@ inline tablelog::OpenOptions FirstDocumentOptions() {
   options.escapeTexts = false;
   options.pageColors = false;
   options.stackTables = false;
+  options.alignNumbers = false;
   return options;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "detail/markup/cell_text.h"
 #include "detail/markup/html_entities.h"
 #include "detail/markup/number_text.h"
 
@@ -14,9 +15,9 @@ namespace tablelog::detail {
 namespace {
 
 // A ready-made piece of a cell (a column's head after the tag, a span head,
-// a font's opening) is copied by Cursor::Piece, which takes at most 64
-// bytes.
-constexpr std::size_t kPieceMax = 64;
+// a font's opening) is copied by Cursor::Piece, in fixed copies up to 64
+// bytes and by memcpy up to this.
+constexpr std::size_t kPieceMax = 128;
 static_assert(TableColumn::kHeadAfterTagMax <= kPieceMax &&
               FontOpening::kMaxLength <= kPieceMax &&
               SpanHead::kMaxLength <= kPieceMax);
@@ -68,7 +69,9 @@ class Cursor {
   void Piece(std::string_view piece) noexcept {
     const char* const bytes = piece.data();
     const std::size_t size = piece.size();
-    if (size > 32) {
+    if (size > 64) {
+      std::memcpy(at_, bytes, size);  // a spanning head with an alignment
+    } else if (size > 32) {
       Copy16(at_, bytes);
       Copy16(at_ + 16, bytes + 16);
       Copy16(at_ + size - 32, bytes + size - 32);
@@ -184,6 +187,41 @@ class Cursor {
   return WriteEscaped(text, out, LineBreaks::Markup);
 }
 
+// A cell's text that is more than escaped: preformatted, in a fixed-width
+// font, and cut, with its note.
+struct SpecialText {
+  std::string_view text;
+  std::size_t leftOut = 0;
+  bool preformatted = false;
+};
+
+std::size_t SpecialTextLength(const SpecialText& cell, bool escape) noexcept {
+  std::size_t bytes = cell.preformatted
+                          ? PieceLength(Markup::kFixedWidthOpening) +
+                                PreformattedLength(cell.text, escape) +
+                                PieceLength(Markup::kFixedWidthEnd)
+                      : escape ? EscapedLength(cell.text, LineBreaks::Markup)
+                               : cell.text.size();
+  if (cell.leftOut != 0) bytes += CutNoteLength(cell.leftOut);
+  return bytes;
+}
+
+[[gnu::noinline]] char* WriteSpecialText(const SpecialText& cell, bool escape,
+                                         char* out) noexcept {
+  Cursor at(out);
+  if (cell.preformatted) {
+    at.Literal(Markup::kFixedWidthOpening);
+    at.Skip(WritePreformatted(cell.text, escape, at.Position()));
+  } else if (escape) {
+    at.Skip(WriteEscaped(cell.text, at.Position(), LineBreaks::Markup));
+  } else {
+    at.Text(cell.text);
+  }
+  if (cell.leftOut != 0) at.Skip(WriteCutNote(cell.leftOut, at.Position()));
+  if (cell.preformatted) at.Literal(Markup::kFixedWidthEnd);
+  return at.Position();
+}
+
 // The cells of a row, one at a time. It holds copies of the row's fields,
 // not the row itself: a row is composed with stores through a char
 // pointer, which may alias anything in memory, so every field read through
@@ -199,7 +237,9 @@ class CellSource {
         columns_(row.columns),
         texts_(row.texts),
         values_(row.values),
-        textCount_(row.textCount) {}
+        textCount_(row.textCount),
+        maxCellBytes_(row.maxCellBytes),
+        alignNumbers_(row.alignNumbers) {}
 
   bool Span() const noexcept { return span_; }
   // Only cells drawn with a font and spanning cells show their widths.
@@ -209,18 +249,29 @@ class CellSource {
   std::size_t Count() const noexcept {
     return span_ ? 1 : std::size_t(columnCount_);
   }
-  // A cell's text, or its number where `number` is set.
+  // A cell's text, or its number where `number` is set; `special` where
+  // the text is preformatted or cut.
   struct Content {
     std::string_view text;
     const CellValue* number = nullptr;
+    bool special = false;
+    std::size_t leftOut = 0;
+    bool preformatted = false;
   };
   Content At(std::size_t i) const noexcept {
-    if (!givenTexts_) return {columns_[i].Text().View()};
-    if (i >= textCount_) return {};
-    if (values_ == nullptr) return {texts_[i]};
+    if (!givenTexts_) {
+      const TableColumn& column = columns_[i];
+      return Special({column.Text().View()}, i, column.LeftOut());
+    }
+    if (i >= textCount_) return Special({}, i, 0);
+    if (values_ == nullptr) return Cut({texts_[i]}, i);
     const CellValue& value = values_[i];
     if (IsNumber(value)) return {{}, &value};
-    return {value.Text()};
+    return Cut({value.Text()}, i);
+  }
+  // Whether cell `i`'s head is that of a number that stands right.
+  bool RightNumber(const Content& cell) const noexcept {
+    return alignNumbers_ && cell.number != nullptr;
   }
   // The width attribute; empty without columns.
   std::string_view Width(std::size_t i) const noexcept {
@@ -228,8 +279,23 @@ class CellSource {
   }
   // What a cell that shows its width opens with after its tag, up to its
   // colour: without columns, an empty width attribute.
-  std::string_view HeadAfterTag(std::size_t i) const noexcept {
-    return columns_ != nullptr ? columns_[i].HeadAfterTag()
+  std::string_view HeadAfterTag(std::size_t i,
+                                const Content& cell) const noexcept {
+    const bool number = RightNumber(cell);
+    if (columns_ != nullptr) return columns_[i].HeadAfterTag(number);
+    return number ? Markup::kNumberAfterTagName : Markup::kColorAttribute;
+  }
+  // What a cell that shows no width opens with after its tag's name.
+  std::string_view HeadAfterTagName(std::size_t i,
+                                    const Content& cell) const noexcept {
+    const bool number = RightNumber(cell);
+    if (columns_ != nullptr) return columns_[i].HeadAfterTagName(number);
+    return number ? Markup::kNumberAfterTagName : Markup::kColorAttribute;
+  }
+  // What a spanning cell writes after its column count: the first column's
+  // alignment, then the colour attribute.
+  std::string_view AfterSpan() const noexcept {
+    return columns_ != nullptr ? columns_[0].HeadAfterTagName()
                                : std::string_view(Markup::kColorAttribute);
   }
   // The bytes of the cell's text.
@@ -238,23 +304,29 @@ class CellSource {
       char digits[kNumberTextMax];
       return std::size_t(WriteNumber(*cell.number, digits) - digits);
     }
+    if (cell.special) return SpecialTextLength(SpecialOf(cell), escape_);
     return escape_ ? EscapedLength(cell.text, LineBreaks::Markup)
                    : cell.text.size();
   }
   // As many bytes as the cell's text can take, counted without looking at
-  // it: escaped, a byte grows at most to an entity.
+  // it: escaped, a byte grows at most to an entity, preformatted to a tab's
+  // kept spaces.
   std::size_t TextLengthAtMost(const Content& cell) const noexcept {
     if (cell.number != nullptr) return kNumberTextMax;
-    if (!escape_) return cell.text.size();
-    return cell.text.size() > SIZE_MAX / kLongestReplacement
-               ? SIZE_MAX
-               : cell.text.size() * kLongestReplacement;
+    if (!escape_ && !cell.special) return cell.text.size();
+    const std::size_t growth = !escape_            ? 1
+                               : cell.preformatted ? kPreformattedLongest
+                                                   : kLongestReplacement;
+    if (cell.text.size() > (SIZE_MAX - kSpecialMax) / growth) return SIZE_MAX;
+    return cell.text.size() * growth + (cell.special ? kSpecialMax : 0);
   }
   // Numbers hold nothing to escape.
   [[gnu::always_inline]] void WriteText(Cursor& out,
                                         const Content& cell) const noexcept {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
+    } else if (cell.special) {
+      out.Skip(WriteSpecialText(SpecialOf(cell), escape_, out.Position()));
     } else if (!escape_) {
       out.Bytes(cell.text.data(), cell.text.size());
     } else if (!out.ShortWithoutEntity(cell.text)) {
@@ -272,13 +344,43 @@ class CellSource {
   const std::string_view* const texts_;
   const CellValue* const values_;
   const std::size_t textCount_;
+  const std::size_t maxCellBytes_;
+  const bool alignNumbers_;
+
+  // What a special text adds besides its own bytes, at most.
+  static constexpr std::size_t kSpecialMax =
+      PieceLength(Markup::kFixedWidthOpening) + kCutNoteMax +
+      PieceLength(Markup::kFixedWidthEnd);
+
+  static SpecialText SpecialOf(const Content& cell) noexcept {
+    return {cell.text, cell.leftOut, cell.preformatted};
+  }
+  // `cell` of column `i`, `leftOut` bytes of its text cut off, marked
+  // special where it is preformatted or cut.
+  Content Special(Content cell, std::size_t i,
+                  std::size_t leftOut) const noexcept {
+    cell.preformatted = columns_ != nullptr && columns_[i].Preformatted();
+    cell.leftOut = leftOut;
+    cell.special = cell.preformatted || leftOut != 0;
+    return cell;
+  }
+  // A given text, cut to the cap.
+  Content Cut(Content cell, std::size_t i) const noexcept {
+    std::size_t leftOut = 0;
+    if (maxCellBytes_ != 0 && cell.text.size() > maxCellBytes_) {
+      const std::size_t size = cell.text.size();
+      cell.text = CutAtCharacter(cell.text, maxCellBytes_);
+      leftOut = size - cell.text.size();
+    }
+    return Special(cell, i, leftOut);
+  }
 };
 
 // The head of a spanning cell, of SpanHead::kMaxLength bytes at most: the
 // data or `header` cell's tag, `width`, then the column span of
-// `columnCount`; returns its end.
+// `columnCount` and `afterSpan`; returns its end.
 char* WriteSpanHead(char* out, bool header, std::string_view width,
-                    int columnCount) noexcept {
+                    int columnCount, std::string_view afterSpan) noexcept {
   Cursor at(out);
   if (header) {
     at.Literal(Markup::kHeaderTag);
@@ -288,7 +390,8 @@ char* WriteSpanHead(char* out, bool header, std::string_view width,
   at.Text(width);
   at.Literal(Markup::kColumnSpan);
   at.Decimal(columnCount);
-  at.Literal(Markup::kColumnSpanEnd);
+  at.Literal(Markup::kColumnSpanValueEnd);
+  at.Text(afterSpan);
   return at.Position();
 }
 
@@ -312,9 +415,10 @@ const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   return *this;
 }
 
-void SpanHead::Make(int columnCount, std::string_view width) noexcept {
-  length_ =
-      std::size_t(WriteSpanHead(text_, false, width, columnCount) - text_);
+void SpanHead::Make(int columnCount, std::string_view width,
+                    std::string_view afterSpan) noexcept {
+  length_ = std::size_t(
+      WriteSpanHead(text_, false, width, columnCount, afterSpan) - text_);
 }
 
 int HexDigits(std::uint32_t value) noexcept {
@@ -333,6 +437,8 @@ struct CellPlan {
       : cells(row),
         header(row.header),
         font(row.font != nullptr),
+        styled(row.styledColumns),
+        tagName(row.header ? Markup::kHeaderTagName : Markup::kDataTagName),
         afterColor(row.font != nullptr ? row.font->AfterColor()
                                        : std::string_view(Markup::kTagEnd)) {
     colorLength = HexDigits(background.value);
@@ -343,8 +449,8 @@ struct CellPlan {
     }
     afterHead = std::size_t(colorLength) + afterColor.size() +
                 (font ? PieceLength(Markup::kFontEnd) : 0);
-    ends = PieceLength(Markup::kRowOpening) +
-           (row.span ? 0 : PieceLength(Markup::kRowEnd));
+    ends =
+        row.rowOpening.size() + (row.span ? 0 : PieceLength(Markup::kRowEnd));
   }
   CellPlan(const CellPlan&) = delete;
   CellPlan& operator=(const CellPlan&) = delete;
@@ -359,17 +465,29 @@ struct CellPlan {
   bool ColumnHeads() const noexcept {
     return cells.ShowsWidths() && !cells.Span();
   }
-  std::size_t HeadLength(std::size_t i) const noexcept {
-    if (!ColumnHeads()) return head.size();
-    return (header ? PieceLength(Markup::kHeaderTag)
-                   : PieceLength(Markup::kDataTag)) +
-           cells.HeadAfterTag(i).size();
+  // Whether a cell of a row without widths opens with its tag's name and
+  // its column's head after it, rather than the row's head.
+  bool OwnHead(const CellSource::Content& cell) const noexcept {
+    return styled || cells.RightNumber(cell);
+  }
+  std::size_t HeadLength(std::size_t i,
+                         const CellSource::Content& cell) const noexcept {
+    if (cells.Span()) return head.size();
+    if (ColumnHeads()) {
+      return (header ? PieceLength(Markup::kHeaderTag)
+                     : PieceLength(Markup::kDataTag)) +
+             cells.HeadAfterTag(i, cell).size();
+    }
+    if (OwnHead(cell)) {
+      return tagName.size() + cells.HeadAfterTagName(i, cell).size();
+    }
+    return head.size();
   }
 
   // The bytes of cell `i`.
   std::size_t CellBytes(std::size_t i,
                         const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = HeadLength(i) + afterHead;
+    std::size_t bytes = HeadLength(i, cell) + afterHead;
     Add(bytes, cells.TextLength(cell));
     return bytes;
   }
@@ -377,7 +495,9 @@ struct CellPlan {
   CellSource cells;
   bool header;
   bool font;
-  std::string_view head;  // of every cell, but of a row with widths
+  bool styled;               // every cell opens with its column's head
+  std::string_view tagName;  // of a cell that opens with its own head
+  std::string_view head;     // of every cell, but of a row with widths
   std::string_view afterColor;
   char color[kColorTextMax] = {};
   int colorLength = 0;
@@ -391,8 +511,8 @@ struct CellPlan {
       head = row.spanHead->View();
       return;
     }
-    const char* const end =
-        WriteSpanHead(spanHead_, header, cells.Width(0), row.columnCount);
+    const char* const end = WriteSpanHead(spanHead_, header, cells.Width(0),
+                                          row.columnCount, cells.AfterSpan());
     head = {spanHead_, std::size_t(end - spanHead_)};
   }
 
@@ -408,7 +528,8 @@ template <bool mayEscape>
 inline bool CellFits(const CellPlan& plan, const CellSource& cells,
                      std::size_t i, const CellSource::Content& cell,
                      std::size_t fixed, std::size_t left) noexcept {
-  if ((!mayEscape || !cells.Escapes()) && cell.number == nullptr) {
+  if ((!mayEscape || !cells.Escapes()) && cell.number == nullptr &&
+      !cell.special) {
     return cell.text.size() <= left && fixed <= left - cell.text.size();
   }
   const std::size_t most = cells.TextLengthAtMost(cell);
@@ -429,17 +550,30 @@ char* WritePlainCells(const CellPlan& plan, char* out,
                       std::size_t left) noexcept {
   const CellSource cells = plan.cells;
   const char* const head = plan.head.data();
+  const std::string_view tagName = plan.tagName;
   constexpr std::size_t kHeadLength = PieceLength(Markup::kDataHead);
   const std::size_t fixed = kHeadLength + plan.afterHead;
+  const std::size_t numberFixed = tagName.size() +
+                                  PieceLength(Markup::kNumberAfterTagName) +
+                                  plan.afterHead;
   char color[sizeof plan.color];
   std::memcpy(color, plan.color, sizeof color);
   const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
-    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
+    const bool right = cells.RightNumber(cell);
+    if (!CellFits<escape>(plan, cells, i, cell, right ? numberFixed : fixed,
+                          left)) {
+      return nullptr;
+    }
     char* const start = at.Position();
-    at.Fixed<kHeadLength>(head);
+    if (right) {
+      at.Piece(tagName);
+      at.Literal(Markup::kNumberAfterTagName);
+    } else {
+      at.Fixed<kHeadLength>(head);
+    }
     at.Color(color, colorLength);
     at.Literal(Markup::kTagEnd);
     cells.WriteText(at, cell);
@@ -479,11 +613,18 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
     const CellSource::Content cell = cells.At(i);
-    const std::string_view head = font ? cells.HeadAfterTag(i) : rowHead;
-    const std::size_t fixed = (font ? kTagLength : 0) + head.size() + afterHead;
+    const bool ownHead = !font && plan.OwnHead(cell);
+    const std::string_view head = font      ? cells.HeadAfterTag(i, cell)
+                                  : ownHead ? cells.HeadAfterTagName(i, cell)
+                                            : rowHead;
+    const std::size_t tag = font      ? kTagLength
+                            : ownHead ? plan.tagName.size()
+                                      : 0;
+    const std::size_t fixed = tag + head.size() + afterHead;
     if (!CellFits<true>(plan, cells, i, cell, fixed, left)) return nullptr;
     char* const start = at.Position();
     if (font) WriteCellTag<header>(at);
+    if (ownHead) at.Piece(plan.tagName);
     at.Piece(head);
     if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
     at.Color(color, colorLength);
@@ -516,7 +657,7 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
 // where its length is not known without it.
 bool TextFits(const CellSource& cells, const CellSource::Content& cell,
               std::size_t left) noexcept {
-  if (!cells.Escapes() && cell.number == nullptr) {
+  if (!cells.Escapes() && cell.number == nullptr && !cell.special) {
     return cell.text.size() <= left;
   }
   return cells.TextLengthAtMost(cell) <= left || cells.TextLength(cell) <= left;
@@ -535,21 +676,21 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
   if (row.spanHead != nullptr && !row.header) {
     head = row.spanHead->View();
   } else {
-    const char* const end =
-        WriteSpanHead(ownHead, row.header, cells.Width(0), row.columnCount);
+    const char* const end = WriteSpanHead(ownHead, row.header, cells.Width(0),
+                                          row.columnCount, cells.AfterSpan());
     head = {ownHead, std::size_t(end - ownHead)};
   }
   const bool font = row.font != nullptr;
   const std::string_view afterColor =
       font ? row.font->AfterColor() : std::string_view(Markup::kTagEnd);
-  const std::size_t fixed = PieceLength(Markup::kRowOpening) + head.size() +
+  const std::size_t fixed = row.rowOpening.size() + head.size() +
                             std::size_t(HexDigits(background.value)) +
                             afterColor.size() +
                             (font ? PieceLength(Markup::kFontEnd) : 0);
   const CellSource::Content cell = cells.At(0);
   if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
   Cursor at(out);
-  at.Literal(Markup::kRowOpening);
+  at.Piece(row.rowOpening);
   at.Piece(head);
   if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
   at.Hex6(background.value);
@@ -569,12 +710,13 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
-  constexpr std::size_t kOpeningLength = PieceLength(Markup::kRowOpening);
   constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
-  std::memcpy(out, Markup::kRowOpening, kOpeningLength);
-  char* const cells = out + kOpeningLength;
+  Cursor opening(out);
+  opening.Piece(row.rowOpening);
+  char* const cells = opening.Position();
   const std::size_t left = room - plan.ends;
-  const bool plain = !plan.cells.ShowsWidths() && colorAt == nullptr;
+  const bool plain =
+      !plan.cells.ShowsWidths() && colorAt == nullptr && !plan.styled;
   char* end;
   if (!plain) {
     end = !plan.font ? WriteCells<false, false>(plan, cells, left, out, colorAt)
