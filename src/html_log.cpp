@@ -535,9 +535,14 @@ bool HtmlLog::State::Flush() noexcept {
   return writer_.Flush() || FailWrite();
 }
 
-bool HtmlLog::State::FlushDue() const noexcept {
-  return flushInterval_ != 0 &&
-         SteadyNow() >= nextFlush_.load(std::memory_order_relaxed);
+bool HtmlLog::State::FlushIntervalPassed() const noexcept {
+  return SteadyNow() >= nextFlush_.load(std::memory_order_relaxed);
+}
+
+bool HtmlLog::State::FlushOnTime() noexcept {
+  if (!FlushIntervalPassed()) return true;
+  NoteFlush();
+  return writer_.Flush() || FailWrite();
 }
 
 void HtmlLog::State::NoteFlush() noexcept {

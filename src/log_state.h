@@ -231,10 +231,16 @@ struct HtmlLog::State {
                      const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // Whether a row finds the last flush older than the document's flush
-  // interval.
-  bool FlushDue() const noexcept;
+  // interval. Inline: every row asks, and most logs have none.
+  bool FlushDue() const noexcept {
+    return flushInterval_ != 0 && FlushIntervalPassed();
+  }
+  bool FlushIntervalPassed() const noexcept;
   // Notes that the document was flushed now, for its flush interval.
   void NoteFlush() noexcept;
+  // For a row just written: flushes the document if the flush interval
+  // says it is time; false, with the cause noted, when the flush fails.
+  bool FlushOnTime() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // After a row has reached the document: flushes it with auto-flush on,
   // or when the flush interval says it is time, then counts it.
   bool FinishRow(const detail::RowRequest& row) noexcept

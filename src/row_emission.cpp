@@ -148,9 +148,8 @@ bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
 }
 
 bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
-  const bool due = FlushDue();
-  if ((settings_->autoFlush || due) && !writer_.Flush()) return FailWrite();
-  if (due) NoteFlush();
+  if (settings_->autoFlush && !writer_.Flush()) return FailWrite();
+  if (flushInterval_ != 0 && !FlushOnTime()) return false;
   // A spanning row is not counted and keeps a pending highlight, as does a
   // row of a highlight of its own. The highlight is cleared only when set,
   // so that rows leave the log's settings unwritten.

@@ -63,8 +63,7 @@ void Preformat(std::string_view text, Out& out) noexcept {
     } else if (c == ' ') {
       space();
     } else if (c == '\t') {
-      const std::size_t next = (column / kTabStop + 1) * kTabStop;
-      while (column < next) space();
+      for (std::size_t n = kTabStop - column % kTabStop; n > 0; --n) space();
     } else {
       keepSpace = false;
       const std::string_view entity = HtmlEntity(c);

@@ -239,7 +239,8 @@ class CellSource {
         values_(row.values),
         textCount_(row.textCount),
         maxCellBytes_(row.maxCellBytes),
-        alignNumbers_(row.alignNumbers) {}
+        alignNumbers_(row.alignNumbers),
+        mayBeSpecial_(row.styledColumns || row.maxCellBytes != 0) {}
 
   bool Span() const noexcept { return span_; }
   // Only cells drawn with a font and spanning cells show their widths.
@@ -258,20 +259,28 @@ class CellSource {
     std::size_t leftOut = 0;
     bool preformatted = false;
   };
+  // `extended`: whether the row may have cells that are special or numbers
+  // that stand apart (Extended); the common rows are composed without
+  // looking for either.
+  template <bool extended = true>
   Content At(std::size_t i) const noexcept {
-    if (!givenTexts_) {
-      const TableColumn& column = columns_[i];
-      return Special({column.Text().View()}, i, column.LeftOut());
+    if (!extended || !mayBeSpecial_) {
+      if (!givenTexts_) return {columns_[i].Text().View()};
+      if (i >= textCount_) return {};
+      if (values_ == nullptr) return {texts_[i]};
+      const CellValue& value = values_[i];
+      if (IsNumber(value)) return {{}, &value};
+      return {value.Text()};
     }
-    if (i >= textCount_) return Special({}, i, 0);
-    if (values_ == nullptr) return Cut({texts_[i]}, i);
-    const CellValue& value = values_[i];
-    if (IsNumber(value)) return {{}, &value};
-    return Cut({value.Text()}, i);
+    return SpecialAt(i);
+  }
+  bool Extended() const noexcept {
+    return mayBeSpecial_ || (alignNumbers_ && values_ != nullptr);
   }
   // Whether cell `i`'s head is that of a number that stands right.
+  template <bool extended = true>
   bool RightNumber(const Content& cell) const noexcept {
-    return alignNumbers_ && cell.number != nullptr;
+    return extended && alignNumbers_ && cell.number != nullptr;
   }
   // The width attribute; empty without columns.
   std::string_view Width(std::size_t i) const noexcept {
@@ -279,9 +288,10 @@ class CellSource {
   }
   // What a cell that shows its width opens with after its tag, up to its
   // colour: without columns, an empty width attribute.
+  template <bool extended = true>
   std::string_view HeadAfterTag(std::size_t i,
                                 const Content& cell) const noexcept {
-    const bool number = RightNumber(cell);
+    const bool number = RightNumber<extended>(cell);
     if (columns_ != nullptr) return columns_[i].HeadAfterTag(number);
     return number ? Markup::kNumberAfterTagName : Markup::kColorAttribute;
   }
@@ -321,11 +331,12 @@ class CellSource {
     return cell.text.size() * growth + (cell.special ? kSpecialMax : 0);
   }
   // Numbers hold nothing to escape.
+  template <bool extended = true>
   [[gnu::always_inline]] void WriteText(Cursor& out,
                                         const Content& cell) const noexcept {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
-    } else if (cell.special) {
+    } else if (extended && cell.special) {
       out.Skip(WriteSpecialText(SpecialOf(cell), escape_, out.Position()));
     } else if (!escape_) {
       out.Bytes(cell.text.data(), cell.text.size());
@@ -346,12 +357,27 @@ class CellSource {
   const std::size_t textCount_;
   const std::size_t maxCellBytes_;
   const bool alignNumbers_;
+  // Some cell may be preformatted or cut.
+  const bool mayBeSpecial_;
 
   // What a special text adds besides its own bytes, at most.
   static constexpr std::size_t kSpecialMax =
       PieceLength(Markup::kFixedWidthOpening) + kCutNoteMax +
       PieceLength(Markup::kFixedWidthEnd);
 
+  // At for a row whose cells may be preformatted or cut: kept apart, so
+  // that the common rows look at neither.
+  [[gnu::noinline]] Content SpecialAt(std::size_t i) const noexcept {
+    if (!givenTexts_) {
+      const TableColumn& column = columns_[i];
+      return Special({column.Text().View()}, i, column.LeftOut());
+    }
+    if (i >= textCount_) return Special({}, i, 0);
+    if (values_ == nullptr) return Cut({texts_[i]}, i);
+    const CellValue& value = values_[i];
+    if (IsNumber(value)) return {{}, &value};
+    return Cut({value.Text()}, i);
+  }
   static SpecialText SpecialOf(const Content& cell) noexcept {
     return {cell.text, cell.leftOut, cell.preformatted};
   }
@@ -467,8 +493,9 @@ struct CellPlan {
   }
   // Whether a cell of a row without widths opens with its tag's name and
   // its column's head after it, rather than the row's head.
+  template <bool extended = true>
   bool OwnHead(const CellSource::Content& cell) const noexcept {
-    return styled || cells.RightNumber(cell);
+    return extended && (styled || cells.RightNumber(cell));
   }
   std::size_t HeadLength(std::size_t i,
                          const CellSource::Content& cell) const noexcept {
@@ -524,12 +551,15 @@ struct CellPlan {
 // at once, as it is written, where the room left holds it however it grows;
 // only otherwise is it counted first.
 // `mayEscape`: whether the row may escape its texts at all.
-template <bool mayEscape>
-inline bool CellFits(const CellPlan& plan, const CellSource& cells,
-                     std::size_t i, const CellSource::Content& cell,
-                     std::size_t fixed, std::size_t left) noexcept {
+template <bool mayEscape, bool extended = false>
+[[gnu::always_inline]] inline bool CellFits(const CellPlan& plan,
+                                            const CellSource& cells,
+                                            std::size_t i,
+                                            const CellSource::Content& cell,
+                                            std::size_t fixed,
+                                            std::size_t left) noexcept {
   if ((!mayEscape || !cells.Escapes()) && cell.number == nullptr &&
-      !cell.special) {
+      !(extended && cell.special)) {
     return cell.text.size() <= left && fixed <= left - cell.text.size();
   }
   const std::size_t most = cells.TextLengthAtMost(cell);
@@ -538,7 +568,8 @@ inline bool CellFits(const CellPlan& plan, const CellSource& cells,
 }
 
 // The cells of the row most rows are: no width attributes, so no font, and
-// no colour places to note, the texts written as given or escaped. Written
+// no colour places to note, the texts written as given or escaped, no cell
+// special and no number standing apart (CellSource::Extended). Written
 // apart from the others because they are the hot path, with as little to
 // decide per cell as can be: what the loop reads is copied to locals first,
 // which stores through a char pointer cannot change, and the head, data or
@@ -550,33 +581,20 @@ char* WritePlainCells(const CellPlan& plan, char* out,
                       std::size_t left) noexcept {
   const CellSource cells = plan.cells;
   const char* const head = plan.head.data();
-  const std::string_view tagName = plan.tagName;
   constexpr std::size_t kHeadLength = PieceLength(Markup::kDataHead);
   const std::size_t fixed = kHeadLength + plan.afterHead;
-  const std::size_t numberFixed = tagName.size() +
-                                  PieceLength(Markup::kNumberAfterTagName) +
-                                  plan.afterHead;
   char color[sizeof plan.color];
   std::memcpy(color, plan.color, sizeof color);
   const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.At(i);
-    const bool right = cells.RightNumber(cell);
-    if (!CellFits<escape>(plan, cells, i, cell, right ? numberFixed : fixed,
-                          left)) {
-      return nullptr;
-    }
+    const CellSource::Content cell = cells.template At<false>(i);
+    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
     char* const start = at.Position();
-    if (right) {
-      at.Piece(tagName);
-      at.Literal(Markup::kNumberAfterTagName);
-    } else {
-      at.Fixed<kHeadLength>(head);
-    }
+    at.Fixed<kHeadLength>(head);
     at.Color(color, colorLength);
     at.Literal(Markup::kTagEnd);
-    cells.WriteText(at, cell);
+    cells.template WriteText<false>(at, cell);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
@@ -597,8 +615,9 @@ void WriteCellTag(Cursor& at) noexcept {
 // picked once for the row, then its column's head after the tag, and a
 // font's opening and end go around each text. Without a font every cell has
 // the plan's head. The place of each cell's colour goes to `colorAt` unless
-// it is null, counted from `row`.
-template <bool font, bool header>
+// it is null, counted from `row`. An `extended` row's cells may be special
+// and its numbers stand apart, each cell then opening with its own head.
+template <bool font, bool header, bool extended>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
   const CellSource cells = plan.cells;
@@ -612,16 +631,19 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
       header ? PieceLength(Markup::kHeaderTag) : PieceLength(Markup::kDataTag);
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.At(i);
-    const bool ownHead = !font && plan.OwnHead(cell);
-    const std::string_view head = font      ? cells.HeadAfterTag(i, cell)
-                                  : ownHead ? cells.HeadAfterTagName(i, cell)
-                                            : rowHead;
+    const CellSource::Content cell = cells.template At<extended>(i);
+    const bool ownHead = !font && plan.template OwnHead<extended>(cell);
+    const std::string_view head =
+        font      ? cells.template HeadAfterTag<extended>(i, cell)
+        : ownHead ? cells.HeadAfterTagName(i, cell)
+                  : rowHead;
     const std::size_t tag = font      ? kTagLength
                             : ownHead ? plan.tagName.size()
                                       : 0;
     const std::size_t fixed = tag + head.size() + afterHead;
-    if (!CellFits<true>(plan, cells, i, cell, fixed, left)) return nullptr;
+    if (!CellFits<true, extended>(plan, cells, i, cell, fixed, left)) {
+      return nullptr;
+    }
     char* const start = at.Position();
     if (font) WriteCellTag<header>(at);
     if (ownHead) at.Piece(plan.tagName);
@@ -633,7 +655,7 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
     } else {
       at.Literal(Markup::kTagEnd);
     }
-    cells.WriteText(at, cell);
+    cells.template WriteText<extended>(at, cell);
     if (font) at.Literal(Markup::kFontEnd);
     left -= std::size_t(at.Position() - start);
   }
@@ -650,13 +672,26 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
 [[gnu::noinline]] char* WriteHeaderFontCells(const CellPlan& plan, char* out,
                                              std::size_t left, const char* row,
                                              std::size_t* colorAt) noexcept {
-  return WriteCells<true, true>(plan, out, left, row, colorAt);
+  return WriteCells<true, true, false>(plan, out, left, row, colorAt);
+}
+// Rows whose cells may be special or numbers that stand apart, of every
+// kind.
+[[gnu::noinline]] char* WriteExtendedCells(const CellPlan& plan, char* out,
+                                           std::size_t left, const char* row,
+                                           std::size_t* colorAt) noexcept {
+  if (!plan.font) {
+    return WriteCells<false, false, true>(plan, out, left, row, colorAt);
+  }
+  return plan.header
+             ? WriteCells<true, true, true>(plan, out, left, row, colorAt)
+             : WriteCells<true, false, true>(plan, out, left, row, colorAt);
 }
 
 // Whether the text of `cell` takes at most `left` bytes, looked at only
 // where its length is not known without it.
-bool TextFits(const CellSource& cells, const CellSource::Content& cell,
-              std::size_t left) noexcept {
+[[gnu::always_inline]] inline bool TextFits(const CellSource& cells,
+                                            const CellSource::Content& cell,
+                                            std::size_t left) noexcept {
   if (!cells.Escapes() && cell.number == nullptr && !cell.special) {
     return cell.text.size() <= left;
   }
@@ -667,6 +702,7 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
 // plan that the cell loops share, which would cost it more than its bytes.
 // Always inlined into WriteRow: a call of its own costs a spanning row more
 // than the registers it shares there with the cell loops.
+template <bool extended>
 [[gnu::always_inline]] inline char* WriteSpanRow(
     const RowCells& row, RgbColor background, char* out, std::size_t room,
     std::size_t* colorAt) noexcept {
@@ -687,7 +723,7 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
                             std::size_t(HexDigits(background.value)) +
                             afterColor.size() +
                             (font ? PieceLength(Markup::kFontEnd) : 0);
-  const CellSource::Content cell = cells.At(0);
+  const CellSource::Content cell = cells.template At<extended>(0);
   if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
   Cursor at(out);
   at.Piece(row.rowOpening);
@@ -699,9 +735,18 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
   } else {
     at.Literal(Markup::kTagEnd);
   }
-  cells.WriteText(at, cell);
+  cells.template WriteText<extended>(at, cell);
   if (font) at.Literal(Markup::kFontEnd);
   return at.Position();
+}
+
+// A spanning row whose cell may be special, kept out of WriteRow as the
+// rarer loops are.
+[[gnu::noinline]] char* WriteExtendedSpanRow(const RowCells& row,
+                                             RgbColor background, char* out,
+                                             std::size_t room,
+                                             std::size_t* colorAt) noexcept {
+  return WriteSpanRow<true>(row, background, out, room, colorAt);
 }
 
 // A row that does not span, as WriteRow writes it.
@@ -715,14 +760,18 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   opening.Piece(row.rowOpening);
   char* const cells = opening.Position();
   const std::size_t left = room - plan.ends;
+  const bool extended = plan.cells.Extended();
   const bool plain =
-      !plan.cells.ShowsWidths() && colorAt == nullptr && !plan.styled;
+      !plan.cells.ShowsWidths() && colorAt == nullptr && !extended;
   char* end;
-  if (!plain) {
-    end = !plan.font ? WriteCells<false, false>(plan, cells, left, out, colorAt)
+  if (extended) {
+    end = WriteExtendedCells(plan, cells, left, out, colorAt);
+  } else if (!plain) {
+    end = !plan.font
+              ? WriteCells<false, false, false>(plan, cells, left, out, colorAt)
           : plan.header
               ? WriteHeaderFontCells(plan, cells, left, out, colorAt)
-              : WriteCells<true, false>(plan, cells, left, out, colorAt);
+              : WriteCells<true, false, false>(plan, cells, left, out, colorAt);
   } else {
     end = plan.cells.Escapes() ? WriteEscapedPlainCells(plan, cells, left)
                                : WritePlainCells<false>(plan, cells, left);
@@ -739,8 +788,10 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
 // the cell loops take.
 char* WriteRow(const RowCells& row, RgbColor background, char* out,
                std::size_t room, std::size_t* colorAt) noexcept {
-  return row.span ? WriteSpanRow(row, background, out, room, colorAt)
-                  : WriteCellRow(row, background, out, room, colorAt);
+  if (!row.span) return WriteCellRow(row, background, out, room, colorAt);
+  return row.styledColumns || row.maxCellBytes != 0
+             ? WriteExtendedSpanRow(row, background, out, room, colorAt)
+             : WriteSpanRow<false>(row, background, out, room, colorAt);
 }
 
 }  // namespace
