@@ -473,9 +473,10 @@ bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock_.get());
   if (!IsColumn(column)) return false;
-  columns_[column].SetLeftOut(size - text.size());
-  return columns_[column].Text().Assign(bytes, int(text.size())) ||
-         Fail(std::errc::not_enough_memory);
+  // A text that could not be copied is empty, and nothing of it is noted.
+  const bool copied = columns_[column].Text().Assign(bytes, int(text.size()));
+  columns_[column].SetLeftOut(copied ? size - text.size() : 0);
+  return copied || Fail(std::errc::not_enough_memory);
 }
 
 bool HtmlLog::State::SetColumnAlign(int column, CellAlign align) noexcept {
