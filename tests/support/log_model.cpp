@@ -468,6 +468,7 @@ bool LogModel::Close() {
   rowCounter = 0;
   hasTable = false;
   anyWidth = false;
+  anyStyle = false;
   columns.clear();
   const bool ended = streamOpen && ((WriteLine(kTrailer) && Flush()) || Fail());
   CloseStream();
@@ -496,6 +497,7 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (hasTable) {
     hasTable = false;
     anyWidth = false;
+    anyStyle = false;
     columns.clear();
     if (!WriteLine(stackTables ? kStackingSeparator : kSeparator)) {
       return Fail();
@@ -505,6 +507,7 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (!Allocate()) return Fail();
   hasTable = true;
   anyWidth = false;
+  anyStyle = false;
   columns.assign(std::size_t(columnCount), Column());
   for (Column& column : columns) {
     if (Allocate()) column.capacity = kColumnReservation;
@@ -547,6 +550,7 @@ bool LogModel::SetColumnAlign(int column, tablelog::CellAlign align) {
   if (word == nullptr || !open) return false;
   if (column < 0 || column >= int(columns.size())) return false;
   columns[std::size_t(column)].align = Printf(" ALIGN=\"%s\"", word);
+  anyStyle = true;
   return true;
 }
 
@@ -558,6 +562,7 @@ bool LogModel::SetColumnStyle(int column, tablelog::ColumnStyle style) {
   if (!open || column < 0 || column >= int(columns.size())) return false;
   columns[std::size_t(column)].preformatted =
       style == tablelog::ColumnStyle::Preformatted;
+  anyStyle = true;
   return true;
 }
 
@@ -665,12 +670,8 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
   // again under it when the colour has another number of digits.
   // A table whose columns have alignments or styles composes every row
   // with them, under the lock.
-  bool styled = false;
-  for (const Column& column : columns) {
-    styled = styled || !column.align.empty() || column.preformatted;
-  }
   Composer call;
-  const bool early = !files.openedByLog && fits && !styled &&
+  const bool early = !files.openedByLog && fits && !anyStyle &&
                      !((style.font || span) && anyWidth);
   const unsigned guess = style.highlight ? style.highlight->value : 0xFFFFFF;
   if (early &&

@@ -158,6 +158,9 @@ class LogModel {
   int fileNameCapacity = 0;
   bool hasTable = false;
   bool anyWidth = false;
+  // A column's alignment or style was set (to any value) in this table, so
+  // that its rows are composed under the lock.
+  bool anyStyle = false;
   std::vector<Column> columns;
   int rowCounter = 0;
   bool highlightPending = false;
