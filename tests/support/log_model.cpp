@@ -571,7 +571,8 @@ std::string LogModel::CellText(std::string_view text, std::size_t leftOut,
   std::string shown = !escape               ? std::string(text)
                       : column.preformatted ? Preformatted(text)
                                             : Escaped(text, "<BR>");
-  if (leftOut != 0) shown += Printf(" [%zu bytes left out]", leftOut);
+  if (leftOut != 0)
+    shown += " [" + std::to_string(leftOut) + " bytes left out]";
   return column.preformatted ? "<TT>" + shown + "</TT>" : shown;
 }
 

@@ -275,7 +275,14 @@ class CellSource {
     return SpecialAt(i);
   }
   bool Extended() const noexcept {
-    return mayBeSpecial_ || (alignNumbers_ && values_ != nullptr);
+    if (mayBeSpecial_) return true;
+    if (!alignNumbers_ || values_ == nullptr) return false;
+    // Most rows of values are texts alone: they need no number's head.
+    for (std::size_t i = 0, count = std::min(textCount_, Count()); i < count;
+         ++i) {
+      if (IsNumber(values_[i])) return true;
+    }
+    return false;
   }
   // Whether cell `i`'s head is that of a number that stands right.
   template <bool extended = true>
