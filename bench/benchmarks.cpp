@@ -368,6 +368,27 @@ const std::string& DemoDocument() {
   return document;
 }
 
+namespace {
+
+// Rows of three texts into a file of `scratchDir`, buffered in blocks,
+// flushed after every row, and flushed when the last flush is 10 ms old.
+void RegisterFlushWriters(const std::string& scratchDir) {
+  const RowShape shape = SharedShape();
+  const std::string name = "flush/" + shape.Name() + "/";
+  const std::string path = scratchDir + "/flush.htm";
+  benchmark::RegisterBenchmark((name + "blocks").c_str(),
+                               WriteRows<FlushingLogWriter<Flushing::Blocks>>,
+                               shape, path);
+  benchmark::RegisterBenchmark((name + "auto_flush").c_str(),
+                               WriteRows<FlushingLogWriter<Flushing::EveryRow>>,
+                               shape, path);
+  benchmark::RegisterBenchmark((name + "interval_10ms").c_str(),
+                               WriteRows<FlushingLogWriter<Flushing::Interval>>,
+                               shape, path);
+}
+
+}  // namespace
+
 void RegisterBenchmarks(const std::string& scratchDir,
                         const std::string& tmpfsDir) {
   for (const RowShape& shape : RowShapes()) {
@@ -401,6 +422,7 @@ void RegisterBenchmarks(const std::string& scratchDir,
   }
   RegisterNumberWriters();
   RegisterSinkWriters(scratchDir);
+  RegisterFlushWriters(scratchDir);
 }
 
 }  // namespace bench

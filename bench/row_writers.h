@@ -5,6 +5,7 @@
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/basic_file_sink.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
@@ -123,6 +124,41 @@ using PartedTextsLogWriter =
 template <std::size_t partBytes, int keptParts = kKeptParts>
 using PartedUnlockedTextsLogWriter =
     OptionsLogWriter<RowPath::Texts, false, partBytes, keptParts>;
+
+// How a FlushingLogWriter gets its rows to the file: in whole blocks, each
+// row flushed, or flushed when the last flush is older than an interval.
+enum class Flushing { Blocks, EveryRow, Interval };
+
+// Rows of texts given with the call on an unlocked log, flushed as
+// `flushing` says: what a quiet service's log pays for its rows to reach
+// the file soon.
+template <Flushing flushing>
+class FlushingLogWriter {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{10};
+
+  FlushingLogWriter(const RowShape& rowShape, const char* path)
+      : shape(rowShape), texts(shape.Texts()) {
+    tablelog::OpenOptions options;
+    options.escapeTexts = false;
+    options.autoFlush = flushing == Flushing::EveryRow;
+    if (flushing == Flushing::Interval) options.flushInterval = kInterval;
+    if (!log.Open(path, options) ||
+        !log.BeginTable(shape.columns, nullptr, 1, 100,
+                        tablelog::TableAlign::Center)) {
+      throw std::runtime_error(std::string("cannot open a log on ") + path);
+    }
+    for (const std::string& text : texts) views.push_back(text);
+  }
+
+  void Write(int /*row*/) { log.WriteRow(views.data(), views.size()); }
+
+ private:
+  RowShape shape;
+  std::vector<std::string> texts;
+  std::vector<std::string_view> views;
+  tablelog::HtmlLog log;
+};
 
 // Owns a stdio stream opened for writing in binary mode.
 class OutputFile {

@@ -6,16 +6,18 @@ include(GoogleTest)
 #   [LIBRARIES <library>...]
 #   [INCLUDE_DIRECTORIES <dir>...]
 #   [DEFINITIONS <definition>...]
-#   [GTEST | TEST <test name>])
+#   [GTEST [ALONE <filter>] | TEST <test name>])
 # builds the program <name> from SOURCES with the project's warnings,
 # linked privately with LIBRARIES; one that links tablelog::tablelog finds
 # tablelog's DLL beside it. With GTEST each of its GoogleTest cases is a
 # test; with TEST the program, run without arguments, is the one test of
 # that name. Where the build runs its programs under Wine (the target
 # tablelog_wine_prefix), the program is built after the Wine prefix and its
-# tests run in the Wine session (the fixture wine).
+# tests run in the Wine session (the fixture wine). The GoogleTest cases that
+# the filter ALONE names run with no other test beside them (RUN_SERIAL):
+# they start a browser, whose start-up takes the whole machine.
 function(tablelog_add_test_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "GTEST" "TEST"
+  cmake_parse_arguments(PARSE_ARGV 1 arg "GTEST" "TEST;ALONE"
     "SOURCES;LIBRARIES;INCLUDE_DIRECTORIES;DEFINITIONS")
   if(arg_UNPARSED_ARGUMENTS OR (arg_GTEST AND arg_TEST))
     message(FATAL_ERROR "tablelog_add_test_program(${name}): bad arguments")
@@ -41,7 +43,15 @@ function(tablelog_add_test_program name)
     if(session_properties)
       set(discovery_options PROPERTIES ${session_properties})
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery_options})
+    if(arg_ALONE)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        TEST_FILTER "-${arg_ALONE}" ${discovery_options})
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${arg_ALONE}"
+        PROPERTIES RUN_SERIAL TRUE ${session_properties})
+    else()
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${discovery_options})
+    endif()
   elseif(arg_TEST)
     add_test(NAME ${arg_TEST} COMMAND ${name})
     if(session_properties)

@@ -126,6 +126,12 @@ LogCall Decode(Input& in) {
       if (options & 64) {
         for (auto& color : call.rowColors) color = in.Color();
       }
+      if (options & 128) {
+        const std::uint8_t cells = in.Byte();
+        call.rowAlign = int(cells % 5) - 1;  // -1 to 3
+        const std::size_t caps[] = {0, 1, 2, 3, 5, 8, 40, 300};
+        call.maxCellBytes = caps[(cells / 5) % 8];
+      }
       return call;
     }
     case 1:
@@ -151,7 +157,15 @@ LogCall Decode(Input& in) {
       call.op = LogCall::Op::SetColumnWidth;
       call.count = in.Column();
       call.width = in.Percent();
-      call.inPixels = in.Byte() & 1;
+      if (const std::uint8_t b = in.Byte(); b & 2) {
+        call.op = LogCall::Op::SetColumnAlign;
+        call.align = int((b >> 3) % 5) - 1;  // -1 to 3
+      } else if (b & 4) {
+        call.op = LogCall::Op::SetColumnStyle;
+        call.align = int((b >> 3) % 4) - 1;  // -1 to 2
+      } else {
+        call.inPixels = b & 1;
+      }
       return call;
     case 8:
       return LogCall::HighlightNextRow(in.Color());

@@ -33,13 +33,14 @@ bool HtmlLog::State::PrepareParts(Destination& to,
   partBytes_ = 0;
   partNumber_ = 1;
   if (options.partBytes == 0 || to.stream != nullptr) return true;
-  const char* title = options.title != nullptr ? options.title : "";
+  // Open made the title a C string.
+  const char* title = options.title ? options.title.View().data() : "";
   if (!parts_.Start(fileName_.View(), to.path != nullptr) ||
       !title_.Assign(title)) {
     return false;
   }
   partHeader_ = options;
-  partHeader_.title = options.title != nullptr ? title_.CStr() : nullptr;
+  partHeader_.title = options.title ? title_.CStr() : nullptr;
   keepParts_ = options.keepParts;
   switch (options.mode) {
     case OpenMode::Overwrite:

@@ -1,12 +1,14 @@
 #include "tablelog/html_log.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <new>
 
 #include "detail/io/file_system.h"
 #include "detail/log/value_ranges.h"
+#include "detail/markup/cell_text.h"
 #include "detail/markup/document_frame.h"
 #include "detail/markup/document_mender.h"
 #include "detail/platform/process.h"
@@ -32,7 +34,7 @@ std::unique_ptr<detail::LogLock> CreateLock(bool threadSafe) noexcept {
 // The options that the positional Open stands for: the first documents'
 // bytes, every newer setting off.
 OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
-                              const char* title, RgbColor backColor,
+                              OptionalText title, RgbColor backColor,
                               RgbColor textColor) noexcept {
   OpenOptions options;
   options.threadSafe = threadSafe;
@@ -45,12 +47,65 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   options.pageColors = false;
   options.stackTables = false;
   options.validMarkup = false;
+  options.rowAlign = CellAlign::Center;
+  options.alignNumbers = false;
   return options;
 }
 
 // A document of valid markup is opened with colours of six digits only.
 bool InRange(const OpenOptions& options) noexcept {
   return !options.validMarkup || detail::HoldsOnlyRgb(options);
+}
+
+// A caller's title or caption as the C string that the frame formats: the
+// caller's own bytes where a zero byte is known to end them, else a copy.
+class TerminatedText {
+ public:
+  TerminatedText() noexcept = default;
+  TerminatedText(const TerminatedText&) = delete;
+  TerminatedText& operator=(const TerminatedText&) = delete;
+
+  // False for want of memory for the copy.
+  bool Make(OptionalText text) noexcept {
+    if (!text) return true;
+    if (text.Terminated()) {
+      text_ = text.View().data();
+      return true;
+    }
+    const std::string_view view = text.View();
+    if (view.size() >= std::size_t(INT_MAX)) return false;
+    if (!copy_.Assign(view.data() != nullptr ? view.data() : "",
+                      int(view.size()))) {
+      return false;
+    }
+    text_ = copy_.CStr();
+    return true;
+  }
+  // Null for no text.
+  const char* CStr() const noexcept { return text_; }
+
+ private:
+  detail::TextBuffer copy_;
+  const char* text_ = nullptr;
+};
+
+// The opening of rows whose cells stand as `align` says.
+std::string_view RowOpening(CellAlign align) noexcept {
+  switch (align) {
+    case CellAlign::Left:
+      return detail::Markup::kRowOpeningLeft;
+    case CellAlign::Right:
+      return detail::Markup::kRowOpeningRight;
+    case CellAlign::Center:
+      break;
+  }
+  return detail::Markup::kRowOpening;
+}
+
+std::int64_t SteadyNow() noexcept {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 // Whether Append finds a document to continue there.
@@ -88,14 +143,14 @@ HtmlLog& HtmlLog::operator=(HtmlLog&& other) noexcept {
 }
 
 bool HtmlLog::Open(const char* fileName, bool threadSafe, OpenMode openMode,
-                   const char* title, RgbColor backColor,
+                   OptionalText title, RgbColor backColor,
                    RgbColor textColor) noexcept {
   return Open(fileName, PositionalOptions(threadSafe, openMode, title,
                                           backColor, textColor));
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
-                   OpenMode openMode, const char* title, RgbColor backColor,
+                   OpenMode openMode, OptionalText title, RgbColor backColor,
                    RgbColor textColor) noexcept {
   return Open(fileName, PositionalOptions(threadSafe, openMode, title,
                                           backColor, textColor));
@@ -154,10 +209,17 @@ int HtmlLog::ErrorNumber() const noexcept {
   return (state_ ? state_->Error() : settings_.error).value();
 }
 
-bool HtmlLog::BeginTable(int columnCount, const char* caption, int border,
+std::string_view HtmlLog::FileName() const noexcept {
+  return state_ ? state_->FileName() : std::string_view();
+}
+
+bool HtmlLog::BeginTable(int columnCount, OptionalText caption, int border,
                          int widthPercent, TableAlign align) noexcept {
-  return IsOpen() &&
-         state_->BeginTable(columnCount, caption, border, widthPercent, align);
+  if (!IsOpen()) return false;
+  TerminatedText text;
+  if (!text.Make(caption)) return state_->FailForMemory();
+  return state_->BeginTable(columnCount, text.CStr(), border, widthPercent,
+                            align);
 }
 
 bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
@@ -172,6 +234,14 @@ bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
   return IsOpen() && state_->SetColumnWidth(column, width, inPixels);
 }
 
+bool HtmlLog::SetColumnAlign(int column, CellAlign align) noexcept {
+  return IsOpen() && state_->SetColumnAlign(column, align);
+}
+
+bool HtmlLog::SetColumnStyle(int column, ColumnStyle style) noexcept {
+  return IsOpen() && state_->SetColumnStyle(column, style);
+}
+
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   RowStyle style;
   style.font = font;
@@ -181,12 +251,18 @@ bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
 
 bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
                        const RowStyle& style) noexcept {
-  for (const CellValue& cell : cells) {
-    if (cell.ValueType() == CellValue::Type::NullText) return false;
+  return WriteRow(cells.begin(), cells.size(), style);
+}
+
+bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
+                       const RowStyle& style) noexcept {
+  if (cells == nullptr && count != 0) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cells[i].ValueType() == CellValue::Type::NullText) return false;
   }
   return IsOpen() && state_->InRange(style) &&
          state_->WriteGivenRow(detail::RowRequest::OfValues(
-             cells.begin(), cells.size(), style, state_->EscapesTexts()));
+             cells, count, style, state_->Rules()));
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
@@ -194,7 +270,7 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
   if (texts == nullptr && count != 0) return false;
   return IsOpen() && state_->InRange(style) &&
          state_->WriteGivenRow(detail::RowRequest::OfTexts(
-             texts, count, style, state_->EscapesTexts()));
+             texts, count, style, state_->Rules()));
 }
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
@@ -203,11 +279,17 @@ bool HtmlLog::State::Start(HtmlLog& log, Destination to,
                            const OpenOptions& options) noexcept {
   log.Close();
   if (!log.state_) log.state_.reset(new (std::nothrow) State(log.settings_));
-  if (!log.state_) {
+  TerminatedText title;
+  if (!log.state_ || !title.Make(options.title)) {
     log.settings_.error = detail::ErrorCode(std::errc::not_enough_memory);
     return false;
   }
-  return log.state_->Open(to, options);
+  if (options.title.Terminated() || !options.title) {
+    return log.state_->Open(to, options);
+  }
+  OpenOptions terminated = options;
+  terminated.title = title.CStr();
+  return log.state_->Open(to, terminated);
 }
 
 void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
@@ -228,6 +310,14 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   if (!lock_) return FailOpen(std::errc::not_enough_memory);
   if (options.autoFlush) settings_->autoFlush = true;
   escapeTexts_ = options.escapeTexts;
+  rowRules_ = {options.escapeTexts, options.alignNumbers,
+               RowOpening(options.rowAlign), options.maxCellBytes};
+  flushInterval_ = options.flushInterval.count() > 0
+                       ? std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             options.flushInterval)
+                             .count()
+                       : 0;
+  NoteFlush();
   stackTables_ = options.stackTables;
   validMarkup_ = options.validMarkup;
   // A highlight set on the closed log that this document cannot show.
@@ -298,6 +388,7 @@ bool HtmlLog::State::StartDocument(Destination to,
 // A name that cannot be copied fails Open, so that no stream opener is ever
 // handed an empty name or the previous one. A stream has no name to keep.
 bool HtmlLog::State::CopyName(Destination to) noexcept {
+  named_ = to.stream == nullptr;
   if (to.narrow != nullptr) return fileName_.Assign(to.narrow);
   if (to.path != nullptr) return detail::NarrowName(*to.path, fileName_);
   return true;
@@ -407,13 +498,57 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
 }
 
 bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
+  // Only what the cap keeps is copied.
+  const std::size_t size = text.size();
+  if (rowRules_.maxCellBytes != 0) {
+    text = detail::CutAtCharacter(text, rowRules_.maxCellBytes);
+  }
   if (text.size() >= std::size_t(INT_MAX)) return false;
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock_.get());
   if (!IsColumn(column)) return false;
-  return columns_[column].Text().Assign(bytes, int(text.size())) ||
-         Fail(std::errc::not_enough_memory);
+  // A text that could not be copied is empty, and nothing of it is noted.
+  const bool copied = columns_[column].Text().Assign(bytes, int(text.size()));
+  columns_[column].SetLeftOut(copied ? size - text.size() : 0);
+  return copied || Fail(std::errc::not_enough_memory);
+}
+
+bool HtmlLog::State::SetColumnAlign(int column, CellAlign align) noexcept {
+  if (align != CellAlign::Left && align != CellAlign::Right &&
+      align != CellAlign::Center) {
+    return false;
+  }
+  detail::LockGuard guard(lock_.get());
+  const GateClosed closed(*this);
+  if (!IsColumn(column)) return false;
+  columns_[column].SetAlign(align);
+  anyStyle_ = true;
+  PublishShape();
+  return true;
+}
+
+bool HtmlLog::State::SetColumnStyle(int column, ColumnStyle style) noexcept {
+  if (style != ColumnStyle::Plain && style != ColumnStyle::Preformatted) {
+    return false;
+  }
+  detail::LockGuard guard(lock_.get());
+  const GateClosed closed(*this);
+  if (!IsColumn(column)) return false;
+  columns_[column].SetPreformatted(style == ColumnStyle::Preformatted);
+  anyStyle_ = true;
+  PublishShape();
+  return true;
+}
+
+std::string_view HtmlLog::State::FileName() const noexcept {
+  detail::LockGuard guard(lock_.get());
+  return named_ ? fileName_.View() : std::string_view();
+}
+
+bool HtmlLog::State::FailForMemory() noexcept {
+  detail::LockGuard guard(lock_.get());
+  return Fail(std::errc::not_enough_memory);
 }
 
 bool HtmlLog::State::SetColumnWidth(int column, int width,
@@ -432,7 +567,24 @@ bool HtmlLog::State::Flush() noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   if (!writer_.IsOpen()) return false;
+  NoteFlush();
   return writer_.Flush() || FailWrite();
+}
+
+bool HtmlLog::State::FlushIntervalPassed() const noexcept {
+  return SteadyNow() >= nextFlush_.load(std::memory_order_relaxed);
+}
+
+bool HtmlLog::State::FlushOnTime() noexcept {
+  if (!FlushIntervalPassed()) return true;
+  NoteFlush();
+  return writer_.Flush() || FailWrite();
+}
+
+void HtmlLog::State::NoteFlush() noexcept {
+  if (flushInterval_ != 0) {
+    nextFlush_.store(SteadyNow() + flushInterval_, std::memory_order_relaxed);
+  }
 }
 
 void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
@@ -460,6 +612,7 @@ bool HtmlLog::State::CreateTable(int count) noexcept {
   if (!columns_) return false;
   columnCount_ = count;
   anyWidth_ = false;
+  anyStyle_ = false;
   PublishShape();
   return true;
 }
@@ -468,17 +621,19 @@ void HtmlLog::State::ReleaseTable() noexcept {
   columns_.reset();
   columnCount_ = 0;
   anyWidth_ = false;
+  anyStyle_ = false;
   PublishShape();
 }
 
 void HtmlLog::State::PublishShape() noexcept {
   const detail::TableShape previous{shape_.load(std::memory_order_relaxed)};
   const detail::TableShape next =
-      columns_ ? previous.WithTable(columnCount_, anyWidth_)
+      columns_ ? previous.WithTable(columnCount_, anyWidth_, anyStyle_)
                : previous.WithoutTable();
   shape_.store(next.word, std::memory_order_release);
   if (columns_ && columnCount_ > 0) {
-    spanHead_.Make(columnCount_, columns_[0].Width());
+    spanHead_.Make(columnCount_, columns_[0].Width(),
+                   columns_[0].HeadAfterTagName());
   }
 }
 
@@ -494,7 +649,7 @@ void HtmlLog::State::TakeBlockBack() noexcept {
 void HtmlLog::State::OpenGate() noexcept {
   if (!gated_ || !shared_.load(std::memory_order_relaxed) ||
       !writer_.IsOpen() || writer_.Failed() || settings_->highlight ||
-      settings_->autoFlush) {
+      settings_->autoFlush || anyStyle_) {
     return;
   }
   gate_.Open(PartRoom(writer_.Reserve()), rowCounter_ % 2 != 0,

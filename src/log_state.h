@@ -67,6 +67,12 @@ struct HtmlLog::State {
                   TableAlign align) noexcept;
   bool SetColumnText(int column, std::string_view text) noexcept;
   bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
+  bool SetColumnAlign(int column, CellAlign align) noexcept;
+  bool SetColumnStyle(int column, ColumnStyle style) noexcept;
+  std::string_view FileName() const noexcept;
+  // Notes that a call failed for want of memory before it reached the
+  // document; returns false.
+  bool FailForMemory() noexcept;
   bool Flush() noexcept;
   void HighlightNextRow(RgbColor color) noexcept;
   void SetAutoFlush(bool on) noexcept;
@@ -83,6 +89,8 @@ struct HtmlLog::State {
   bool InRange(const RowStyle& style) const noexcept {
     return !validMarkup_ || detail::HoldsOnlyRgb(style);
   }
+  // What the document decides of every row: constant while it is open.
+  const detail::RowRules& Rules() const noexcept { return rowRules_; }
 
  private:
   // A row of given cells composed before the lock is taken, for a stream
@@ -234,8 +242,19 @@ struct HtmlLog::State {
   bool WriteComposed(const detail::RowComposer& composer,
                      const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // Whether a row finds the last flush older than the document's flush
+  // interval. Inline: every row asks, and most logs have none.
+  bool FlushDue() const noexcept {
+    return flushInterval_ != 0 && FlushIntervalPassed();
+  }
+  bool FlushIntervalPassed() const noexcept;
+  // Notes that the document was flushed now, for its flush interval.
+  void NoteFlush() noexcept;
+  // For a row just written: flushes the document if the flush interval
+  // says it is time; false, with the cause noted, when the flush fails.
+  bool FlushOnTime() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // After a row has reached the document: flushes it with auto-flush on,
-  // then counts it.
+  // or when the flush interval says it is time, then counts it.
   bool FinishRow(const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // For a document in parts: the bytes of a header row, the table's last,
@@ -250,6 +269,11 @@ struct HtmlLog::State {
   // Set by Open, constant while the log is open.
   bool escapeTexts_ = false;
   bool validMarkup_ = false;
+  detail::RowRules rowRules_;
+  // The flush interval in the steady clock's nanoseconds, 0 for none, and
+  // when a row next flushes: read by rows before they take the lock.
+  std::int64_t flushInterval_ = 0;
+  std::atomic<std::int64_t> nextFlush_{0};
   detail::RowColors colors_;
   bool ownBlock_ = false;  // the document has a block of its own
   // The cap on a part's bytes; 0 for one document.
@@ -279,6 +303,10 @@ struct HtmlLog::State {
   int columnCount_ TABLELOG_GUARDED_BY(lock_) = 0;
   std::unique_ptr<detail::TableColumn[]> columns_ TABLELOG_GUARDED_BY(lock_);
   bool anyWidth_ TABLELOG_GUARDED_BY(lock_) = false;
+  // Some column has an alignment or a style of its own.
+  bool anyStyle_ TABLELOG_GUARDED_BY(lock_) = false;
+  // The document was opened by a name, which fileName_ holds.
+  bool named_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document's own settings, from its Open.
   bool stackTables_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document, and the count of its rows for their colours: both what

@@ -22,8 +22,7 @@ int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
 
 bool HtmlLog::State::WriteColumnRow(const CellFont* font,
                                     RowKind kind) noexcept {
-  detail::RowRequest row =
-      detail::RowRequest::OfColumns(font, kind, escapeTexts_);
+  detail::RowRequest row = detail::RowRequest::OfColumns(font, kind, rowRules_);
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   return EmitRow(row, &composer_);
@@ -150,6 +149,7 @@ bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
 
 bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
   if (settings_->autoFlush && !writer_.Flush()) return FailWrite();
+  if (flushInterval_ != 0 && !FlushOnTime()) return false;
   // A spanning row is not counted and keeps a pending highlight, as does a
   // row of a highlight of its own. The highlight is cleared only when set,
   // so that rows leave the log's settings unwritten.

@@ -12,6 +12,8 @@ namespace tablelog {
 
 HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
                                                   GateWait wait) noexcept {
+  // The row that flushes does so under the lock.
+  if (FlushDue()) return GatePass::TakeLock;
   detail::FontOpening font;
   const detail::FontOpening* opening =
       row.font ? &font.For(*row.font) : nullptr;

@@ -215,6 +215,17 @@ TEST_P(AllocationTest, LongLines) {
                             Cell(text, "#F0F0F0") + " \n" + kTrailer);
 }
 
+// A document of the options form whose cells are capped, aligned and
+// preformatted.
+LogCall OpenCapped(bool threadSafe) {
+  LogCall open = LogCall::Open(1, threadSafe, OpenMode::Overwrite);
+  open.withOptions = true;
+  open.escapeTexts = true;
+  open.maxCellBytes = 300;
+  open.rowAlign = int(tablelog::CellAlign::Left);
+  return open;
+}
+
 // The session the walk breaks, one allocation at a time.
 std::vector<LogCall> Session(bool threadSafe) {
   const CellFont font(0x0000FF, 1);
@@ -253,6 +264,15 @@ std::vector<LogCall> Session(bool threadSafe) {
       LogCall::BeginTable(2, "after"),
       LogCall::SetColumnText(1, "end"),
       LogCall::WriteRow(),
+      OpenCapped(threadSafe),
+      LogCall::BeginTable(2, "capped"),
+      LogCall::SetColumnAlign(0, tablelog::CellAlign::Right),
+      LogCall::SetColumnStyle(1, tablelog::ColumnStyle::Preformatted),
+      LogCall::SetColumnText(0, std::string(500, 'k')),  // cut to 300
+      LogCall::SetColumnText(1, "\t  indented <x>\n" + std::string(400, ' ')),
+      LogCall::WriteRow(RowKind::Data, font),
+      LogCall::WriteTexts({std::string(299, 'p') + "\xC3\xA9", "  b"}),
+      LogCall::WriteTexts({"s"}, RowKind::Span),
   };
 }
 

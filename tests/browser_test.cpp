@@ -1,6 +1,7 @@
 // Documents as headless Chromium parses them: what a reader of a log sees.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -399,6 +400,49 @@ TEST_F(BrowserTest, AlignedTablesStackBelowEachOther) {
       return text;
     }();
   }
+}
+
+// Cells as a reader sees them: the texts of a right-aligned column end at
+// the same x, and a preformatted column's four-space indent takes the width
+// of four characters, so that its texts end where texts of as many
+// characters do. A centred column and a plain one, the controls, do not.
+TEST_F(BrowserTest, AlignedAndPreformattedColumnsLineUp) {
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  testsupport::WriteFile(
+      dir.File("frame.htm"),
+      "<!DOCTYPE html><html><body><iframe src=\"cells.htm\" "
+      "style=\"width: 900px; height: 600px\" onload=\""
+      "document.body.dataset.boxes = "
+      "Array.from(this.contentDocument.querySelectorAll('td'), td => {"
+      " const range = this.contentDocument.createRange();"
+      " range.selectNodeContents(td);"
+      " const r = range.getBoundingClientRect();"
+      " return [r.left, r.right].join(' '); }).join(';');"
+      "\"></iframe></body></html>");
+  {
+    tablelog::HtmlLog log;
+    ASSERT_TRUE(log.Open(dir.File("cells.htm").c_str(), {}));
+    ASSERT_TRUE(log.BeginTable(4, nullptr, 1, 100, tablelog::TableAlign::Left));
+    ASSERT_TRUE(log.SetColumnAlign(1, tablelog::CellAlign::Right));
+    ASSERT_TRUE(log.SetColumnStyle(2, tablelog::ColumnStyle::Preformatted));
+    ASSERT_TRUE(log.SetColumnAlign(2, tablelog::CellAlign::Left));
+    ASSERT_TRUE(log.SetColumnAlign(3, tablelog::CellAlign::Left));
+    ASSERT_TRUE(log.WriteRow({"a", "1.5", "    x", "    x"}));
+    ASSERT_TRUE(log.WriteRow({"abcdefgh", "12345.25", "abcdx", "abcdx"}));
+    ASSERT_TRUE(log.Close());
+  }
+  const std::vector<std::vector<double>> boxes =
+      Boxes(ParsedUrl(server.Url("frame.htm")));
+  ASSERT_EQ(boxes.size(), 8u);
+  for (const std::vector<double>& box : boxes) ASSERT_EQ(box.size(), 2u);
+  const auto rightsMeet = [&](int column) {
+    return std::abs(boxes[column][1] - boxes[4 + column][1]) < 0.5;
+  };
+  EXPECT_FALSE(rightsMeet(0)) << "a centred column's texts end apart";
+  EXPECT_TRUE(rightsMeet(1)) << "the right-aligned column";
+  EXPECT_TRUE(rightsMeet(2)) << "the preformatted column";
+  EXPECT_FALSE(rightsMeet(3)) << "a plain column loses the indent";
 }
 
 // A middle part of a log in parts, opened alone over HTTP: it shows its

@@ -6,6 +6,7 @@ set(expected
   include/tablelog/escape_html.h
   include/tablelog/export.h
   include/tablelog/html_log.h
+  include/tablelog/optional_text.h
   include/tablelog/rgb_color.h
   include/tablelog/spdlog_sink.h
 )

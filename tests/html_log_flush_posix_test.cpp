@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
@@ -100,6 +101,50 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"NothingYet", false, 0, 4, kHeader + kTable},
         CrashCase{"AutoFlush", true, 0, 5, kHeader + kTable + Rows(5)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Runs in the forked child only. Writes a row, then one from a second
+// thread (on a thread-safe log the gate opens for the rows after it),
+// sleeps past the flush interval, writes the last row and aborts.
+[[noreturn]] void WriteRowsOnTimeAndAbort(const std::string& path,
+                                          bool threadSafe) {
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  static tablelog::HtmlLog log;  // never destroyed: the process dies
+  tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
+  options.threadSafe = threadSafe;
+  options.flushInterval = std::chrono::milliseconds(50);
+  if (!log.Open(path.c_str(), options) ||
+      !log.BeginTable(1, nullptr, 1, 100, TableAlign::Center) ||
+      !log.WriteRow({"0"})) {
+    _exit(2);
+  }
+  bool written = false;
+  std::thread second([&] { written = log.WriteRow({"1"}); });
+  second.join();
+  if (!written) _exit(3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  if (!log.WriteRow({"2"})) _exit(4);
+  std::abort();
+}
+
+// The row that finds the last flush older than the interval flushes the
+// document: it and every row before it survive the crash, also where it
+// passes the gate.
+TEST(FlushInterval, ARowAfterTheIntervalFlushesTheRowsBefore) {
+  for (bool threadSafe : {false, true}) {
+    SCOPED_TRACE(threadSafe ? "thread-safe" : "unlocked");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("log.htm");
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) WriteRowsOnTimeAndAbort(path, threadSafe);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status))
+        << "child exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(ReadFile(path), kHeader + kTable + Rows(3));
+  }
+}
 
 // /dev/full takes buffered bytes and refuses them when they are flushed;
 // from then on the log reports every flush and row as failed, and why.

@@ -124,7 +124,8 @@ TEST_P(NumbersTest, FloatingPointInItsShortestForm) {
 }
 
 // A row of numbers and texts writes what the row of their texts writes, in
-// every kind of row, with a font and widths, escaped or not.
+// every kind of row, with a font and widths, escaped or not, where numbers
+// are not aligned apart.
 TEST(NumbersRows, WriteTheBytesOfTheirTexts) {
   const double elapsedSeconds = 0.000125;
   const std::vector<std::string> texts = {"worker <3> & co", "42", "-7", "3.5",
@@ -141,6 +142,7 @@ TEST(NumbersRows, WriteTheBytesOfTheirTexts) {
         OpenOptions options;
         options.escapeTexts = escape;
         options.threadSafe = threadSafe;
+        options.alignNumbers = false;
         ASSERT_TRUE(log.Open(path.c_str(), options));
         ASSERT_TRUE(log.BeginTable(5, nullptr, 1, 100, TableAlign::Left));
         ASSERT_TRUE(log.SetColumnWidth(1, 20, false));

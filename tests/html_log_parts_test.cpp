@@ -512,7 +512,10 @@ void WriteRun(const fs::path& dir, OpenMode mode, int rows,
   options.mode = mode;
   ASSERT_TRUE(log.Open((dir / "run.htm").string().c_str(), options));
   ASSERT_TRUE(log.BeginTable(2, caption, 1, 100, TableAlign::Center));
-  for (int i = 0; i < rows; ++i) ASSERT_TRUE(log.WriteRow({i, caption}));
+  // Texts, not numbers: the parts' sizes are counted for rows of this size.
+  for (int i = 0; i < rows; ++i) {
+    ASSERT_TRUE(log.WriteRow({std::to_string(i), caption}));
+  }
   ASSERT_TRUE(log.Close());
 }
 

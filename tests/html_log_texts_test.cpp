@@ -10,6 +10,7 @@
 #include "support/log_test.h"
 
 using tablelog::CellFont;
+using tablelog::CellValue;
 using tablelog::HtmlLog;
 using tablelog::RowKind;
 using tablelog::RowStyle;
@@ -166,7 +167,10 @@ TEST_P(TextsTest, FailWithoutATableOrAnOpenLog) {
   ASSERT_TRUE(Open());
   EXPECT_FALSE(log->WriteRow({"no table"}))
       << "unlike a row of the column texts, which is bare";
-  EXPECT_FALSE(log->WriteRow(nullptr, 1)) << "no texts to read";
+  EXPECT_FALSE(log->WriteRow(static_cast<const std::string_view*>(nullptr), 1))
+      << "no texts to read";
+  EXPECT_FALSE(log->WriteRow(static_cast<const CellValue*>(nullptr), 1))
+      << "no cells to read";
   EXPECT_EQ(Document(), kHeader + kTrailer);
 }
 

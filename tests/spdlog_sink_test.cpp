@@ -93,6 +93,7 @@ std::string HeaderRow(const std::vector<std::string>& headings,
   return row + " \n";
 }
 
+// The sink gives every cell as text, the thread's number too.
 std::string Row(const std::string& background,
                 const std::vector<std::string>& texts) {
   std::string row = "<TR ALIGN=\"CENTER\">";

@@ -1,6 +1,7 @@
 #ifndef TABLELOG_HTML_LOG_H_
 #define TABLELOG_HTML_LOG_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
 #include "tablelog/export.h"
+#include "tablelog/optional_text.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog {
@@ -23,6 +25,17 @@ enum class OpenMode : int {
 };
 
 enum class TableAlign : int { Left = 0, Right = 1, Center = 2 };
+
+// Where a cell's text stands within its cell.
+enum class CellAlign : int { Left = 0, Right = 1, Center = 2 };
+
+// How a column's cells show their texts. Preformatted: in a fixed-width
+// font, every space and tab kept (a tab as spaces up to the next multiple of
+// eight characters of its line), each line break a line break, so that a
+// stack trace or a table a tool printed reads as in a terminal. The spaces
+// and tabs are kept where texts are escaped; a document of the caller's
+// markup gets the font only.
+enum class ColumnStyle : int { Plain = 0, Preformatted = 1 };
 
 // A kind outside these three is written like Data.
 enum class RowKind : int { Data = 0, Header = 1, Span = 2 };
@@ -45,7 +58,7 @@ struct RowStyle {
 struct OpenOptions {
   bool threadSafe = false;
   OpenMode mode = OpenMode::Overwrite;
-  const char* title = nullptr;  // null: "HTML Log"
+  OptionalText title;  // none: "HTML Log"; copied by Open
   RgbColor backColor = 0xFFFFFF;
   RgbColor textColor = 0x000000;
   // The head declares the UTF-8 character set, so that a browser shows
@@ -105,6 +118,23 @@ struct OpenOptions {
   // With parts, at most this many stay on disk: when part k starts, part
   // k - keepParts is removed. 0 keeps every part.
   int keepParts = 0;
+  // Where the cells of a row stand, unless their column's SetColumnAlign
+  // says otherwise (the positional Open: Center).
+  CellAlign rowAlign = CellAlign::Center;
+  // A number stands at the right of its cell, so that the digits of a
+  // column line up, where its column's alignment is not set (the positional
+  // Open: off).
+  bool alignNumbers = true;
+  // 0: off. Otherwise a row that finds the document last flushed longer
+  // ago than this flushes it once it is written, so that a quiet log's rows
+  // reach the file within about this time at little cost. No thread is
+  // started: an idle log flushes at its next row, or at Close.
+  std::chrono::milliseconds flushInterval{0};
+  // 0: no cap. Otherwise a cell's text of more bytes is cut to at most this
+  // many (at the start of a UTF-8 character) and followed by a note of how
+  // many bytes were left out, " [12345 bytes left out]"; the log holds no
+  // more of the text than that.
+  std::size_t maxCellBytes = 0;
 };
 
 // Writes a log as an HTML 3.2 document of captioned tables, one table row per
@@ -140,14 +170,14 @@ class TABLELOG_API HtmlLog final {
   // returns is not reported: call Close first to know whether the previous
   // document reached its file.
   [[nodiscard]] bool Open(const char* fileName, bool threadSafe,
-                          OpenMode openMode, const char* title = nullptr,
+                          OpenMode openMode, OptionalText title = {},
                           RgbColor backColor = 0xFFFFFF,
                           RgbColor textColor = 0x000000) noexcept;
   // The same for a path of the platform's own kind: on Windows a wide name,
   // so that any Unicode file name can be opened.
   [[nodiscard]] bool Open(const std::filesystem::path& fileName,
                           bool threadSafe, OpenMode openMode,
-                          const char* title = nullptr,
+                          OptionalText title = {},
                           RgbColor backColor = 0xFFFFFF,
                           RgbColor textColor = 0x000000) noexcept;
 
@@ -209,12 +239,17 @@ class TABLELOG_API HtmlLog final {
     return std::error_code(number, std::generic_category());
   }
 
+  // The name the current document was opened with (of a document in parts,
+  // the current part's); empty for OpenStream and before the first Open.
+  // Valid until the next Open or part.
+  std::string_view FileName() const noexcept;
+
   // Ends the current table, if any, and opens one of `columnCount` columns
-  // with empty texts. A null caption writes no caption line. In a document
-  // of valid markup no columns, a width outside 0 to 100 percent or a
-  // negative border is refused, leaving the current table open; the first
-  // documents' bytes take any value.
-  [[nodiscard]] bool BeginTable(int columnCount, const char* caption,
+  // with empty texts, none aligned and plain. No caption writes no caption
+  // line. In a document of valid markup no columns, a width outside 0 to
+  // 100 percent or a negative border is refused, leaving the current table
+  // open; the first documents' bytes take any value.
+  [[nodiscard]] bool BeginTable(int columnCount, OptionalText caption,
                                 int border, int widthPercent,
                                 TableAlign align) noexcept;
   bool SetColumnText(int column, const char* text) noexcept;
@@ -223,6 +258,10 @@ class TABLELOG_API HtmlLog final {
   // `width` in pixels (any value) or in percent (0 to 100). The attribute is
   // written by rows drawn with a font and by spanning rows.
   bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
+  // Every cell of `column` stands so, whatever the row's and the number's
+  // alignment; a spanning row takes column 0's.
+  bool SetColumnAlign(int column, CellAlign align) noexcept;
+  bool SetColumnStyle(int column, ColumnStyle style) noexcept;
 
   // The next header or data row is drawn in `color`; a spanning row uses the
   // colour too but leaves the highlight for the row after it.
@@ -247,6 +286,10 @@ class TABLELOG_API HtmlLog final {
                 const RowStyle& style = {}) noexcept;
   // The same for `count` texts.
   bool WriteRow(const std::string_view* texts, std::size_t count,
+                const RowStyle& style = {}) noexcept;
+  // The same for `count` cells, a number known at run time:
+  // log.WriteRow(cells.data(), cells.size()) for a std::vector<CellValue>.
+  bool WriteRow(const CellValue* cells, std::size_t count,
                 const RowStyle& style = {}) noexcept;
 
   // Pushes what the log has written so far to the file, so that a reader

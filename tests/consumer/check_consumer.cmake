@@ -158,11 +158,19 @@ elseif(MODE STREQUAL "pkg-config")
   get_filename_component(pc_dir "${pc_file}" DIRECTORY)
   set(pkg_config ${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pc_dir}
     ${PKG_CONFIG})
-  execute_process(COMMAND ${pkg_config} --cflags --libs tablelog
+  # The consumer links as a static link would, with what tablelog.pc says
+  # the library needs besides itself: the thread library.
+  execute_process(COMMAND ${pkg_config} --static --cflags --libs tablelog
     RESULT_VARIABLE status OUTPUT_VARIABLE flags
     OUTPUT_STRIP_TRAILING_WHITESPACE)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "pkg-config does not know tablelog")
+  endif()
+  execute_process(COMMAND ${pkg_config} --libs tablelog
+    OUTPUT_VARIABLE shared_flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT flags MATCHES "thread")
+    message(FATAL_ERROR "tablelog.pc names no thread library for a static "
+      "link: '${flags}' (without --static: '${shared_flags}')")
   endif()
   execute_process(COMMAND ${pkg_config} --variable=libdir tablelog
     OUTPUT_VARIABLE libdir OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -5,6 +5,7 @@
 #include "tablelog/escape_html.h"
 #include "tablelog/export.h"
 #include "tablelog/html_log.h"
+#include "tablelog/optional_text.h"
 #include "tablelog/rgb_color.h"
 // Only a program that uses spdlog can include its sink.
 #ifdef CONSUMER_SPDLOG

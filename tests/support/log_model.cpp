@@ -36,7 +36,6 @@ constexpr char kCrashNoteFormat[] =
 constexpr char kSeparator[] = "</TABLE><br>";
 constexpr char kStackingSeparator[] = "</TABLE><BR CLEAR=\"ALL\">";
 constexpr char kClearFloats[] = "<BR CLEAR=\"ALL\">";
-constexpr char kRowOpening[] = "<TR ALIGN=\"CENTER\">";
 // Every line is composed in the line buffer's inline bytes, which grow for
 // longer ones, and every row in the composer's: the library's own sizes,
 // so that the model allocates where the log does.
@@ -108,6 +107,62 @@ std::string Escaped(std::string_view text, const char* lineBreak) {
       default:
         out += c;
     }
+  }
+  return out;
+}
+
+// The opening of a row whose cells stand as `align` says: left, right, or
+// (any other value) in the centre.
+std::string RowOpening(tablelog::CellAlign align) {
+  switch (align) {
+    case tablelog::CellAlign::Left:
+      return "<TR ALIGN=\"LEFT\">";
+    case tablelog::CellAlign::Right:
+      return "<TR ALIGN=\"RIGHT\">";
+    default:
+      return "<TR ALIGN=\"CENTER\">";
+  }
+}
+
+// `text` cut to `most` bytes where a UTF-8 character starts, going back
+// at most three bytes; at `most` itself where none starts there.
+std::string_view CutText(std::string_view text, std::size_t most) {
+  if (most == 0 || text.size() <= most) return text;
+  const auto follows = [&](std::size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  std::size_t end = most;
+  while (end > 0 && most - end < 3 && follows(end)) --end;
+  return text.substr(0, follows(end) ? most : end);
+}
+
+// Preformatted text, escaped: runs of spaces and leading spaces kept as
+// &nbsp;, tabs to the next multiple of eight characters, line breaks <BR>.
+std::string Preformatted(std::string_view text) {
+  std::string out;
+  std::size_t column = 0;
+  bool keep = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (c == '\n') {
+      out += "<BR>";
+      column = 0;
+      keep = true;
+      continue;
+    }
+    if (c == ' ' || c == '\t') {
+      const std::size_t spaces = c == ' ' ? 1 : 8 - column % 8;
+      for (std::size_t n = 0; n < spaces; ++n) {
+        out += keep ? "&nbsp;" : " ";
+        keep = true;
+      }
+      column += spaces;
+      continue;
+    }
+    keep = false;
+    out += Escaped(std::string_view(&text[i], 1), "<BR>");
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
   }
   return out;
 }
@@ -418,6 +473,8 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (valid && highlightPending && highlightColor > 0xFFFFFF) {
     highlightPending = false;
   }
+  rowOpening = RowOpening(options.rowAlign);
+  maxCellBytes = options.maxCellBytes;
   evenRowColor = options.evenRowColor.value;
   oddRowColor = options.oddRowColor.value;
   spanRowColor = options.spanRowColor.value;
@@ -488,7 +545,8 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   }
 
   std::string titleText;
-  if (!LineText(options.title ? options.title : "HTML Log", " ", titleText)) {
+  if (!LineText(options.title ? std::string(options.title.View()) : "HTML Log",
+                " ", titleText)) {
     return Fail();
   }
   const std::string second = Printf(
@@ -519,6 +577,7 @@ bool LogModel::Close() {
   const char* trailer = !valid || hasTable ? kTrailer : kDocumentEnd;
   hasTable = false;
   anyWidth = false;
+  anyStyle = false;
   columns.clear();
   const bool ended = streamOpen && ((WriteLine(trailer) && Flush()) || Fail());
   CloseStream();
@@ -551,6 +610,7 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (hasTable) {
     hasTable = false;
     anyWidth = false;
+    anyStyle = false;
     columns.clear();
     if (!WriteLine(stackTables ? kStackingSeparator : kSeparator)) {
       return Fail();
@@ -560,6 +620,7 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
   if (!Allocate()) return Fail();
   hasTable = true;
   anyWidth = false;
+  anyStyle = false;
   columns.assign(std::size_t(columnCount), Column());
   for (Column& column : columns) {
     if (Allocate()) column.capacity = kColumnReservation;
@@ -588,7 +649,44 @@ bool LogModel::SetColumnText(int column, std::string_view text) {
   if (!open) return false;
   if (column < 0 || column >= int(columns.size())) return false;
   Column& target = columns[std::size_t(column)];
-  return AssignText(target.text, target.capacity, text) || Fail();
+  const std::string_view kept = CutText(text, maxCellBytes);
+  const bool copied = AssignText(target.text, target.capacity, kept);
+  target.leftOut = copied ? text.size() - kept.size() : 0;
+  return copied || Fail();
+}
+
+bool LogModel::SetColumnAlign(int column, tablelog::CellAlign align) {
+  const char* word = align == tablelog::CellAlign::Left     ? "LEFT"
+                     : align == tablelog::CellAlign::Right  ? "RIGHT"
+                     : align == tablelog::CellAlign::Center ? "CENTER"
+                                                            : nullptr;
+  if (word == nullptr || !open) return false;
+  if (column < 0 || column >= int(columns.size())) return false;
+  columns[std::size_t(column)].align = Printf(" ALIGN=\"%s\"", word);
+  anyStyle = true;
+  return true;
+}
+
+bool LogModel::SetColumnStyle(int column, tablelog::ColumnStyle style) {
+  if (style != tablelog::ColumnStyle::Plain &&
+      style != tablelog::ColumnStyle::Preformatted) {
+    return false;
+  }
+  if (!open || column < 0 || column >= int(columns.size())) return false;
+  columns[std::size_t(column)].preformatted =
+      style == tablelog::ColumnStyle::Preformatted;
+  anyStyle = true;
+  return true;
+}
+
+std::string LogModel::CellText(std::string_view text, std::size_t leftOut,
+                               const Column& column) const {
+  std::string shown = !escape               ? std::string(text)
+                      : column.preformatted ? Preformatted(text)
+                                            : Escaped(text, "<BR>");
+  if (leftOut != 0)
+    shown += " [" + std::to_string(leftOut) + " bytes left out]";
+  return column.preformatted ? "<TT>" + shown + "</TT>" : shown;
 }
 
 bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
@@ -625,25 +723,27 @@ std::string LogModel::Row(const CellFont* font, RowKind kind,
       font ? Printf("<FONT SIZE=\"%d\" COLOR=\"#%06X\">", font->size,
                     unsigned(font->color.value))
            : "";
-  std::string row = kRowOpening;
+  std::string row = rowOpening;
   const std::size_t cells = span ? 1 : columns.size();
   for (std::size_t i = 0; i < cells; ++i) {
     std::string text;
     if (texts == nullptr) {
-      text = columns[i].text;
-    } else if (i < count) {
-      text = std::string(texts[i]);
-    }
-    if (escape) text = Escaped(text, "<BR>");
-    const std::string width = withWidths ? columns[i].width : "";
-    if (span) {
-      row += Printf("<%s %s COLSPAN=\"%d\" BGCOLOR=\"#%06X\">", tag,
-                    width.c_str(), int(columns.size()), background);
-    } else if (font) {
-      row +=
-          Printf("<%s %s BGCOLOR=\"#%06X\">", tag, width.c_str(), background);
+      text = CellText(columns[i].text, columns[i].leftOut, columns[i]);
     } else {
-      row += Printf("<%s BGCOLOR=\"#%06X\">", tag, background);
+      const std::string_view given = i < count ? texts[i] : "";
+      const std::string_view kept = CutText(given, maxCellBytes);
+      text = CellText(kept, given.size() - kept.size(), columns[i]);
+    }
+    const std::string width = withWidths ? columns[i].width : "";
+    const char* align = columns[i].align.c_str();
+    if (span) {
+      row += Printf("<%s %s COLSPAN=\"%d\"%s BGCOLOR=\"#%06X\">", tag,
+                    width.c_str(), int(columns.size()), align, background);
+    } else if (font) {
+      row += Printf("<%s %s%s BGCOLOR=\"#%06X\">", tag, width.c_str(), align,
+                    background);
+    } else {
+      row += Printf("<%s%s BGCOLOR=\"#%06X\">", tag, align, background);
     }
     row += fontOpening + text + (font ? "</FONT>" : "");
   }
@@ -685,9 +785,11 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
   // lock, in its colour. Without it, it is composed once before the lock,
   // in white or the row's own highlight, unless the row needs the widths;
   // again under it when the colour has another number of digits.
+  // A table whose columns have alignments or styles composes every row
+  // with them, under the lock.
   Composer call;
-  const bool early =
-      !files.openedByLog && fits && !((style.font || span) && anyWidth);
+  const bool early = !files.openedByLog && fits && !anyStyle &&
+                     !((style.font || span) && anyWidth);
   const unsigned guess = style.highlight ? style.highlight->value : 0xFFFFFF;
   if (early &&
       !Reserve(call,
@@ -704,7 +806,9 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
       !Reserve(call, row.size(), cells)) {
     return Fail();
   }
-  for (std::size_t i = 0; i < count; ++i) NoteMarkup(texts[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    NoteMarkup(CutText(texts[i], maxCellBytes));
+  }
   return WriteComposed(row, span, !style.highlight) || Fail();
 }
 

@@ -69,6 +69,8 @@ class LogModel {
   bool SetColumnText(int column, const char* text);
   bool SetColumnText(int column, std::string_view text);
   bool SetColumnWidth(int column, int width, bool inPixels);
+  bool SetColumnAlign(int column, tablelog::CellAlign align);
+  bool SetColumnStyle(int column, tablelog::ColumnStyle style);
   void HighlightNextRow(tablelog::RgbColor color);
   bool WriteRow(const tablelog::CellFont* font = nullptr,
                 tablelog::RowKind kind = tablelog::RowKind::Data);
@@ -88,6 +90,9 @@ class LogModel {
     std::string text;
     int capacity = 0;  // of the text's array; never shrinks
     std::string width;
+    std::string align;  // the ALIGN attribute with its space, or nothing
+    bool preformatted = false;
+    std::size_t leftOut = 0;  // of the text, by the cap on a cell
   };
   // The heap blocks of a row composer, which it keeps for later rows.
   struct Composer {
@@ -116,6 +121,10 @@ class LogModel {
                   unsigned background, const std::string_view* texts,
                   std::size_t count, bool withWidths) const;
   unsigned Background(tablelog::RowKind kind) const;
+  // What a cell shows of `text`, `leftOut` bytes of it cut off, in
+  // `column`: escaped or preformatted, with the cap's note.
+  std::string CellText(std::string_view text, std::size_t leftOut,
+                       const Column& column) const;
   bool Write(const std::string& bytes);
   bool WriteLine(const std::string& text);
   // Passes the stream's buffered bytes on to the file.
@@ -144,12 +153,17 @@ class LogModel {
   bool escape = false;
   bool stackTables = false;
   bool valid = false;  // OpenOptions::validMarkup
+  std::string rowOpening = "<TR ALIGN=\"CENTER\">";
+  std::size_t maxCellBytes = 0;
   unsigned evenRowColor = 0xFFFFFF;
   unsigned oddRowColor = 0xF0F0F0;
   unsigned spanRowColor = 0x80FF80;
   int fileNameCapacity = 0;
   bool hasTable = false;
   bool anyWidth = false;
+  // A column's alignment or style was set (to any value) in this table, so
+  // that its rows are composed under the lock.
+  bool anyStyle = false;
   std::vector<Column> columns;
   int rowCounter = 0;
   bool highlightPending = false;

@@ -34,6 +34,7 @@ inline tablelog::OpenOptions FirstDocumentOptions() {
   options.pageColors = false;
   options.stackTables = false;
   options.validMarkup = false;
+  options.alignNumbers = false;
   return options;
 }
 

@@ -59,6 +59,22 @@ LogCall LogCall::SetColumnWidth(int column, int width, bool inPixels) {
   return call;
 }
 
+LogCall LogCall::SetColumnAlign(int column, tablelog::CellAlign align) {
+  LogCall call;
+  call.op = Op::SetColumnAlign;
+  call.count = column;
+  call.align = int(align);
+  return call;
+}
+
+LogCall LogCall::SetColumnStyle(int column, tablelog::ColumnStyle style) {
+  LogCall call;
+  call.op = Op::SetColumnStyle;
+  call.count = column;
+  call.align = int(style);
+  return call;
+}
+
 LogCall LogCall::HighlightNextRow(std::uint32_t color) {
   LogCall call;
   call.op = Op::HighlightNextRow;
@@ -149,7 +165,8 @@ std::string LogCall::Describe() const {
       if (withOptions) {
         out << ", options utf8 " << declareUtf8 << " escape " << escapeTexts
             << " page " << pageColors << " stack " << stackTables << " valid "
-            << validMarkup << " autoFlush " << autoFlush;
+            << validMarkup << " autoFlush " << autoFlush << " rowAlign "
+            << rowAlign << " maxCellBytes " << maxCellBytes;
         for (const auto& color : rowColors) {
           if (color) out << " row colour " << std::hex << *color << std::dec;
         }
@@ -170,6 +187,12 @@ std::string LogCall::Describe() const {
     case Op::SetColumnWidth:
       out << "SetColumnWidth(" << count << ", " << width << ", " << inPixels
           << ")";
+      break;
+    case Op::SetColumnAlign:
+      out << "SetColumnAlign(" << count << ", " << align << ")";
+      break;
+    case Op::SetColumnStyle:
+      out << "SetColumnStyle(" << count << ", " << align << ")";
       break;
     case Op::HighlightNextRow:
       out << "HighlightNextRow(" << std::hex << color << std::dec << ")";
@@ -275,6 +298,8 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
       if (call.rowColors[1]) options.oddRowColor = *call.rowColors[1];
       if (call.rowColors[2]) options.spanRowColor = *call.rowColors[2];
       options.autoFlush = call.autoFlush;
+      options.rowAlign = tablelog::CellAlign(call.rowAlign);
+      options.maxCellBytes = call.maxCellBytes;
       return target.Open(name, options);
     }
     case LogCall::Op::Close:
@@ -291,6 +316,11 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
       return target.SetColumnText(call.count, text);
     case LogCall::Op::SetColumnWidth:
       return target.SetColumnWidth(call.count, call.width, call.inPixels);
+    case LogCall::Op::SetColumnAlign:
+      return target.SetColumnAlign(call.count, tablelog::CellAlign(call.align));
+    case LogCall::Op::SetColumnStyle:
+      return target.SetColumnStyle(call.count,
+                                   tablelog::ColumnStyle(call.align));
     case LogCall::Op::HighlightNextRow:
       target.HighlightNextRow(call.color);
       return -1;

@@ -24,6 +24,8 @@ struct LogCall {
     BeginTable,
     SetColumnText,
     SetColumnWidth,
+    SetColumnAlign,  // `align` as a CellAlign
+    SetColumnStyle,  // `align` as a ColumnStyle
     HighlightNextRow,
     WriteRow,
     WriteTexts,  // the row of texts given with the call
@@ -50,6 +52,8 @@ struct LogCall {
   bool stackTables = false;
   bool validMarkup = false;
   bool autoFlush = false;
+  int rowAlign = 2;  // a CellAlign
+  std::size_t maxCellBytes = 0;
   // The row colours of the options; none: their defaults.
   std::optional<std::uint32_t> rowColors[3];
   std::optional<std::string> text;  // title, caption or column text
@@ -77,6 +81,8 @@ struct LogCall {
       tablelog::TableAlign align = tablelog::TableAlign::Center);
   static LogCall SetColumnText(int column, std::optional<std::string> text);
   static LogCall SetColumnWidth(int column, int width, bool inPixels);
+  static LogCall SetColumnAlign(int column, tablelog::CellAlign align);
+  static LogCall SetColumnStyle(int column, tablelog::ColumnStyle style);
   static LogCall HighlightNextRow(std::uint32_t color);
   static LogCall WriteRow(tablelog::RowKind kind = tablelog::RowKind::Data,
                           std::optional<tablelog::CellFont> font = {});

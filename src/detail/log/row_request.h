@@ -12,6 +12,14 @@
 
 namespace tablelog::detail {
 
+// What the document decides of each of its rows, set by Open.
+struct RowRules {
+  bool escape = false;
+  bool alignNumbers = false;
+  std::string_view rowOpening = Markup::kRowOpening;
+  std::size_t maxCellBytes = 0;
+};
+
 // The table a row lands in, as one snapshot: its shape (column count and
 // whether any width is set), and, taken under the lock, its columns and
 // the head of its spanning rows. Read from the gate's word or the shared
@@ -37,17 +45,19 @@ struct RowRequest {
   const RgbColor* ownHighlight = nullptr;
 
   static RowRequest OfColumns(const CellFont* font, RowKind kind,
-                              bool escape) noexcept {
-    return RowRequest(kind, font, escape, nullptr, nullptr, nullptr, 0, false);
+                              const RowRules& rules) noexcept {
+    return RowRequest(kind, font, rules, nullptr, nullptr, nullptr, 0, false);
   }
   static RowRequest OfTexts(const std::string_view* texts, std::size_t count,
-                            const RowStyle& style, bool escape) noexcept {
-    return RowRequest(style.kind, style.font, escape, OwnHighlight(style),
-                      texts, nullptr, count, true);
+                            const RowStyle& style,
+                            const RowRules& rules) noexcept {
+    return RowRequest(style.kind, style.font, rules, OwnHighlight(style), texts,
+                      nullptr, count, true);
   }
   static RowRequest OfValues(const CellValue* values, std::size_t count,
-                             const RowStyle& style, bool escape) noexcept {
-    return RowRequest(style.kind, style.font, escape, OwnHighlight(style),
+                             const RowStyle& style,
+                             const RowRules& rules) noexcept {
+    return RowRequest(style.kind, style.font, rules, OwnHighlight(style),
                       nullptr, values, count, true);
   }
 
@@ -60,6 +70,7 @@ struct RowRequest {
     cells.spanHead = table.spanHead;
     cells.columnCount = table.shape.ColumnCount();
     cells.columns = table.columns;
+    cells.styledColumns = table.shape.IsStyled();
     return cells;
   }
 
@@ -71,7 +82,7 @@ struct RowRequest {
  private:
   // Every field once: the row is made for every call, and a whole object
   // cleared first costs a loop of stores.
-  RowRequest(RowKind kind, const CellFont* rowFont, bool escape,
+  RowRequest(RowKind kind, const CellFont* rowFont, const RowRules& rules,
              const RgbColor* highlight, const std::string_view* texts,
              const CellValue* values, std::size_t count,
              bool givenTexts) noexcept
@@ -85,7 +96,10 @@ struct RowRequest {
               texts,
               values,
               count,
-              escape},
+              rules.escape,
+              rules.alignNumbers,
+              rules.rowOpening,
+              rules.maxCellBytes},
         font(rowFont),
         ownHighlight(highlight) {}
 
@@ -101,10 +115,12 @@ inline bool Fits(const RowRequest& row, const TableSnapshot& table) noexcept {
 }
 
 // Whether `row` is composed the same without the table's columns: it shows
-// no width attribute, which font rows and spanning rows write.
+// no width attribute, which font rows and spanning rows write, and no
+// column has an alignment or style of its own.
 inline bool NeedsNoColumns(const RowRequest& row,
                            const TableSnapshot& table) noexcept {
-  return (row.font == nullptr && !row.IsSpan()) || !table.shape.HasWidths();
+  return !table.shape.IsStyled() &&
+         ((row.font == nullptr && !row.IsSpan()) || !table.shape.HasWidths());
 }
 
 // The backgrounds of a document's rows, and the one place a row's colour is

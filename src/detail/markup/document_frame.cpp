@@ -52,7 +52,8 @@ bool WriteDocumentHeader(DocumentWriter& file,
                          const OpenOptions& options) noexcept {
   LineText title;
   LineBuffer line;
-  return title.Make(options.title ? options.title : kDefaultTitle,
+  // Open made the title a C string.
+  return title.Make(options.title ? options.title.View().data() : kDefaultTitle,
                     options.escapeTexts, LineBreaks::Space) &&
          line.Format(Markup::kHeadAndBodyFormat,
                      options.declareUtf8 ? Markup::kUtf8Declaration : "",

@@ -134,6 +134,38 @@ struct Html32Markup {
   static constexpr char kFontColor[] = "\" COLOR=\"#";
   static constexpr char kFontEnd[] = "</FONT>";
 
+  // The openings of rows whose cells stand left or right; kRowOpening's
+  // stand in the centre.
+  static constexpr char kRowOpeningLeft[] = "<TR ALIGN=\"LEFT\">";
+  static constexpr char kRowOpeningRight[] = "<TR ALIGN=\"RIGHT\">";
+  // A cell's own alignment, in its column's head after the width
+  // attribute, before kColorAttribute.
+  static constexpr char kCellAlignLeft[] = " ALIGN=\"LEFT\"";
+  static constexpr char kCellAlignRight[] = " ALIGN=\"RIGHT\"";
+  static constexpr char kCellAlignCenter[] = " ALIGN=\"CENTER\"";
+  // The tag of a cell in a row that shows no widths, before its column's
+  // head without the width attribute: kDataHead and kHeaderHead are these
+  // and kColorAttribute.
+  static constexpr char kDataTagName[] = "<TD";
+  static constexpr char kHeaderTagName[] = "<TH";
+  // What a number's cell writes after its tag's name where its column sets
+  // no alignment: kCellAlignRight, then kColorAttribute.
+  static constexpr char kNumberAfterTagName[] = " ALIGN=\"RIGHT\" BGCOLOR=\"#";
+  // The end of a spanning cell's column count, before the first column's
+  // head without the width attribute: kColumnSpanEnd is this and
+  // kColorAttribute.
+  static constexpr char kColumnSpanValueEnd[] = "\"";
+  // The text of a cell of a preformatted column: in a fixed-width font,
+  // with every space that a browser would collapse as a space that it
+  // keeps.
+  static constexpr char kFixedWidthOpening[] = "<TT>";
+  static constexpr char kFixedWidthEnd[] = "</TT>";
+  static constexpr char kKeptSpace[] = "&nbsp;";
+  // What follows a cell's text that was cut to the log's cap: kCutNote, the
+  // number of bytes left out, kCutNoteEnd.
+  static constexpr char kCutNote[] = " [";
+  static constexpr char kCutNoteEnd[] = " bytes left out]";
+
   // A line break of a cell's or caption's text.
   static constexpr char kLineBreak[] = "<BR>";
   // This dialect knows no &apos;.
@@ -160,6 +192,25 @@ static_assert(std::string_view(Markup::kTrailer)
 // one fixed size.
 static_assert(PieceLength(Markup::kDataHead) ==
               PieceLength(Markup::kHeaderHead));
+// A piece that is two others: a cell's head without widths is its tag's
+// name and the colour attribute, a spanning cell's end of its count the
+// quote and that attribute.
+constexpr bool IsJoined(std::string_view whole, std::string_view first,
+                        std::string_view second) noexcept {
+  return whole.size() == first.size() + second.size() &&
+         whole.substr(0, first.size()) == first &&
+         whole.substr(first.size()) == second;
+}
+static_assert(IsJoined(Markup::kDataHead, Markup::kDataTagName,
+                       Markup::kColorAttribute) &&
+              IsJoined(Markup::kHeaderHead, Markup::kHeaderTagName,
+                       Markup::kColorAttribute) &&
+              IsJoined(Markup::kColumnSpanEnd, Markup::kColumnSpanValueEnd,
+                       Markup::kColorAttribute) &&
+              IsJoined(Markup::kNumberAfterTagName, Markup::kCellAlignRight,
+                       Markup::kColorAttribute) &&
+              IsJoined(Markup::kDataTag, Markup::kDataTagName, " ") &&
+              IsJoined(Markup::kHeaderTag, Markup::kHeaderTagName, " "));
 // A cell's colour, six to eight digits, is stored as eight bytes whatever
 // its length; what follows it, kTagEnd (alone or opening a font's
 // opening), writes over the two that may spill.

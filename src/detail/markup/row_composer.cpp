@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "detail/markup/cell_text.h"
 #include "detail/markup/html_entities.h"
 #include "detail/markup/number_text.h"
 
@@ -14,9 +15,9 @@ namespace tablelog::detail {
 namespace {
 
 // A ready-made piece of a cell (a column's head after the tag, a span head,
-// a font's opening) is copied by Cursor::Piece, which takes at most 64
-// bytes.
-constexpr std::size_t kPieceMax = 64;
+// a font's opening) is copied by Cursor::Piece, in fixed copies up to 64
+// bytes and by memcpy up to this.
+constexpr std::size_t kPieceMax = 128;
 static_assert(TableColumn::kHeadAfterTagMax <= kPieceMax &&
               FontOpening::kMaxLength <= kPieceMax &&
               SpanHead::kMaxLength <= kPieceMax);
@@ -68,7 +69,9 @@ class Cursor {
   void Piece(std::string_view piece) noexcept {
     const char* const bytes = piece.data();
     const std::size_t size = piece.size();
-    if (size > 32) {
+    if (size > 64) {
+      std::memcpy(at_, bytes, size);  // a spanning head with an alignment
+    } else if (size > 32) {
       Copy16(at_, bytes);
       Copy16(at_ + 16, bytes + 16);
       Copy16(at_ + size - 32, bytes + size - 32);
@@ -184,6 +187,41 @@ class Cursor {
   return WriteEscaped(text, out, LineBreaks::Markup);
 }
 
+// A cell's text that is more than escaped: preformatted, in a fixed-width
+// font, and cut, with its note.
+struct SpecialText {
+  std::string_view text;
+  std::size_t leftOut = 0;
+  bool preformatted = false;
+};
+
+std::size_t SpecialTextLength(const SpecialText& cell, bool escape) noexcept {
+  std::size_t bytes = cell.preformatted
+                          ? PieceLength(Markup::kFixedWidthOpening) +
+                                PreformattedLength(cell.text, escape) +
+                                PieceLength(Markup::kFixedWidthEnd)
+                      : escape ? EscapedLength(cell.text, LineBreaks::Markup)
+                               : cell.text.size();
+  if (cell.leftOut != 0) bytes += CutNoteLength(cell.leftOut);
+  return bytes;
+}
+
+[[gnu::noinline]] char* WriteSpecialText(const SpecialText& cell, bool escape,
+                                         char* out) noexcept {
+  Cursor at(out);
+  if (cell.preformatted) {
+    at.Literal(Markup::kFixedWidthOpening);
+    at.Skip(WritePreformatted(cell.text, escape, at.Position()));
+  } else if (escape) {
+    at.Skip(WriteEscaped(cell.text, at.Position(), LineBreaks::Markup));
+  } else {
+    at.Text(cell.text);
+  }
+  if (cell.leftOut != 0) at.Skip(WriteCutNote(cell.leftOut, at.Position()));
+  if (cell.preformatted) at.Literal(Markup::kFixedWidthEnd);
+  return at.Position();
+}
+
 // The cells of a row, one at a time. It holds copies of the row's fields,
 // not the row itself: a row is composed with stores through a char
 // pointer, which may alias anything in memory, so every field read through
@@ -199,7 +237,10 @@ class CellSource {
         columns_(row.columns),
         texts_(row.texts),
         values_(row.values),
-        textCount_(row.textCount) {}
+        textCount_(row.textCount),
+        maxCellBytes_(row.maxCellBytes),
+        alignNumbers_(row.alignNumbers),
+        mayBeSpecial_(row.styledColumns || row.maxCellBytes != 0) {}
 
   bool Span() const noexcept { return span_; }
   // Only cells drawn with a font and spanning cells show their widths.
@@ -209,18 +250,44 @@ class CellSource {
   std::size_t Count() const noexcept {
     return span_ ? 1 : std::size_t(columnCount_);
   }
-  // A cell's text, or its number where `number` is set.
+  // A cell's text, or its number where `number` is set; `special` where
+  // the text is preformatted or cut.
   struct Content {
     std::string_view text;
     const CellValue* number = nullptr;
+    bool special = false;
+    std::size_t leftOut = 0;
+    bool preformatted = false;
   };
+  // `extended`: whether the row may have cells that are special or numbers
+  // that stand apart (Extended); the common rows are composed without
+  // looking for either.
+  template <bool extended = true>
   Content At(std::size_t i) const noexcept {
-    if (!givenTexts_) return {columns_[i].Text().View()};
-    if (i >= textCount_) return {};
-    if (values_ == nullptr) return {texts_[i]};
-    const CellValue& value = values_[i];
-    if (IsNumber(value)) return {{}, &value};
-    return {value.Text()};
+    if (!extended || !mayBeSpecial_) {
+      if (!givenTexts_) return {columns_[i].Text().View()};
+      if (i >= textCount_) return {};
+      if (values_ == nullptr) return {texts_[i]};
+      const CellValue& value = values_[i];
+      if (IsNumber(value)) return {{}, &value};
+      return {value.Text()};
+    }
+    return SpecialAt(i);
+  }
+  bool Extended() const noexcept {
+    if (mayBeSpecial_) return true;
+    if (!alignNumbers_ || values_ == nullptr) return false;
+    // Most rows of values are texts alone: they need no number's head.
+    for (std::size_t i = 0, count = std::min(textCount_, Count()); i < count;
+         ++i) {
+      if (IsNumber(values_[i])) return true;
+    }
+    return false;
+  }
+  // Whether cell `i`'s head is that of a number that stands right.
+  template <bool extended = true>
+  bool RightNumber(const Content& cell) const noexcept {
+    return extended && alignNumbers_ && cell.number != nullptr;
   }
   // The width attribute; empty without columns.
   std::string_view Width(std::size_t i) const noexcept {
@@ -228,8 +295,24 @@ class CellSource {
   }
   // What a cell that shows its width opens with after its tag, up to its
   // colour: without columns, an empty width attribute.
-  std::string_view HeadAfterTag(std::size_t i) const noexcept {
-    return columns_ != nullptr ? columns_[i].HeadAfterTag()
+  template <bool extended = true>
+  std::string_view HeadAfterTag(std::size_t i,
+                                const Content& cell) const noexcept {
+    const bool number = RightNumber<extended>(cell);
+    if (columns_ != nullptr) return columns_[i].HeadAfterTag(number);
+    return number ? Markup::kNumberAfterTagName : Markup::kColorAttribute;
+  }
+  // What a cell that shows no width opens with after its tag's name.
+  std::string_view HeadAfterTagName(std::size_t i,
+                                    const Content& cell) const noexcept {
+    const bool number = RightNumber(cell);
+    if (columns_ != nullptr) return columns_[i].HeadAfterTagName(number);
+    return number ? Markup::kNumberAfterTagName : Markup::kColorAttribute;
+  }
+  // What a spanning cell writes after its column count: the first column's
+  // alignment, then the colour attribute.
+  std::string_view AfterSpan() const noexcept {
+    return columns_ != nullptr ? columns_[0].HeadAfterTagName()
                                : std::string_view(Markup::kColorAttribute);
   }
   // The bytes of the cell's text.
@@ -238,23 +321,30 @@ class CellSource {
       char digits[kNumberTextMax];
       return std::size_t(WriteNumber(*cell.number, digits) - digits);
     }
+    if (cell.special) return SpecialTextLength(SpecialOf(cell), escape_);
     return escape_ ? EscapedLength(cell.text, LineBreaks::Markup)
                    : cell.text.size();
   }
   // As many bytes as the cell's text can take, counted without looking at
-  // it: escaped, a byte grows at most to an entity.
+  // it: escaped, a byte grows at most to an entity, preformatted to a tab's
+  // kept spaces.
   std::size_t TextLengthAtMost(const Content& cell) const noexcept {
     if (cell.number != nullptr) return kNumberTextMax;
-    if (!escape_) return cell.text.size();
-    return cell.text.size() > SIZE_MAX / kLongestReplacement
-               ? SIZE_MAX
-               : cell.text.size() * kLongestReplacement;
+    if (!escape_ && !cell.special) return cell.text.size();
+    const std::size_t growth = !escape_            ? 1
+                               : cell.preformatted ? kPreformattedLongest
+                                                   : kLongestReplacement;
+    if (cell.text.size() > (SIZE_MAX - kSpecialMax) / growth) return SIZE_MAX;
+    return cell.text.size() * growth + (cell.special ? kSpecialMax : 0);
   }
   // Numbers hold nothing to escape.
+  template <bool extended = true>
   [[gnu::always_inline]] void WriteText(Cursor& out,
                                         const Content& cell) const noexcept {
     if (cell.number != nullptr) {
       out.Skip(WriteNumber(*cell.number, out.Position()));
+    } else if (extended && cell.special) {
+      out.Skip(WriteSpecialText(SpecialOf(cell), escape_, out.Position()));
     } else if (!escape_) {
       out.Bytes(cell.text.data(), cell.text.size());
     } else if (!out.ShortWithoutEntity(cell.text)) {
@@ -272,13 +362,58 @@ class CellSource {
   const std::string_view* const texts_;
   const CellValue* const values_;
   const std::size_t textCount_;
+  const std::size_t maxCellBytes_;
+  const bool alignNumbers_;
+  // Some cell may be preformatted or cut.
+  const bool mayBeSpecial_;
+
+  // What a special text adds besides its own bytes, at most.
+  static constexpr std::size_t kSpecialMax =
+      PieceLength(Markup::kFixedWidthOpening) + kCutNoteMax +
+      PieceLength(Markup::kFixedWidthEnd);
+
+  // At for a row whose cells may be preformatted or cut: kept apart, so
+  // that the common rows look at neither.
+  [[gnu::noinline]] Content SpecialAt(std::size_t i) const noexcept {
+    if (!givenTexts_) {
+      const TableColumn& column = columns_[i];
+      return Special({column.Text().View()}, i, column.LeftOut());
+    }
+    if (i >= textCount_) return Special({}, i, 0);
+    if (values_ == nullptr) return Cut({texts_[i]}, i);
+    const CellValue& value = values_[i];
+    if (IsNumber(value)) return {{}, &value};
+    return Cut({value.Text()}, i);
+  }
+  static SpecialText SpecialOf(const Content& cell) noexcept {
+    return {cell.text, cell.leftOut, cell.preformatted};
+  }
+  // `cell` of column `i`, `leftOut` bytes of its text cut off, marked
+  // special where it is preformatted or cut.
+  Content Special(Content cell, std::size_t i,
+                  std::size_t leftOut) const noexcept {
+    cell.preformatted = columns_ != nullptr && columns_[i].Preformatted();
+    cell.leftOut = leftOut;
+    cell.special = cell.preformatted || leftOut != 0;
+    return cell;
+  }
+  // A given text, cut to the cap.
+  Content Cut(Content cell, std::size_t i) const noexcept {
+    std::size_t leftOut = 0;
+    if (maxCellBytes_ != 0 && cell.text.size() > maxCellBytes_) {
+      const std::size_t size = cell.text.size();
+      cell.text = CutAtCharacter(cell.text, maxCellBytes_);
+      leftOut = size - cell.text.size();
+    }
+    return Special(cell, i, leftOut);
+  }
 };
 
 // The head of a spanning cell, of SpanHead::kMaxLength bytes at most: the
 // data or `header` cell's tag, `width`, then the column span of
-// `columnCount`; returns its end.
+// `columnCount` and `afterSpan`; returns its end.
 char* WriteSpanHead(char* out, bool header, std::string_view width,
-                    int columnCount) noexcept {
+                    int columnCount, std::string_view afterSpan) noexcept {
   Cursor at(out);
   if (header) {
     at.Literal(Markup::kHeaderTag);
@@ -288,7 +423,8 @@ char* WriteSpanHead(char* out, bool header, std::string_view width,
   at.Text(width);
   at.Literal(Markup::kColumnSpan);
   at.Decimal(columnCount);
-  at.Literal(Markup::kColumnSpanEnd);
+  at.Literal(Markup::kColumnSpanValueEnd);
+  at.Text(afterSpan);
   return at.Position();
 }
 
@@ -312,9 +448,10 @@ const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   return *this;
 }
 
-void SpanHead::Make(int columnCount, std::string_view width) noexcept {
-  length_ =
-      std::size_t(WriteSpanHead(text_, false, width, columnCount) - text_);
+void SpanHead::Make(int columnCount, std::string_view width,
+                    std::string_view afterSpan) noexcept {
+  length_ = std::size_t(
+      WriteSpanHead(text_, false, width, columnCount, afterSpan) - text_);
 }
 
 int HexDigits(std::uint32_t value) noexcept {
@@ -333,6 +470,8 @@ struct CellPlan {
       : cells(row),
         header(row.header),
         font(row.font != nullptr),
+        styled(row.styledColumns),
+        tagName(row.header ? Markup::kHeaderTagName : Markup::kDataTagName),
         afterColor(row.font != nullptr ? row.font->AfterColor()
                                        : std::string_view(Markup::kTagEnd)) {
     colorLength = HexDigits(background.value);
@@ -343,8 +482,8 @@ struct CellPlan {
     }
     afterHead = std::size_t(colorLength) + afterColor.size() +
                 (font ? PieceLength(Markup::kFontEnd) : 0);
-    ends = PieceLength(Markup::kRowOpening) +
-           (row.span ? 0 : PieceLength(Markup::kRowEnd));
+    ends =
+        row.rowOpening.size() + (row.span ? 0 : PieceLength(Markup::kRowEnd));
   }
   CellPlan(const CellPlan&) = delete;
   CellPlan& operator=(const CellPlan&) = delete;
@@ -359,17 +498,30 @@ struct CellPlan {
   bool ColumnHeads() const noexcept {
     return cells.ShowsWidths() && !cells.Span();
   }
-  std::size_t HeadLength(std::size_t i) const noexcept {
-    if (!ColumnHeads()) return head.size();
-    return (header ? PieceLength(Markup::kHeaderTag)
-                   : PieceLength(Markup::kDataTag)) +
-           cells.HeadAfterTag(i).size();
+  // Whether a cell of a row without widths opens with its tag's name and
+  // its column's head after it, rather than the row's head.
+  template <bool extended = true>
+  bool OwnHead(const CellSource::Content& cell) const noexcept {
+    return extended && (styled || cells.RightNumber(cell));
+  }
+  std::size_t HeadLength(std::size_t i,
+                         const CellSource::Content& cell) const noexcept {
+    if (cells.Span()) return head.size();
+    if (ColumnHeads()) {
+      return (header ? PieceLength(Markup::kHeaderTag)
+                     : PieceLength(Markup::kDataTag)) +
+             cells.HeadAfterTag(i, cell).size();
+    }
+    if (OwnHead(cell)) {
+      return tagName.size() + cells.HeadAfterTagName(i, cell).size();
+    }
+    return head.size();
   }
 
   // The bytes of cell `i`.
   std::size_t CellBytes(std::size_t i,
                         const CellSource::Content& cell) const noexcept {
-    std::size_t bytes = HeadLength(i) + afterHead;
+    std::size_t bytes = HeadLength(i, cell) + afterHead;
     Add(bytes, cells.TextLength(cell));
     return bytes;
   }
@@ -377,7 +529,9 @@ struct CellPlan {
   CellSource cells;
   bool header;
   bool font;
-  std::string_view head;  // of every cell, but of a row with widths
+  bool styled;               // every cell opens with its column's head
+  std::string_view tagName;  // of a cell that opens with its own head
+  std::string_view head;     // of every cell, but of a row with widths
   std::string_view afterColor;
   char color[kColorTextMax] = {};
   int colorLength = 0;
@@ -391,8 +545,8 @@ struct CellPlan {
       head = row.spanHead->View();
       return;
     }
-    const char* const end =
-        WriteSpanHead(spanHead_, header, cells.Width(0), row.columnCount);
+    const char* const end = WriteSpanHead(spanHead_, header, cells.Width(0),
+                                          row.columnCount, cells.AfterSpan());
     head = {spanHead_, std::size_t(end - spanHead_)};
   }
 
@@ -404,11 +558,15 @@ struct CellPlan {
 // at once, as it is written, where the room left holds it however it grows;
 // only otherwise is it counted first.
 // `mayEscape`: whether the row may escape its texts at all.
-template <bool mayEscape>
-inline bool CellFits(const CellPlan& plan, const CellSource& cells,
-                     std::size_t i, const CellSource::Content& cell,
-                     std::size_t fixed, std::size_t left) noexcept {
-  if ((!mayEscape || !cells.Escapes()) && cell.number == nullptr) {
+template <bool mayEscape, bool extended = false>
+[[gnu::always_inline]] inline bool CellFits(const CellPlan& plan,
+                                            const CellSource& cells,
+                                            std::size_t i,
+                                            const CellSource::Content& cell,
+                                            std::size_t fixed,
+                                            std::size_t left) noexcept {
+  if ((!mayEscape || !cells.Escapes()) && cell.number == nullptr &&
+      !(extended && cell.special)) {
     return cell.text.size() <= left && fixed <= left - cell.text.size();
   }
   const std::size_t most = cells.TextLengthAtMost(cell);
@@ -417,7 +575,8 @@ inline bool CellFits(const CellPlan& plan, const CellSource& cells,
 }
 
 // The cells of the row most rows are: no width attributes, so no font, and
-// no colour places to note, the texts written as given or escaped. Written
+// no colour places to note, the texts written as given or escaped, no cell
+// special and no number standing apart (CellSource::Extended). Written
 // apart from the others because they are the hot path, with as little to
 // decide per cell as can be: what the loop reads is copied to locals first,
 // which stores through a char pointer cannot change, and the head, data or
@@ -436,13 +595,13 @@ char* WritePlainCells(const CellPlan& plan, char* out,
   const int colorLength = plan.colorLength;
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.At(i);
+    const CellSource::Content cell = cells.template At<false>(i);
     if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
     char* const start = at.Position();
     at.Fixed<kHeadLength>(head);
     at.Color(color, colorLength);
     at.Literal(Markup::kTagEnd);
-    cells.WriteText(at, cell);
+    cells.template WriteText<false>(at, cell);
     left -= std::size_t(at.Position() - start);
   }
   return at.Position();
@@ -463,8 +622,9 @@ void WriteCellTag(Cursor& at) noexcept {
 // picked once for the row, then its column's head after the tag, and a
 // font's opening and end go around each text. Without a font every cell has
 // the plan's head. The place of each cell's colour goes to `colorAt` unless
-// it is null, counted from `row`.
-template <bool font, bool header>
+// it is null, counted from `row`. An `extended` row's cells may be special
+// and its numbers stand apart, each cell then opening with its own head.
+template <bool font, bool header, bool extended>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
   const CellSource cells = plan.cells;
@@ -478,12 +638,22 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
       header ? PieceLength(Markup::kHeaderTag) : PieceLength(Markup::kDataTag);
   Cursor at(out);
   for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.At(i);
-    const std::string_view head = font ? cells.HeadAfterTag(i) : rowHead;
-    const std::size_t fixed = (font ? kTagLength : 0) + head.size() + afterHead;
-    if (!CellFits<true>(plan, cells, i, cell, fixed, left)) return nullptr;
+    const CellSource::Content cell = cells.template At<extended>(i);
+    const bool ownHead = !font && plan.template OwnHead<extended>(cell);
+    const std::string_view head =
+        font      ? cells.template HeadAfterTag<extended>(i, cell)
+        : ownHead ? cells.HeadAfterTagName(i, cell)
+                  : rowHead;
+    const std::size_t tag = font      ? kTagLength
+                            : ownHead ? plan.tagName.size()
+                                      : 0;
+    const std::size_t fixed = tag + head.size() + afterHead;
+    if (!CellFits<true, extended>(plan, cells, i, cell, fixed, left)) {
+      return nullptr;
+    }
     char* const start = at.Position();
     if (font) WriteCellTag<header>(at);
+    if (ownHead) at.Piece(plan.tagName);
     at.Piece(head);
     if (colorAt != nullptr) colorAt[i] = std::size_t(at.Position() - row);
     at.Color(color, colorLength);
@@ -492,7 +662,7 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
     } else {
       at.Literal(Markup::kTagEnd);
     }
-    cells.WriteText(at, cell);
+    cells.template WriteText<extended>(at, cell);
     if (font) at.Literal(Markup::kFontEnd);
     left -= std::size_t(at.Position() - start);
   }
@@ -509,14 +679,27 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
 [[gnu::noinline]] char* WriteHeaderFontCells(const CellPlan& plan, char* out,
                                              std::size_t left, const char* row,
                                              std::size_t* colorAt) noexcept {
-  return WriteCells<true, true>(plan, out, left, row, colorAt);
+  return WriteCells<true, true, false>(plan, out, left, row, colorAt);
+}
+// Rows whose cells may be special or numbers that stand apart, of every
+// kind.
+[[gnu::noinline]] char* WriteExtendedCells(const CellPlan& plan, char* out,
+                                           std::size_t left, const char* row,
+                                           std::size_t* colorAt) noexcept {
+  if (!plan.font) {
+    return WriteCells<false, false, true>(plan, out, left, row, colorAt);
+  }
+  return plan.header
+             ? WriteCells<true, true, true>(plan, out, left, row, colorAt)
+             : WriteCells<true, false, true>(plan, out, left, row, colorAt);
 }
 
 // Whether the text of `cell` takes at most `left` bytes, looked at only
 // where its length is not known without it.
-bool TextFits(const CellSource& cells, const CellSource::Content& cell,
-              std::size_t left) noexcept {
-  if (!cells.Escapes() && cell.number == nullptr) {
+[[gnu::always_inline]] inline bool TextFits(const CellSource& cells,
+                                            const CellSource::Content& cell,
+                                            std::size_t left) noexcept {
+  if (!cells.Escapes() && cell.number == nullptr && !cell.special) {
     return cell.text.size() <= left;
   }
   return cells.TextLengthAtMost(cell) <= left || cells.TextLength(cell) <= left;
@@ -526,6 +709,7 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
 // plan that the cell loops share, which would cost it more than its bytes.
 // Always inlined into WriteRow: a call of its own costs a spanning row more
 // than the registers it shares there with the cell loops.
+template <bool extended>
 [[gnu::always_inline]] inline char* WriteSpanRow(
     const RowCells& row, RgbColor background, char* out, std::size_t room,
     std::size_t* colorAt) noexcept {
@@ -535,21 +719,21 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
   if (row.spanHead != nullptr && !row.header) {
     head = row.spanHead->View();
   } else {
-    const char* const end =
-        WriteSpanHead(ownHead, row.header, cells.Width(0), row.columnCount);
+    const char* const end = WriteSpanHead(ownHead, row.header, cells.Width(0),
+                                          row.columnCount, cells.AfterSpan());
     head = {ownHead, std::size_t(end - ownHead)};
   }
   const bool font = row.font != nullptr;
   const std::string_view afterColor =
       font ? row.font->AfterColor() : std::string_view(Markup::kTagEnd);
-  const std::size_t fixed = PieceLength(Markup::kRowOpening) + head.size() +
+  const std::size_t fixed = row.rowOpening.size() + head.size() +
                             std::size_t(HexDigits(background.value)) +
                             afterColor.size() +
                             (font ? PieceLength(Markup::kFontEnd) : 0);
-  const CellSource::Content cell = cells.At(0);
+  const CellSource::Content cell = cells.template At<extended>(0);
   if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
   Cursor at(out);
-  at.Literal(Markup::kRowOpening);
+  at.Piece(row.rowOpening);
   at.Piece(head);
   if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
   at.Hex6(background.value);
@@ -558,9 +742,18 @@ bool TextFits(const CellSource& cells, const CellSource::Content& cell,
   } else {
     at.Literal(Markup::kTagEnd);
   }
-  cells.WriteText(at, cell);
+  cells.template WriteText<extended>(at, cell);
   if (font) at.Literal(Markup::kFontEnd);
   return at.Position();
+}
+
+// A spanning row whose cell may be special, kept out of WriteRow as the
+// rarer loops are.
+[[gnu::noinline]] char* WriteExtendedSpanRow(const RowCells& row,
+                                             RgbColor background, char* out,
+                                             std::size_t room,
+                                             std::size_t* colorAt) noexcept {
+  return WriteSpanRow<true>(row, background, out, room, colorAt);
 }
 
 // A row that does not span, as WriteRow writes it.
@@ -569,18 +762,23 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
-  constexpr std::size_t kOpeningLength = PieceLength(Markup::kRowOpening);
   constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
-  std::memcpy(out, Markup::kRowOpening, kOpeningLength);
-  char* const cells = out + kOpeningLength;
+  Cursor opening(out);
+  opening.Piece(row.rowOpening);
+  char* const cells = opening.Position();
   const std::size_t left = room - plan.ends;
-  const bool plain = !plan.cells.ShowsWidths() && colorAt == nullptr;
+  const bool extended = plan.cells.Extended();
+  const bool plain =
+      !plan.cells.ShowsWidths() && colorAt == nullptr && !extended;
   char* end;
-  if (!plain) {
-    end = !plan.font ? WriteCells<false, false>(plan, cells, left, out, colorAt)
+  if (extended) {
+    end = WriteExtendedCells(plan, cells, left, out, colorAt);
+  } else if (!plain) {
+    end = !plan.font
+              ? WriteCells<false, false, false>(plan, cells, left, out, colorAt)
           : plan.header
               ? WriteHeaderFontCells(plan, cells, left, out, colorAt)
-              : WriteCells<true, false>(plan, cells, left, out, colorAt);
+              : WriteCells<true, false, false>(plan, cells, left, out, colorAt);
   } else {
     end = plan.cells.Escapes() ? WriteEscapedPlainCells(plan, cells, left)
                                : WritePlainCells<false>(plan, cells, left);
@@ -597,8 +795,10 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
 // the cell loops take.
 char* WriteRow(const RowCells& row, RgbColor background, char* out,
                std::size_t room, std::size_t* colorAt) noexcept {
-  return row.span ? WriteSpanRow(row, background, out, room, colorAt)
-                  : WriteCellRow(row, background, out, room, colorAt);
+  if (!row.span) return WriteCellRow(row, background, out, room, colorAt);
+  return row.styledColumns || row.maxCellBytes != 0
+             ? WriteExtendedSpanRow(row, background, out, room, colorAt)
+             : WriteSpanRow<false>(row, background, out, room, colorAt);
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ class SpanHead {
   SpanHead(const SpanHead&) = delete;
   SpanHead& operator=(const SpanHead&) = delete;
 
-  void Make(int columnCount, std::string_view width) noexcept;
+  // `afterSpan`: the first column's head without its width attribute.
+  void Make(int columnCount, std::string_view width,
+            std::string_view afterSpan = Markup::kColorAttribute) noexcept;
   std::string_view View() const noexcept { return {text_, length_}; }
 
   // The longest head, a header cell's included.
@@ -67,7 +69,8 @@ class SpanHead {
            ? PieceLength(Markup::kDataTag)
            : PieceLength(Markup::kHeaderTag)) +
       TableColumn::kWidthAttributeMax + PieceLength(Markup::kColumnSpan) +
-      kIntTextMax + PieceLength(Markup::kColumnSpanEnd);
+      kIntTextMax + PieceLength(Markup::kColumnSpanEnd) +
+      TableColumn::kAlignAttributeMax;
 
  private:
   char text_[kMaxLength];
@@ -94,6 +97,15 @@ struct RowCells {
   // Texts are written escaped, as EscapeHtml does, and each line break in
   // them as Markup::kLineBreak.
   bool escape = false;
+  // A number's cell stands right where its column sets no alignment.
+  bool alignNumbers = false;
+  // The row's opening: where its cells stand.
+  std::string_view rowOpening = Markup::kRowOpening;
+  // Given texts of more bytes are cut to this many, with a note; 0: none.
+  std::size_t maxCellBytes = 0;
+  // Some column of `columns` has an alignment or a style, so that every
+  // cell opens with its column's head.
+  bool styledColumns = false;
 };
 
 // Characters "%06X" writes for `value`: at least six.

@@ -27,13 +27,56 @@ bool TableColumn::SetWidth(int width, bool inPixels) noexcept {
 }
 
 bool TableColumn::SetWidthAttribute(std::string_view attribute) noexcept {
-  constexpr std::string_view kEnd = Markup::kColorAttribute;
   if (attribute.size() > kWidthAttributeMax) return false;
   if (!attribute.empty())
     std::memcpy(head_, attribute.data(), attribute.size());
-  std::memcpy(head_ + attribute.size(), kEnd.data(), kEnd.size());
-  headLength_ = attribute.size() + kEnd.size();
+  widthLength_ = attribute.size();
+  MakeHeads();
   return true;
+}
+
+void TableColumn::SetAlign(CellAlign align) noexcept {
+  aligned_ = true;
+  align_ = align;
+  MakeHeads();
+}
+
+namespace {
+
+std::string_view AlignAttribute(CellAlign align) noexcept {
+  switch (align) {
+    case CellAlign::Left:
+      return Markup::kCellAlignLeft;
+    case CellAlign::Right:
+      return Markup::kCellAlignRight;
+    case CellAlign::Center:
+      break;
+  }
+  return Markup::kCellAlignCenter;
+}
+
+// Writes `attribute` and the colour attribute after the `widthLength`
+// bytes of the width that `head` starts with; returns the head's length.
+std::size_t EndHead(char* head, std::size_t widthLength,
+                    std::string_view attribute) noexcept {
+  constexpr std::string_view kEnd = Markup::kColorAttribute;
+  char* at = head + widthLength;
+  if (!attribute.empty()) std::memcpy(at, attribute.data(), attribute.size());
+  at += attribute.size();
+  std::memcpy(at, kEnd.data(), kEnd.size());
+  return std::size_t(at + kEnd.size() - head);
+}
+
+}  // namespace
+
+void TableColumn::MakeHeads() noexcept {
+  const std::string_view own =
+      aligned_ ? AlignAttribute(align_) : std::string_view();
+  headLength_ = EndHead(head_, widthLength_, own);
+  if (widthLength_ != 0) std::memcpy(numberHead_, head_, widthLength_);
+  numberHeadLength_ =
+      EndHead(numberHead_, widthLength_,
+              aligned_ ? own : std::string_view(Markup::kCellAlignRight));
 }
 
 }  // namespace tablelog::detail
