@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <new>
 
 #include "detail/io/file_system.h"
@@ -209,8 +210,8 @@ int HtmlLog::ErrorNumber() const noexcept {
   return (state_ ? state_->Error() : settings_.error).value();
 }
 
-std::string_view HtmlLog::FileName() const noexcept {
-  return state_ ? state_->FileName() : std::string_view();
+std::size_t HtmlLog::CopyFileName(char* to, std::size_t room) const noexcept {
+  return state_ ? state_->CopyFileName(to, room) : 0;
 }
 
 bool HtmlLog::BeginTable(int columnCount, OptionalText caption, int border,
@@ -261,16 +262,16 @@ bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
     if (cells[i].ValueType() == CellValue::Type::NullText) return false;
   }
   return IsOpen() && state_->InRange(style) &&
-         state_->WriteGivenRow(detail::RowRequest::OfValues(
-             cells, count, style, state_->Rules()));
+         state_->WriteGivenRow(detail::RowRequest::OfValues(cells, count, style,
+                                                            state_->Rules()));
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
   return IsOpen() && state_->InRange(style) &&
-         state_->WriteGivenRow(detail::RowRequest::OfTexts(
-             texts, count, style, state_->Rules()));
+         state_->WriteGivenRow(
+             detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
 }
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
@@ -541,9 +542,14 @@ bool HtmlLog::State::SetColumnStyle(int column, ColumnStyle style) noexcept {
   return true;
 }
 
-std::string_view HtmlLog::State::FileName() const noexcept {
+std::size_t HtmlLog::State::CopyFileName(char* to,
+                                         std::size_t room) const noexcept {
   detail::LockGuard guard(lock_.get());
-  return named_ ? fileName_.View() : std::string_view();
+  const std::string_view name = named_ ? fileName_.View() : std::string_view();
+  if (name.size() <= room && !name.empty()) {
+    std::memcpy(to, name.data(), name.size());
+  }
+  return name.size();
 }
 
 bool HtmlLog::State::FailForMemory() noexcept {

@@ -69,7 +69,7 @@ struct HtmlLog::State {
   bool SetColumnWidth(int column, int width, bool inPixels) noexcept;
   bool SetColumnAlign(int column, CellAlign align) noexcept;
   bool SetColumnStyle(int column, ColumnStyle style) noexcept;
-  std::string_view FileName() const noexcept;
+  std::size_t CopyFileName(char* to, std::size_t room) const noexcept;
   // Notes that a call failed for want of memory before it reached the
   // document; returns false.
   bool FailForMemory() noexcept;

@@ -370,4 +370,49 @@ TEST(CellFileName, IsTheNameOfEachFormOfOpen) {
   ASSERT_TRUE(log.Close());
 }
 
+// While other threads' rows start part after part, each name FileName gives
+// is whole, one of the parts', and stays the caller's.
+TEST(CellFileName, IsWholeWhileThreadsStartParts) {
+  testsupport::TempDir dir;
+  HtmlLog log;
+  OpenOptions options;
+  options.threadSafe = true;
+  options.partBytes = 600;
+  options.keepParts = 2;
+  const std::string run = dir.File("run.htm");
+  ASSERT_TRUE(log.Open(run.c_str(), options));
+  ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Left));
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 2; ++i) {
+    writers.emplace_back([&log] {
+      for (int row = 0; row < 3000; ++row) {
+        if (!log.WriteRow({"a row that soon fills a part"})) return;
+      }
+    });
+  }
+  const std::string stem = dir.File("run.");
+  const auto isPartName = [&stem](const std::string& name) {
+    if (name.size() <= stem.size() + 4 ||
+        name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - 4, 4, ".htm") != 0) {
+      return false;
+    }
+    const std::string number =
+        name.substr(stem.size(), name.size() - 4 - stem.size());
+    return number.find_first_not_of("0123456789") == std::string::npos;
+  };
+  int seen = 0;
+  std::string wrong;
+  for (int look = 0; look < 20000 && wrong.empty(); ++look) {
+    const std::string name = log.FileName();
+    if (name == run) continue;
+    ++seen;
+    if (!isPartName(name)) wrong = name;
+  }
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_TRUE(log.Close());
+  EXPECT_EQ(wrong, "") << "a name that is no part's";
+  EXPECT_GT(seen, 0) << "no part was started while the names were read";
+}
+
 }  // namespace

@@ -143,6 +143,7 @@ TEST(SpdlogSink, ColoursAreSettable) {
   {
     html_log_sink_st sink(path);
     sink.set_color(level::info, 0x00FF00);
+    sink.set_color(level::info, 0x1000000);  // no colour: ignored
     sink.set_color(level::warn, std::nullopt);
     sink.log(Message(1700000000000, level::info, "a", "green"));
     sink.log(Message(1700000000000, level::warn, "a", "plain"));

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -241,8 +242,21 @@ class TABLELOG_API HtmlLog final {
 
   // The name the current document was opened with (of a document in parts,
   // the current part's); empty for OpenStream and before the first Open.
-  // Valid until the next Open or part.
-  std::string_view FileName() const noexcept;
+  // A copy, made in the caller's module: another thread's row may start the
+  // next part meanwhile.
+  std::string FileName() const {
+    std::string name;
+    std::size_t length = CopyFileName(nullptr, 0);
+    do {  // again if the next part's longer name came between the calls
+      name.resize(length);
+      length = CopyFileName(name.data(), name.size());
+    } while (length > name.size());
+    name.resize(length);
+    return name;
+  }
+  // Copies the name FileName gives into `to` if it has `room` for it (no
+  // zero byte is added), and returns its length either way.
+  std::size_t CopyFileName(char* to, std::size_t room) const noexcept;
 
   // Ends the current table, if any, and opens one of `columnCount` columns
   // with empty texts, none aligned and plain. No caption writes no caption

@@ -182,9 +182,12 @@ class html_log_sink final : public spdlog::sinks::sink {
 
   // Draws the rows of `level` in `color`; nullopt draws them in the
   // alternating colours of the other rows. A row is drawn in the colour its
-  // level had when the row took its place.
+  // level had when the row took its place. A colour above 0xFFFFFF, which a
+  // document of valid markup would refuse with the row, is ignored: the
+  // level keeps the colour it had.
   void set_color(spdlog::level::level_enum level,
                  std::optional<RgbColor> color) {
+    if (color && color->value > 0xFFFFFF) return;
     const SettingsChange change(*this);
     if (std::size_t(level) < colors_.size())
       colors_[std::size_t(level)] = color;
