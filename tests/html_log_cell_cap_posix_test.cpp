@@ -13,6 +13,20 @@ using tablelog::HtmlLog;
 using tablelog::OpenOptions;
 using tablelog::TableAlign;
 
+// ThreadSanitizer keeps shadow memory for every byte a thread touches, which
+// multiplies the peak this test measures.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowsMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kShadowsMemory = true;
+#else
+constexpr bool kShadowsMemory = false;
+#endif
+#else
+constexpr bool kShadowsMemory = false;
+#endif
+
 namespace {
 
 constexpr std::size_t kMiB = std::size_t(1) << 20;
@@ -42,6 +56,7 @@ std::size_t PeakMemory() {
 // column's text, grows the process's peak by a few MiB at most; without
 // the cap it would grow by the text's size.
 TEST(CellCap, KeepsThePeakOfMemoryNearTheCap) {
+  if (kShadowsMemory) GTEST_SKIP() << "ThreadSanitizer's shadow memory";
   if (!ResetPeakMemory() || PeakMemory() == 0) {
     GTEST_SKIP() << "no resettable peak of memory in /proc";
   }
