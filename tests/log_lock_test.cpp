@@ -188,6 +188,23 @@ TEST(CriticalSectionLock, ExcludesThreadsThatJoinTheFirstMidway) {
   EXPECT_EQ(counter, 1000 + 200000 + 3 * 50000);
 }
 
+// A guard enters the lock's section itself, without the interface; the
+// interface's Lock must still keep a guard of another thread out.
+TEST(CriticalSectionLock, TheInterfaceAndAGuardExcludeEachOther) {
+  CriticalSectionLock lock;
+  ASSERT_EQ(lock.Lock(), 1);
+  std::atomic<bool> guardHolds{false};
+  std::thread guarded([&] {
+    LockGuard hold(&lock);
+    guardHolds = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(guardHolds) << "a guard entered while Lock held the section";
+  EXPECT_EQ(lock.Unlock(), 1);
+  guarded.join();
+  EXPECT_TRUE(guardHolds);
+}
+
 TEST(CriticalSectionLock, OperationsOfTheInterface) {
   CriticalSectionLock lock;
   EXPECT_EQ(lock.LockShared(), 1) << "takes the section like Lock";

@@ -130,127 +130,59 @@ bool CanFenceOtherThreads() noexcept {
 #endif
 }
 
-// A lock that belongs to the first thread that takes it until a second
-// thread wants it. Every operation of a log takes its lock, four for a row
-// of three column texts, and a lock word costs two atomic read-modify-writes
-// a round trip, each of which waits for the processor's stores to drain:
-// together more than the row itself costs. Most thread-safe logs are
-// written by one thread for long stretches, so the first thread takes and
-// gives the lock with plain stores and loads, and a second thread ends that
-// once, for good: from then on every thread takes the sleeping word.
-//
-// The owner marks itself as holding, then checks that the lock is not yet
-// shared; the second thread marks the lock as shared, makes the owner's
-// processor pass a memory barrier and waits until the owner no longer
-// holds. One of the two must see the other's mark: the barrier comes after
-// the owner's mark, and then the taker sees it, or before the owner's
-// check, and then the owner sees the taker's. The taker holds the sleeping
-// word meanwhile, so that every other thread waits for the owner too.
-class OwnedUntilShared {
- public:
-  void Take() noexcept {
-    if (owner_.load(std::memory_order_relaxed) == Self() && TakeAsOwner()) {
-      return;
-    }
-    TakeOtherwise();
-  }
-
-  void Give() noexcept {
-    // Only the owner marks itself as holding, so its mark tells it how it
-    // holds the lock; another thread holds the word.
-    if (ownerHolds_.load(std::memory_order_relaxed) &&
-        owner_.load(std::memory_order_relaxed) == Self()) {
-      ownerHolds_.store(false, std::memory_order_release);
+// Waits, with the word held, until the owner no longer holds the section.
+// The owner may hold it for as long as any holder may, for a slow write:
+// after a row's time this thread lets others run.
+void AwaitOwnerLeaving(const std::atomic<bool>& ownerHolds) noexcept {
+  for (int spins = 0; ownerHolds.load(std::memory_order_acquire); ++spins) {
+    if (spins < 1000) {
+      CpuRelax();
     } else {
-      word_.Give();
+      sched_yield();
     }
   }
+}
 
- private:
-  static constexpr std::uintptr_t kNoOwner = 0;
+static_assert(sizeof(SleepingWord) <= CriticalSection::kStorageSize &&
+              alignof(SleepingWord) <= alignof(std::max_align_t));
 
-  // What tells threads apart: the thread pointer where the compiler reads
-  // it in one instruction.
-  static std::uintptr_t Self() noexcept {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
-    return std::uintptr_t(__builtin_thread_pointer());
-#else
-    return std::uintptr_t(pthread_self());
-#endif
-  }
-
-  // Marks the owner as holding; false, with the mark taken back, where the
-  // lock has been shared meanwhile.
-  bool TakeAsOwner() noexcept {
-    if (shared_.load(std::memory_order_relaxed)) return false;
-    ownerHolds_.store(true, std::memory_order_relaxed);
-    // Only the compiler must be kept from reordering the mark, the check
-    // and what the holder does next: the taker's barrier orders the
-    // processor.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (!shared_.load(std::memory_order_relaxed)) {
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      return true;
-    }
-    ownerHolds_.store(false, std::memory_order_release);
-    return false;
-  }
-
-  // The first thread to take the lock becomes its owner; any other takes
-  // the word, and the first of them to do so shares the lock. Only loads
-  // until the lock has no owner: a compare-and-swap that fails still takes
-  // the line from the thread that holds the word.
-  [[gnu::noinline]] void TakeOtherwise() noexcept {
-    std::uintptr_t owner = kNoOwner;
-    if (!shared_.load(std::memory_order_relaxed) &&
-        owner_.load(std::memory_order_relaxed) == kNoOwner &&
-        CanFenceOtherThreads() &&
-        owner_.compare_exchange_strong(owner, Self(),
-                                       std::memory_order_relaxed) &&
-        TakeAsOwner()) {
-      return;
-    }
-    word_.Take();
-    if (!shared_.load(std::memory_order_relaxed)) Share();
-  }
-
-  // With the word held: ends the owner's use of the lock, and waits until
-  // the owner no longer holds it.
-  void Share() noexcept {
-    shared_.store(true, std::memory_order_relaxed);
-    FenceOtherThreads();
-    // The owner may hold the lock for as long as any holder may, for a slow
-    // write: after a row's time this thread lets others run.
-    for (int spins = 0; ownerHolds_.load(std::memory_order_acquire); ++spins) {
-      if (spins < 1000) {
-        CpuRelax();
-      } else {
-        sched_yield();
-      }
-    }
-  }
-
-  std::atomic<std::uintptr_t> owner_{kNoOwner};
-  std::atomic<bool> shared_{false};
-  std::atomic<bool> ownerHolds_{false};
-  SleepingWord word_;
-};
-
-static_assert(sizeof(OwnedUntilShared) <= CriticalSection::kStorageSize &&
-              alignof(OwnedUntilShared) <= alignof(std::max_align_t));
-
-OwnedUntilShared& Lock(unsigned char* storage) noexcept {
-  return *std::launder(reinterpret_cast<OwnedUntilShared*>(storage));
+SleepingWord& Word(unsigned char* storage) noexcept {
+  return *std::launder(reinterpret_cast<SleepingWord*>(storage));
 }
 
 }  // namespace
 
-CriticalSection::CriticalSection() noexcept { new (storage_) OwnedUntilShared; }
+CriticalSection::CriticalSection() noexcept { new (storage_) SleepingWord; }
 
-CriticalSection::~CriticalSection() { Lock(storage_).~OwnedUntilShared(); }
+CriticalSection::~CriticalSection() { Word(storage_).~SleepingWord(); }
 
-void CriticalSection::Enter() noexcept { Lock(storage_).Take(); }
+#if !(defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__)))
+std::uintptr_t CriticalSection::ThisThread() noexcept {
+  return std::uintptr_t(pthread_self());
+}
+#endif
 
-void CriticalSection::Leave() noexcept { Lock(storage_).Give(); }
+// The first thread to enter becomes the owner; any other takes the word,
+// and the first of them to do so shares the section. Only loads until the
+// section has no owner: a compare-and-swap that fails still takes the line
+// from the thread that holds the word.
+void CriticalSection::EnterOtherwise() noexcept {
+  std::uintptr_t owner = kNoOwner;
+  if (!shared_.load(std::memory_order_relaxed) &&
+      owner_.load(std::memory_order_relaxed) == kNoOwner &&
+      CanFenceOtherThreads() &&
+      owner_.compare_exchange_strong(owner, ThisThread(),
+                                     std::memory_order_relaxed) &&
+      EnterAsOwner()) {
+    return;
+  }
+  Word(storage_).Take();
+  if (shared_.load(std::memory_order_relaxed)) return;
+  shared_.store(true, std::memory_order_relaxed);
+  FenceOtherThreads();
+  AwaitOwnerLeaving(ownerHolds_);
+}
+
+void CriticalSection::LeaveOtherwise() noexcept { Word(storage_).Give(); }
 
 }  // namespace tablelog::detail

@@ -29,11 +29,17 @@ CriticalSection::~CriticalSection() {
   DeleteCriticalSection(Section(storage_));
 }
 
-void CriticalSection::Enter() noexcept {
+std::uintptr_t CriticalSection::ThisThread() noexcept {
+  return GetCurrentThreadId();
+}
+
+// No thread owns the section here: every thread takes the operating
+// system's critical section.
+void CriticalSection::EnterOtherwise() noexcept {
   EnterCriticalSection(Section(storage_));
 }
 
-void CriticalSection::Leave() noexcept {
+void CriticalSection::LeaveOtherwise() noexcept {
   LeaveCriticalSection(Section(storage_));
 }
 

@@ -1,16 +1,34 @@
 #ifndef TABLELOG_DETAIL_THREADS_CRITICAL_SECTION_H_
 #define TABLELOG_DETAIL_THREADS_CRITICAL_SECTION_H_
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace tablelog::detail {
 
-// Mutual exclusion between threads: the operating system's critical section
-// on Windows, a lock of our own over POSIX threads elsewhere. Created ready to
-// use and deleted with the object; it cannot be copied or moved, since the
-// operating system keeps its address. The build picks the platform's source
-// file; this header names no platform type, so no platform header reaches its
-// users.
+// Mutual exclusion between threads. Created ready to use and deleted with
+// the object; it cannot be copied or moved, since the operating system keeps
+// its address. The build picks the platform's source file; this header names
+// no platform type, so no platform header reaches its users.
+//
+// Every call of a thread-safe log takes the section, four times for a row of
+// three column texts, and a lock word costs two atomic read-modify-writes a
+// round trip, together more than the row itself. Most thread-safe logs are
+// written by one thread for long stretches, so the section may belong to the
+// first thread that enters it, which then enters and leaves with plain
+// stores and loads, inline here; a second thread ends that once, for good,
+// and from then on every thread takes the platform's lock. Where the
+// platform cannot end an owner's use safely (it needs every other thread to
+// pass a memory barrier), no thread ever owns the section.
+//
+// The owner marks itself as holding, then checks that the section is not
+// yet shared; the second thread marks it shared, makes the owner's processor
+// pass a memory barrier and waits until the owner no longer holds. One of the
+// two must see the other's mark: the barrier comes after the owner's mark,
+// and then the second thread sees it, or before the owner's check, and then
+// the owner sees the second thread's. The second thread holds the platform's
+// lock meanwhile, so that every other thread waits for the owner too.
 class CriticalSection {
  public:
   CriticalSection() noexcept;
@@ -19,14 +37,68 @@ class CriticalSection {
   CriticalSection& operator=(const CriticalSection&) = delete;
 
   // Returns once the calling thread holds the section.
-  void Enter() noexcept;
-  void Leave() noexcept;
+  void Enter() noexcept {
+    if (owner_.load(std::memory_order_relaxed) == ThisThread() &&
+        EnterAsOwner()) {
+      return;
+    }
+    EnterOtherwise();
+  }
+
+  void Leave() noexcept {
+    // Only the owner marks itself as holding, so its mark tells it how it
+    // holds the section; another thread holds the platform's lock.
+    if (ownerHolds_.load(std::memory_order_relaxed) &&
+        owner_.load(std::memory_order_relaxed) == ThisThread()) {
+      ownerHolds_.store(false, std::memory_order_release);
+    } else {
+      LeaveOtherwise();
+    }
+  }
 
   // Room for the platform's own lock object, which each platform's source
   // file checks at compile time.
   static constexpr std::size_t kStorageSize = 128;
 
  private:
+  static constexpr std::uintptr_t kNoOwner = 0;
+
+  // What tells threads apart, never kNoOwner: the thread pointer where the
+  // compiler reads it in one instruction, else the platform's file says.
+#if defined(__GNUC__) && !defined(_WIN32) && \
+    (defined(__x86_64__) || defined(__aarch64__))
+  static std::uintptr_t ThisThread() noexcept {
+    return std::uintptr_t(__builtin_thread_pointer());
+  }
+#else
+  static std::uintptr_t ThisThread() noexcept;
+#endif
+
+  // Marks the owner as holding; false, with the mark taken back, where the
+  // section has been shared meanwhile.
+  bool EnterAsOwner() noexcept {
+    if (shared_.load(std::memory_order_relaxed)) return false;
+    ownerHolds_.store(true, std::memory_order_relaxed);
+    // Only the compiler must be kept from reordering the mark, the check
+    // and what the holder does next: the second thread's barrier orders
+    // the processor.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (!shared_.load(std::memory_order_relaxed)) {
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+      return true;
+    }
+    ownerHolds_.store(false, std::memory_order_release);
+    return false;
+  }
+
+  // The platform's part: becoming the owner, taking the platform's lock and
+  // sharing the section, and giving the platform's lock back.
+  [[gnu::cold]] void EnterOtherwise() noexcept;
+  [[gnu::cold]] void LeaveOtherwise() noexcept;
+
+  std::atomic<std::uintptr_t> owner_{kNoOwner};
+  std::atomic<bool> shared_{false};
+  std::atomic<bool> ownerHolds_{false};
   alignas(std::max_align_t) unsigned char storage_[kStorageSize];
 };
 

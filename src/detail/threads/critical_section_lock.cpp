@@ -4,19 +4,20 @@ namespace tablelog::detail {
 
 int CriticalSectionLock::Destroy() {
   Unlock();
-  section_.reset();
+  ForgetSection();
+  destroyed_ = true;
   return 1;
 }
 
 int CriticalSectionLock::Lock() {
-  if (!section_) return 0;
-  section_->Enter();
+  if (destroyed_) return 0;
+  section_.Enter();
   return 1;
 }
 
 int CriticalSectionLock::Unlock() {
-  if (!section_) return 0;
-  section_->Leave();
+  if (destroyed_) return 0;
+  section_.Leave();
   return 1;
 }
 

@@ -1,20 +1,20 @@
 #ifndef TABLELOG_DETAIL_THREADS_CRITICAL_SECTION_LOCK_H_
 #define TABLELOG_DETAIL_THREADS_CRITICAL_SECTION_LOCK_H_
 
-#include <optional>
-
 #include "detail/threads/critical_section.h"
 #include "detail/threads/log_lock.h"
 
 namespace tablelog::detail {
 
 // The lock of a thread-safe log: one critical section that serialises every
-// operation on the log.
+// operation on the log, which a LockGuard enters and leaves directly.
 class CriticalSectionLock final : public LogLock {
  public:
-  CriticalSectionLock() noexcept : LogLock(true), section_(std::in_place) {}
+  // The base keeps only the section's address, which is made just after.
+  CriticalSectionLock() noexcept : LogLock(section_) {}
 
-  // Unlocks and deletes the critical section; Lock and Unlock report 0 after.
+  // Unlocks, and ends the section's use: Lock and Unlock report 0 after.
+  // The section itself is deleted with the lock.
   int Destroy() override;
   int Lock() override;
   int Unlock() override;
@@ -25,8 +25,8 @@ class CriticalSectionLock final : public LogLock {
   int Reserved4() override { return 1; }
 
  private:
-  // Empty once Destroy has deleted it; otherwise deleted with the lock.
-  std::optional<detail::CriticalSection> section_;
+  CriticalSection section_;
+  bool destroyed_ = false;
 };
 
 }  // namespace tablelog::detail

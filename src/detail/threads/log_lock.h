@@ -1,6 +1,7 @@
 #ifndef TABLELOG_DETAIL_THREADS_LOG_LOCK_H_
 #define TABLELOG_DETAIL_THREADS_LOG_LOCK_H_
 
+#include "detail/threads/critical_section.h"
 #include "detail/threads/thread_annotations.h"
 
 namespace tablelog::detail {
@@ -37,8 +38,22 @@ class TABLELOG_CAPABILITY("mutex") LogLock {
 
   bool ExcludesThreads() const noexcept { return excludesThreads_; }
 
+  // The critical section that Lock enters and Unlock leaves, where they do
+  // no more than that; else null. A guard enters and leaves it itself,
+  // inline: the calls through the interface to the section cost more than
+  // an uncontended section does.
+  CriticalSection* Section() const noexcept { return section_; }
+
+ protected:
+  // A lock whose Lock and Unlock only enter and leave `section`.
+  explicit LogLock(CriticalSection& section) noexcept
+      : excludesThreads_(true), section_(&section) {}
+  // For Destroy, after which Lock and Unlock no longer reach the section.
+  void ForgetSection() noexcept { section_ = nullptr; }
+
  private:
   const bool excludesThreads_;
+  CriticalSection* section_ = nullptr;
 };
 
 // The lock of a log opened without thread safety: every call does nothing.
@@ -58,7 +73,8 @@ class NullLock final : public LogLock {
 // Holds a LogLock for a scope. A null lock is allowed and means no locking,
 // as does one that excludes no threads, which is then not called at all;
 // the analysis counts either as held all the same, as it should for a log
-// that nothing else may call meanwhile.
+// that nothing else may call meanwhile. A lock with a Section is held by
+// entering that section directly, any other through Lock and Unlock.
 // Release may be called early, before a last step that must run unlocked;
 // the destructor then does nothing more.
 class TABLELOG_SCOPED_CAPABILITY LockGuard {
@@ -68,15 +84,26 @@ class TABLELOG_SCOPED_CAPABILITY LockGuard {
   explicit LockGuard(LogLock* logLock) noexcept TABLELOG_ACQUIRE(logLock)
       : lock_(logLock != nullptr && logLock->ExcludesThreads() ? logLock
                                                                : nullptr) {
-    if (lock_ != nullptr && lock_->Lock() != 0) ++holdCount_;
+    if (lock_ == nullptr) return;
+    if (CriticalSection* section = lock_->Section()) {
+      section->Enter();
+      ++holdCount_;
+    } else if (lock_->Lock() != 0) {
+      ++holdCount_;
+    }
   }
   ~LockGuard() TABLELOG_RELEASE() { Release(); }
   LockGuard(const LockGuard&) = delete;
   LockGuard& operator=(const LockGuard&) = delete;
 
   void Release() noexcept TABLELOG_RELEASE() {
-    if (lock_ != nullptr && holdCount_ != 0 && lock_->Unlock() != 0)
+    if (lock_ == nullptr || holdCount_ == 0) return;
+    if (CriticalSection* section = lock_->Section()) {
+      section->Leave();
       --holdCount_;
+    } else if (lock_->Unlock() != 0) {
+      --holdCount_;
+    }
   }
 
  private:
