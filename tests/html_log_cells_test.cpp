@@ -203,6 +203,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "&nbsp;&nbsp;&nbsp;&nbsp;d<BR>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                  "&nbsp;&nbsp;&nbsp;\xC3\xA9 &nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                  "&nbsp;z</TT><TD BGCOLOR=\"#FFFFFF\"> \n"},
+        CellCase{
+            "ControlBytesAsTheirPictures", Options(false, true),
+            [](HtmlLog& log) {
+              ASSERT_TRUE(log.SetColumnStyle(0, ColumnStyle::Preformatted));
+              WriteGiven(log, {std::string_view("\x1B[31m  red\x07\0x", 13)});
+            },
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\"><TT>"
+            "\xE2\x90\x9B[31m &nbsp;red\xE2\x90\x87\xE2\x90\x80x</TT>"
+            "<TD BGCOLOR=\"#FFFFFF\"> \n"},
         CellCase{"WithAlignAndFont", Options(false, true),
                  [](HtmlLog& log) {
                    ASSERT_TRUE(

@@ -66,11 +66,13 @@ void Preformat(std::string_view text, Out& out) noexcept {
       for (std::size_t n = kTabStop - column % kTabStop; n > 0; --n) space();
     } else {
       keepSpace = false;
-      const std::string_view entity = HtmlEntity(c);
-      if (entity.empty()) {
+      // Escaped as any log text is: markup as entities, control bytes as
+      // their pictures.
+      const std::string_view replacement = Replacement<true>(c);
+      if (replacement.empty()) {
         out.Put(c);
       } else {
-        out.Put(entity);
+        out.Put(replacement);
       }
       if (StartsCharacter(c)) ++column;
     }
