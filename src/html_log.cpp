@@ -261,16 +261,16 @@ bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
     if (cells[i].ValueType() == CellValue::Type::NullText) return false;
   }
   return IsOpen() && state_->InRange(style) &&
-         state_->WriteGivenRow(detail::RowRequest::OfValues(
-             cells, count, style, state_->Rules()));
+         state_->WriteGivenRow(detail::RowRequest::OfValues(cells, count, style,
+                                                            state_->Rules()));
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
   return IsOpen() && state_->InRange(style) &&
-         state_->WriteGivenRow(detail::RowRequest::OfTexts(
-             texts, count, style, state_->Rules()));
+         state_->WriteGivenRow(
+             detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
 }
 
 bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
@@ -326,6 +326,7 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
     settings_->highlight.reset();
   }
   colors_ = {options.evenRowColor, options.oddRowColor, options.spanRowColor};
+  plainHeads_.Make(colors_.even, colors_.odd);
   ownBlock_ = false;
   gated_ = false;
   shared_.store(false, std::memory_order_relaxed);

@@ -15,6 +15,7 @@
 #include "detail/io/part_names.h"
 #include "detail/log/row_request.h"
 #include "detail/log/value_ranges.h"
+#include "detail/markup/plain_row.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
 #include "detail/text/text_buffer.h"
@@ -235,6 +236,15 @@ struct HtmlLog::State {
   bool EmitRow(detail::RowRequest& row, detail::RowComposer* composer,
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // Composes `row`, drawn in `background`, in the document's block at
+  // `room`, where it fits the bytes and cells of a composer's own memory;
+  // returns its end, or null. A row `inRowColor` (no highlight), of the
+  // plain cells most rows have, is composed from the ready-made heads.
+  char* ComposeInBlock(detail::RowRequest& row,
+                       const detail::TableSnapshot& table, bool inRowColor,
+                       RgbColor background,
+                       const detail::Reservation& room) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's last steps for a row that needs a composer of its own, or
   // has been composed.
   bool ComposeAlone(const detail::RowRequest& row, RgbColor background) noexcept
@@ -318,6 +328,8 @@ struct HtmlLog::State {
   std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);
   // The last cell font's opening, which rows under the lock share.
   detail::FontOpening fontOpening_ TABLELOG_GUARDED_BY(lock_);
+  // The heads of plain cells in the document's two row colours.
+  detail::PlainCellHeads plainHeads_ TABLELOG_GUARDED_BY(lock_);
   // The head of the current table's spanning rows written under the lock.
   detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
   // The composer of rows of the column texts that do not fit the block.
