@@ -236,14 +236,23 @@ struct HtmlLog::State {
   bool EmitRow(detail::RowRequest& row, detail::RowComposer* composer,
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
-  // Composes `row`, drawn in `background`, in the document's block at
-  // `room`, where it fits the bytes and cells of a composer's own memory;
-  // returns its end, or null. A row `inRowColor` (no highlight), of the
-  // plain cells most rows have, is composed from the ready-made heads.
-  char* ComposeInBlock(detail::RowRequest& row,
-                       const detail::TableSnapshot& table, bool inRowColor,
-                       RgbColor background,
-                       const detail::Reservation& room) noexcept
+  // Whether `row`, in its row colour, is one of the plain rows that most
+  // logs write, whose cells open with a ready-made head: no font, no span,
+  // no column of its own alignment or style, no cap on a cell, and no more
+  // cells than a composer's own memory holds. Inline: every row asks.
+  bool IsPlain(const detail::RowRequest& row,
+               const detail::TableSnapshot& table) const noexcept {
+    return row.font == nullptr && !row.IsSpan() && !table.shape.IsStyled() &&
+           rowRules_.maxCellBytes == 0 &&
+           std::size_t(table.shape.ColumnCount()) <=
+               detail::RowComposer::kInlineCells;
+  }
+  // Composes a plain `row` in the document's block at `room`, within the
+  // bytes of a composer's own memory, as EmitRow composes any other there;
+  // returns its end, or null where it does not fit or holds a number.
+  char* ComposePlainRow(const detail::RowRequest& row,
+                        const detail::TableSnapshot& table,
+                        const detail::Reservation& room) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's last steps for a row that needs a composer of its own, or
   // has been composed.

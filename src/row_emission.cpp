@@ -94,10 +94,21 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
       ahead->composer.Recolor(background)) {
     return WriteComposed(ahead->composer, row);
   }
+  const detail::RowCells& cells =
+      row.LandIn(table, row.font ? &fontOpening_.For(*row.font) : nullptr);
   const detail::Reservation room = writer_.Reserve();
   if (!room.IsEmpty()) {
-    if (const char* end = ComposeInBlock(row, table, highlight == nullptr,
-                                         background, room)) {
+    // Nothing is allocated here: a row too long for the composer's own
+    // memory is composed in a heap block of its own, as it would be
+    // without the block.
+    const char* end = highlight == nullptr && IsPlain(row, table)
+                          ? ComposePlainRow(row, table, room)
+                          : nullptr;
+    if (end == nullptr) {
+      end = detail::RowComposer::ComposeWithin(cells, background, room.End(),
+                                               room.Room());
+    }
+    if (end != nullptr) {
       const std::size_t size = std::size_t(end - room.End());
       if (partBytes_ != 0) {
         // The next part has a block of its own: the row is composed again
@@ -112,8 +123,6 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
       return FinishRow(row);
     }
   }
-  const detail::RowCells& cells =
-      row.LandIn(table, row.font ? &fontOpening_.For(*row.font) : nullptr);
   if (composer == nullptr) return ComposeAlone(row, background);
   if (!composer->Compose(cells, background)) {
     return Fail(std::errc::not_enough_memory);
@@ -121,37 +130,24 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
   return WriteComposed(*composer, row);
 }
 
-char* HtmlLog::State::ComposeInBlock(detail::RowRequest& row,
-                                     const detail::TableSnapshot& table,
-                                     bool inRowColor, RgbColor background,
-                                     const detail::Reservation& room) noexcept {
-  // Nothing is allocated here: a row too long for the composer's own
-  // memory is composed in a heap block of its own, as it would be without
-  // the block; a plain row is held to the same bounds.
+// Kept out of EmitRow, whose other rows would pay for its registers.
+[[gnu::noinline]] char* HtmlLog::State::ComposePlainRow(
+    const detail::RowRequest& row, const detail::TableSnapshot& table,
+    const detail::Reservation& room) noexcept {
+  const detail::RowCells& given = row.cells;
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
-  if (inRowColor && row.font == nullptr && !row.IsSpan() &&
-      !table.shape.IsStyled() && rowRules_.maxCellBytes == 0 &&
-      cellCount <= detail::RowComposer::kInlineCells) {
-    const detail::RowCells& given = row.cells;
-    detail::PlainRow plain;
-    plain.opening = given.rowOpening;
-    plain.head = plainHeads_.Head(given.header, rowCounter_ % 2 != 0);
-    plain.texts = given.texts;
-    plain.values = given.values;
-    plain.columns = given.givenTexts ? nullptr : table.columns;
-    plain.textCount = given.givenTexts ? given.textCount : cellCount;
-    plain.cellCount = cellCount;
-    plain.escape = given.escape;
-    if (char* end = detail::ComposePlainRow(
-            plain, room.End(),
-            std::min(room.Room(), detail::RowComposer::kInlineBytes))) {
-      return end;
-    }
-  }
-  const detail::RowCells& cells =
-      row.LandIn(table, row.font ? &fontOpening_.For(*row.font) : nullptr);
-  return detail::RowComposer::ComposeWithin(cells, background, room.End(),
-                                            room.Room());
+  detail::PlainRow plain;
+  plain.opening = given.rowOpening;
+  plain.head = plainHeads_.Head(given.header, rowCounter_ % 2 != 0);
+  plain.texts = given.texts;
+  plain.values = given.values;
+  plain.columns = given.givenTexts ? nullptr : table.columns;
+  plain.textCount = given.givenTexts ? given.textCount : cellCount;
+  plain.cellCount = cellCount;
+  plain.escape = given.escape;
+  return detail::ComposePlainRow(
+      plain, room.End(),
+      std::min(room.Room(), detail::RowComposer::kInlineBytes));
 }
 
 // A row of its own composer, which is made only here: most rows fit the

@@ -155,13 +155,15 @@ void PlainCellHeads::Make(RgbColor even, RgbColor odd) noexcept {
       char* at = piece.text;
       const std::string_view tag(header ? Markup::kHeaderHead
                                         : Markup::kDataHead);
-      at = Copy(at, tag.data(), tag.size());
+      std::memcpy(at, tag.data(), tag.size());
+      at += tag.size();
       const std::uint32_t color = colors[parity].value;
       const int digits = HexDigits(color);
       for (int digit = digits - 1; digit >= 0; --digit) {
         *at++ = "0123456789ABCDEF"[(color >> (4 * digit)) & 0xF];
       }
-      at = Copy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
+      std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
+      at += PieceLength(Markup::kTagEnd);
       piece.length = std::size_t(at - piece.text);
     }
   }
