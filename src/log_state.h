@@ -237,12 +237,12 @@ struct HtmlLog::State {
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // Whether `row`, in its row colour, is one of the plain rows that most
-  // logs write, whose cells open with a ready-made head: no font, no span,
+  // logs write, whose cells open with a ready-made head: no span,
   // no column of its own alignment or style, no cap on a cell, and no more
   // cells than a composer's own memory holds. Inline: every row asks.
   bool IsPlain(const detail::RowRequest& row,
                const detail::TableSnapshot& table) const noexcept {
-    return row.font == nullptr && !row.IsSpan() && !table.shape.IsStyled() &&
+    return !row.IsSpan() && !table.shape.IsStyled() &&
            rowRules_.maxCellBytes == 0 &&
            std::size_t(table.shape.ColumnCount()) <=
                detail::RowComposer::kInlineCells;
@@ -337,8 +337,11 @@ struct HtmlLog::State {
   std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);
   // The last cell font's opening, which rows under the lock share.
   detail::FontOpening fontOpening_ TABLELOG_GUARDED_BY(lock_);
-  // The heads of plain cells in the document's two row colours.
-  detail::PlainCellHeads plainHeads_ TABLELOG_GUARDED_BY(lock_);
+  // The composer of plain rows, with their opening and the heads of their
+  // cells in the document's two row colours.
+  detail::PlainRowComposer plainComposer_ TABLELOG_GUARDED_BY(lock_);
+  // The heads of the current table's cells in the last rows' font.
+  detail::FontCellHeads fontHeads_ TABLELOG_GUARDED_BY(lock_);
   // The head of the current table's spanning rows written under the lock.
   detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
   // The composer of rows of the column texts that do not fit the block.

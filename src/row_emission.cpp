@@ -136,18 +136,30 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
     const detail::Reservation& room) noexcept {
   const detail::RowCells& given = row.cells;
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
-  detail::PlainRow plain;
-  plain.opening = given.rowOpening;
-  plain.head = plainHeads_.Head(given.header, rowCounter_ % 2 != 0);
-  plain.texts = given.texts;
-  plain.values = given.values;
-  plain.columns = given.givenTexts ? nullptr : table.columns;
-  plain.textCount = given.givenTexts ? given.textCount : cellCount;
-  plain.cellCount = cellCount;
-  plain.escape = given.escape;
-  return detail::ComposePlainRow(
-      plain, room.End(),
-      std::min(room.Room(), detail::RowComposer::kInlineBytes));
+  detail::PlainCells cells;
+  cells.texts = given.texts;
+  cells.values = given.values;
+  cells.columns = given.givenTexts ? nullptr : table.columns;
+  cells.textCount = given.givenTexts ? given.textCount : cellCount;
+  cells.cellCount = cellCount;
+  cells.escape = given.escape;
+  const bool odd = rowCounter_ % 2 != 0;
+  if (row.font == nullptr) {
+    return plainComposer_.Compose(
+        cells, given.header, odd, room.End(),
+        std::min(room.Room(), detail::RowComposer::kInlineBytes +
+                                  detail::PlainRowComposer::kSlack));
+  }
+  if (!fontHeads_.AreFor(*row.font, given.header, cellCount) &&
+      !fontHeads_.Make(table.columns, cellCount, given.header, *row.font,
+                       fontOpening_.For(*row.font).AfterColor(), colors_.even,
+                       colors_.odd)) {
+    return nullptr;
+  }
+  return plainComposer_.ComposeInFont(
+      cells, fontHeads_, odd, room.End(),
+      std::min(room.Room(), detail::RowComposer::kInlineBytes +
+                                detail::FontCellHead::kRoom));
 }
 
 // A row of its own composer, which is made only here: most rows fit the

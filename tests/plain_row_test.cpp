@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -14,11 +15,14 @@
 #include "detail/markup/row_composer.h"
 #include "tablelog/cell_value.h"
 
+using tablelog::CellFont;
 using tablelog::CellValue;
 using tablelog::RgbColor;
-using tablelog::detail::ComposePlainRow;
-using tablelog::detail::PlainCellHeads;
-using tablelog::detail::PlainRow;
+using tablelog::detail::FontCellHeads;
+using tablelog::detail::FontOpening;
+using tablelog::detail::Markup;
+using tablelog::detail::PlainCells;
+using tablelog::detail::PlainRowComposer;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
 using tablelog::detail::TableColumn;
@@ -36,6 +40,7 @@ struct Case {
   bool odd = false;
   bool escape = false;
   std::uint32_t evenColor = kEven;
+  std::string_view opening = Markup::kRowOpening;
 };
 
 void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
@@ -54,27 +59,32 @@ std::string Composed(const Case& row, std::uint32_t background,
   cells.texts = texts.data();
   cells.textCount = texts.size();
   cells.escape = row.escape;
+  cells.rowOpening = row.opening;
   RowComposer composer;
   EXPECT_TRUE(composer.Compose(cells, background));
   return {composer.Data(), composer.Size()};
 }
 
-PlainRow PlainOf(const Case& row, const PlainCellHeads& heads,
-                 const std::vector<std::string_view>& texts) {
-  PlainRow plain;
-  plain.opening = tablelog::detail::Markup::kRowOpening;
-  plain.head = heads.Head(row.header, row.odd);
-  plain.texts = texts.data();
-  plain.textCount = texts.size();
-  plain.cellCount = row.cellCount;
-  plain.escape = row.escape;
-  return plain;
+PlainCells CellsOf(const std::vector<std::string_view>& texts,
+                   std::size_t cellCount, bool escape = false) {
+  PlainCells cells;
+  cells.texts = texts.data();
+  cells.textCount = texts.size();
+  cells.cellCount = cellCount;
+  cells.escape = escape;
+  return cells;
 }
 
-std::string Plain(const PlainRow& plain, std::size_t room) {
-  std::string out(room, '\0');
-  const char* end = ComposePlainRow(plain, out.data(), room);
+// The row composed with `room` bytes, in memory that goes on past them,
+// where the bytes past `room` must stay as they were.
+std::string Plain(const PlainRowComposer& composer, const PlainCells& cells,
+                  bool header, bool odd, std::size_t room) {
+  constexpr std::size_t kGuard = 64;
+  std::string out(room + kGuard, '#');
+  const char* end = composer.Compose(cells, header, odd, out.data(), room);
+  EXPECT_EQ(out.substr(room), std::string(kGuard, '#'));
   if (end == nullptr) return "(none)";
+  EXPECT_LE(end, out.data() + room);
   return out.substr(0, std::size_t(end - out.data()));
 }
 
@@ -106,25 +116,34 @@ const Case kCases[] = {
     {"unescaped markup kept", {"<b>bold</b>", "a&b"}, 2},
     {"a colour of seven digits", {"x"}, 1, false, false, false, 0x1234567},
     {"a colour of eight digits", {"x", "y"}, 2, true, false, false, 0xFEDCBA98},
+    {"a row that stands left",
+     {"left"},
+     1,
+     false,
+     true,
+     false,
+     kEven,
+     Markup::kRowOpeningLeft},
 };
 
 class PlainRowTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PlainRowTest, WritesTheComposersBytes) {
   const Case& row = GetParam();
-  PlainCellHeads heads;
-  heads.Make(row.evenColor, kOdd);
+  PlainRowComposer composer;
+  composer.Make(row.opening, row.evenColor, kOdd);
   const std::vector<std::string_view> texts = Views(row.texts);
   const std::string expected =
       Composed(row, row.odd ? kOdd : row.evenColor, texts);
-  const PlainRow plain = PlainOf(row, heads, texts);
-  // Room to spare, just enough, and a byte too few, where a cell that
-  // escapes must be met by room for its text however it grows.
-  EXPECT_EQ(Plain(plain, expected.size() + 4096), expected);
+  const PlainCells cells = CellsOf(texts, row.cellCount, row.escape);
+  const std::size_t needed = expected.size() + PlainRowComposer::kSlack;
+  EXPECT_EQ(Plain(composer, cells, row.header, row.odd, needed + 4096),
+            expected);
+  // A cell that escapes needs room for its text however much it grows.
   if (!row.escape) {
-    EXPECT_EQ(Plain(plain, expected.size()), expected);
+    EXPECT_EQ(Plain(composer, cells, row.header, row.odd, needed), expected);
   }
-  EXPECT_EQ(Plain(plain, expected.size() - 1), "(none)");
+  EXPECT_EQ(Plain(composer, cells, row.header, row.odd, needed - 1), "(none)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlainRowTest, ::testing::ValuesIn(kCases),
@@ -142,35 +161,89 @@ TEST(PlainRow, WritesTheColumnsTexts) {
   TableColumn columns[2];
   ASSERT_TRUE(columns[0].Text().Assign("first", 5));
   ASSERT_TRUE(columns[1].Text().Assign("second column", 13));
-  PlainCellHeads heads;
-  heads.Make(kEven, kOdd);
-  PlainRow plain;
-  plain.opening = tablelog::detail::Markup::kRowOpening;
-  plain.head = heads.Head(false, true);
-  plain.columns = columns;
-  plain.textCount = 2;
-  plain.cellCount = 2;
-  EXPECT_EQ(Plain(plain, 1024),
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpening, kEven, kOdd);
+  PlainCells cells;
+  cells.columns = columns;
+  cells.textCount = 2;
+  cells.cellCount = 2;
+  EXPECT_EQ(Plain(composer, cells, false, true, 1024),
             "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">first"
             "<TD BGCOLOR=\"#F0F0F0\">second column \n");
 }
 
 TEST(PlainRow, LeavesValuesWithANumberToTheComposer) {
-  PlainCellHeads heads;
-  heads.Make(kEven, kOdd);
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpening, kEven, kOdd);
   const CellValue texts[] = {"a", "b"};
   const CellValue withNumber[] = {"a", 42};
-  PlainRow plain;
-  plain.opening = tablelog::detail::Markup::kRowOpening;
-  plain.head = heads.Head(false, false);
-  plain.values = texts;
-  plain.textCount = 2;
-  plain.cellCount = 2;
-  EXPECT_EQ(Plain(plain, 1024),
+  PlainCells cells;
+  cells.values = texts;
+  cells.textCount = 2;
+  cells.cellCount = 2;
+  EXPECT_EQ(Plain(composer, cells, false, false, 1024),
             "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a"
             "<TD BGCOLOR=\"#FFFFFF\">b \n");
-  plain.values = withNumber;
-  EXPECT_EQ(Plain(plain, 1024), "(none)");
+  cells.values = withNumber;
+  EXPECT_EQ(Plain(composer, cells, false, false, 1024), "(none)");
+}
+
+// Rows in a font against the composer's, data and header, even and odd,
+// escaped or not, with and without widths.
+TEST(PlainRow, WritesRowsInAFontFromTheirColumnsHeads) {
+  TableColumn columns[3];
+  ASSERT_TRUE(columns[0].SetWidth(30, false));
+  ASSERT_TRUE(columns[2].SetWidth(120, true));
+  const CellFont font{0x123456, 3};
+  const FontOpening opening(font);
+  const std::vector<std::string> given = {"short", "a<b & \"c\"\nd",
+                                          std::string(40, 'z')};
+  const std::vector<std::string_view> texts = Views(given);
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpening, kEven, kOdd);
+  for (const bool header : {false, true}) {
+    FontCellHeads heads;
+    ASSERT_TRUE(heads.Make(columns, 3, header, font, opening.AfterColor(),
+                           kEven, kOdd));
+    EXPECT_TRUE(heads.AreFor(font, header, 3));
+    EXPECT_FALSE(heads.AreFor(CellFont{0x123456, 4}, header, 3));
+    EXPECT_FALSE(heads.AreFor(font, !header, 3));
+    for (const bool odd : {false, true}) {
+      for (const bool escape : {false, true}) {
+        RowCells cells;
+        cells.header = header;
+        cells.font = &opening;
+        cells.columnCount = 3;
+        cells.columns = columns;
+        cells.givenTexts = true;
+        cells.texts = texts.data();
+        cells.textCount = texts.size();
+        cells.escape = escape;
+        RowComposer reference;
+        ASSERT_TRUE(reference.Compose(cells, odd ? kOdd : kEven));
+        std::string out(4096, '#');
+        const char* end = composer.ComposeInFont(
+            CellsOf(texts, 3, escape), heads, odd, out.data(), out.size());
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(std::string_view(out.data(), std::size_t(end - out.data())),
+                  std::string_view(reference.Data(), reference.Size()))
+            << "header " << header << ", odd " << odd << ", escape " << escape;
+      }
+    }
+  }
+}
+
+TEST(PlainRow, LeavesAHeadLongerThanItsRoomToTheComposer) {
+  TableColumn column;
+  ASSERT_TRUE(column.SetWidthAttribute(
+      std::string(TableColumn::kWidthAttributeMax, 'w')));
+  column.SetAlign(tablelog::CellAlign::Center);
+  const CellFont font{0xFFFFFFFF, INT_MIN};
+  FontCellHeads heads;
+  EXPECT_FALSE(heads.Make(&column, 1, false, font,
+                          FontOpening(font).AfterColor(), 0xFFFFFFFF,
+                          0xFFFFFFFF));
+  EXPECT_FALSE(heads.AreFor(font, false, 1));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "detail/markup/html_entities.h"
 #include "detail/markup/row_composer.h"
@@ -41,23 +43,6 @@ namespace {
     std::memcpy(to, from, size);
   }
   return to + size;
-}
-
-// A head or an opening: its length is the same for every row, so the
-// branch taken here is always foreseen.
-[[gnu::always_inline]] inline char* CopyPiece(char* to,
-                                              std::string_view piece) noexcept {
-  const std::size_t size = piece.size();
-  if (size >= 16 && size <= 32) {
-    char first[16];
-    char last[16];
-    std::memcpy(first, piece.data(), 16);
-    std::memcpy(last, piece.data() + size - 16, 16);
-    std::memcpy(to, first, 16);
-    std::memcpy(to + size - 16, last, 16);
-    return to + size;
-  }
-  return Copy(to, piece.data(), size);
 }
 
 // Escapes a text into `out`, which has room for it however much it grows:
@@ -104,80 +89,186 @@ struct ColumnTexts {
   }
 };
 
-// The one pass: the opening, then each cell's head and text, then the end.
-// Each cell is checked against the room left before it is written, for the
-// most bytes its text may take.
-template <bool escape, typename Texts>
-char* WriteRow(const PlainRow& row, Texts source, char* out,
+// The heads of a row's cells: one for all, or one for each, drawn in a
+// font.
+struct SharedHead {
+  const PlainRowPiece& head;
+  std::size_t cellCount;
+  std::size_t Total() const noexcept { return head.length * cellCount; }
+};
+struct OwnHeads {
+  const FontCellHead* heads;
+  std::size_t total;
+  std::size_t Total() const noexcept { return total; }
+};
+
+// The one pass: the opening, then each cell's head, text and end, then the
+// row's end. Each cell is checked against the room left before it is
+// written, for the most bytes its text may take. A shared head is copied to
+// a local first, which stores through a char pointer cannot change.
+template <bool escape, typename Heads, typename Texts>
+char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
+               std::size_t textCount, std::size_t cellCount, char* out,
                std::size_t room) noexcept {
+  constexpr bool kFont = std::is_same_v<Heads, OwnHeads>;
   constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
+  constexpr std::size_t kCellEndLength =
+      kFont ? PieceLength(Markup::kFontEnd) : 0;
+  constexpr std::size_t kSlack =
+      kFont ? FontCellHead::kRoom : PlainRowComposer::kSlack;
   constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
-  const std::string_view head = row.head;
-  const std::size_t textCount = row.textCount;
-  const std::size_t cellCount = row.cellCount;
-  const std::size_t fixed =
-      row.opening.size() + kEndLength + head.size() * cellCount;
+  const std::size_t fixed = opening.length + heads.Total() +
+                            kCellEndLength * cellCount + kEndLength + kSlack;
   if (fixed > room) return nullptr;
   std::size_t left = room - fixed;
-  char* at = CopyPiece(out, row.opening);
+  char shared[PlainRowPiece::kRoom];
+  std::size_t sharedLength = 0;
+  if constexpr (!kFont) {
+    std::memcpy(shared, heads.head.text, sizeof shared);
+    sharedLength = heads.head.length;
+  }
+  std::memcpy(out, opening.text, sizeof opening.text);
+  char* at = out + opening.length;
   for (std::size_t i = 0; i < cellCount; ++i) {
-    at = CopyPiece(at, head);
-    if (i >= textCount) continue;
-    std::string_view text;
-    if (!source.Get(i, text)) return nullptr;
-    if (text.size() > left / kGrowth) return nullptr;
-    char* const start = at;
-    if constexpr (escape) {
-      at = WriteEscapedCell(text, at);
+    if constexpr (kFont) {
+      const FontCellHead& head = heads.heads[i];
+      std::memcpy(at, head.text, sizeof head.text);
+      at += head.length;
     } else {
-      at = Copy(at, text.data(), text.size());
+      std::memcpy(at, shared, sizeof shared);
+      at += sharedLength;
     }
-    left -= std::size_t(at - start);
+    if (i < textCount) {
+      std::string_view text;
+      if (!source.Get(i, text)) return nullptr;
+      if (text.size() > left / kGrowth) return nullptr;
+      char* const start = at;
+      if constexpr (escape) {
+        at = WriteEscapedCell(text, at);
+      } else {
+        at = Copy(at, text.data(), text.size());
+      }
+      left -= std::size_t(at - start);
+    }
+    if constexpr (kFont) {
+      // Its eight bytes, the last written over by what follows.
+      std::memcpy(at, Markup::kFontEnd, sizeof Markup::kFontEnd);
+      at += kCellEndLength;
+    }
   }
   std::memcpy(at, Markup::kRowEnd, kEndLength);
   return at + kEndLength;
 }
 
-template <typename Texts>
-char* WriteRowOf(const PlainRow& row, Texts source, char* out,
+template <typename Heads>
+char* WriteRowOf(const PlainRowPiece& opening, Heads heads,
+                 const PlainCells& cells, char* out,
                  std::size_t room) noexcept {
-  return row.escape ? WriteRow<true>(row, source, out, room)
-                    : WriteRow<false>(row, source, out, room);
+  const auto write = [&](auto source) {
+    return cells.escape
+               ? WriteRow<true>(opening, heads, source, cells.textCount,
+                                cells.cellCount, out, room)
+               : WriteRow<false>(opening, heads, source, cells.textCount,
+                                 cells.cellCount, out, room);
+  };
+  if (cells.columns != nullptr) return write(ColumnTexts{cells.columns});
+  if (cells.values != nullptr) return write(GivenValues{cells.values});
+  return write(GivenTexts{cells.texts});
+}
+
+// Writes `color` as "%06X" does; returns the end.
+char* WriteColor(std::uint32_t color, char* out) noexcept {
+  for (int digit = HexDigits(color) - 1; digit >= 0; --digit) {
+    *out++ = "0123456789ABCDEF"[(color >> (4 * digit)) & 0xF];
+  }
+  return out;
+}
+
+// `piece` in a room of its own, the bytes past it zeros.
+template <typename Piece = PlainRowPiece>
+Piece MakePiece(std::string_view piece) noexcept {
+  Piece made;
+  std::memcpy(made.text, piece.data(), piece.size());
+  made.length = piece.size();
+  return made;
 }
 
 }  // namespace
 
-void PlainCellHeads::Make(RgbColor even, RgbColor odd) noexcept {
+void PlainRowComposer::Make(std::string_view opening, RgbColor even,
+                            RgbColor odd) noexcept {
+  opening_ = MakePiece(opening);
   const RgbColor colors[2] = {even, odd};
   for (int header = 0; header < 2; ++header) {
     for (int parity = 0; parity < 2; ++parity) {
-      Piece& piece = heads_[header][parity];
-      char* at = piece.text;
+      char text[PlainRowPiece::kRoom];
+      char* at = text;
       const std::string_view tag(header ? Markup::kHeaderHead
                                         : Markup::kDataHead);
       std::memcpy(at, tag.data(), tag.size());
       at += tag.size();
-      const std::uint32_t color = colors[parity].value;
-      const int digits = HexDigits(color);
-      for (int digit = digits - 1; digit >= 0; --digit) {
-        *at++ = "0123456789ABCDEF"[(color >> (4 * digit)) & 0xF];
-      }
+      at = WriteColor(colors[parity].value, at);
       std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
       at += PieceLength(Markup::kTagEnd);
-      piece.length = std::size_t(at - piece.text);
+      heads_[header][parity] = MakePiece({text, std::size_t(at - text)});
     }
   }
 }
 
-char* ComposePlainRow(const PlainRow& row, char* out,
-                      std::size_t room) noexcept {
-  if (row.columns != nullptr) {
-    return WriteRowOf(row, ColumnTexts{row.columns}, out, room);
+char* PlainRowComposer::Compose(const PlainCells& cells, bool header, bool odd,
+                                char* out, std::size_t room) const noexcept {
+  return WriteRowOf(opening_, SharedHead{heads_[header][odd], cells.cellCount},
+                    cells, out, room);
+}
+
+char* PlainRowComposer::ComposeInFont(const PlainCells& cells,
+                                      const FontCellHeads& heads, bool odd,
+                                      char* out,
+                                      std::size_t room) const noexcept {
+  return WriteRowOf(opening_,
+                    OwnHeads{heads.Heads(odd), heads.TotalLength(odd)}, cells,
+                    out, room);
+}
+
+bool FontCellHeads::Make(const TableColumn* columns, std::size_t count,
+                         bool header, const CellFont& font,
+                         std::string_view afterColor, RgbColor even,
+                         RgbColor odd) noexcept {
+  made_ = false;
+  if (count > capacity_) {
+    heads_.reset(new (std::nothrow) FontCellHead[2 * count]);
+    capacity_ = heads_ ? count : 0;
+    if (!heads_) return false;
   }
-  if (row.values != nullptr) {
-    return WriteRowOf(row, GivenValues{row.values}, out, room);
+  const std::string_view tag(header ? Markup::kHeaderTag : Markup::kDataTag);
+  const RgbColor colors[2] = {even, odd};
+  for (int parity = 0; parity < 2; ++parity) {
+    total_[parity] = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view afterTag = columns[i].HeadAfterTag();
+      char text[FontCellHead::kRoom];
+      if (tag.size() + afterTag.size() + kColorTextMax + afterColor.size() >
+          sizeof text) {
+        return false;
+      }
+      char* at = text;
+      std::memcpy(at, tag.data(), tag.size());
+      at += tag.size();
+      std::memcpy(at, afterTag.data(), afterTag.size());
+      at = WriteColor(colors[parity].value, at + afterTag.size());
+      std::memcpy(at, afterColor.data(), afterColor.size());
+      at += afterColor.size();
+      FontCellHead& head = heads_[std::size_t(parity) * count + i];
+      head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
+      total_[parity] += head.length;
+    }
   }
-  return WriteRowOf(row, GivenTexts{row.texts}, out, room);
+  count_ = count;
+  header_ = header;
+  size_ = font.size;
+  color_ = font.color.value;
+  made_ = true;
+  return true;
 }
 
 }  // namespace tablelog::detail

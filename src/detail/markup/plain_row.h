@@ -3,53 +3,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/number_text.h"
 #include "detail/markup/table_column.h"
+#include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
 #include "tablelog/rgb_color.h"
 
 namespace tablelog::detail {
 
-// The rows most logs write: cells that show no width, font, alignment or
-// style, so that every cell of a row opens with the same head, and that
-// head is one of four: a data or header cell in the document's even or odd
-// colour. They are made once, when the document's colours are set, and a
-// row is then composed in one flat pass of copies.
-class PlainCellHeads {
- public:
-  PlainCellHeads() noexcept { Make(0xFFFFFF, 0xF0F0F0); }
-  PlainCellHeads(const PlainCellHeads&) = delete;
-  PlainCellHeads& operator=(const PlainCellHeads&) = delete;
-
-  // Makes the heads of cells drawn in `even` and in `odd`.
-  void Make(RgbColor even, RgbColor odd) noexcept;
-  // Markup::kDataHead or kHeaderHead, the colour, then Markup::kTagEnd.
-  std::string_view Head(bool header, bool odd) const noexcept {
-    const Piece& piece = heads_[header][odd];
-    return {piece.text, piece.length};
-  }
-
-  static constexpr std::size_t kMaxLength = PieceLength(Markup::kDataHead) +
-                                            kColorTextMax +
-                                            PieceLength(Markup::kTagEnd);
-
- private:
-  struct Piece {
-    char text[kMaxLength];
-    std::size_t length;
-  };
-  Piece heads_[2][2];
-};
-
-// A plain row as ComposePlainRow reads it. Its cells show the texts of
-// `columns`, or else `textCount` of `values`, or else of `texts`, the rest
-// of its `cellCount` cells empty.
-struct PlainRow {
-  std::string_view opening;  // the row's opening
-  std::string_view head;     // of every cell
+// The texts of a plain row: those of `columns`, or else `textCount` of
+// `values`, or else of `texts`, the rest of its `cellCount` cells empty.
+struct PlainCells {
   const std::string_view* texts = nullptr;
   const CellValue* values = nullptr;
   const TableColumn* columns = nullptr;
@@ -59,12 +27,113 @@ struct PlainRow {
   bool escape = false;
 };
 
-// Composes `row` into `out` in one pass, if it takes at most `room` bytes;
-// returns the end of the row, or null, with any bytes of `out` written
-// over, if it does not, or if a value is a number, which the row's writer
-// composes as any other row.
-char* ComposePlainRow(const PlainRow& row, char* out,
-                      std::size_t room) noexcept;
+// A piece of a plain row, kept in `room` bytes so that it is copied whole.
+template <std::size_t room>
+struct RowPiece {
+  static constexpr std::size_t kRoom = room;
+  char text[kRoom] = {};
+  std::size_t length = 0;
+};
+// The row's opening and the head of a cell without a width.
+using PlainRowPiece = RowPiece<32>;
+// The head of a cell in a font: its tag, its column's width attribute, its
+// colour and the font's opening.
+using FontCellHead = RowPiece<96>;
+
+// The heads of a table's cells drawn in one font, data or header, one for
+// each column in each of the document's two row colours: made when a row
+// in a font finds the table, the font or the kind of row changed since the
+// last, or the log's colours, so that most rows in a font copy them whole.
+class FontCellHeads {
+ public:
+  FontCellHeads() noexcept = default;
+  FontCellHeads(const FontCellHeads&) = delete;
+  FontCellHeads& operator=(const FontCellHeads&) = delete;
+
+  // Whether the heads are those of `header` rows of `count` columns in
+  // `font` since the last Forget.
+  bool AreFor(const CellFont& font, bool header,
+              std::size_t count) const noexcept {
+    return made_ && font.size == size_ && font.color.value == color_ &&
+           header == header_ && count == count_;
+  }
+  // Makes the heads of the `count` `columns` for `header` rows drawn in
+  // `font`, whose opening after the colour is `afterColor`, in `even` and
+  // `odd`. False, holding none, for want of memory or where a head does
+  // not fit a FontCellHead.
+  bool Make(const TableColumn* columns, std::size_t count, bool header,
+            const CellFont& font, std::string_view afterColor, RgbColor even,
+            RgbColor odd) noexcept;
+  // After a change of the table's columns or the log's colours.
+  void Forget() noexcept { made_ = false; }
+
+  // The heads of the columns in the `odd` or even colour, and their bytes
+  // together.
+  const FontCellHead* Heads(bool odd) const noexcept {
+    return heads_.get() + (odd ? count_ : 0);
+  }
+  std::size_t TotalLength(bool odd) const noexcept { return total_[odd]; }
+
+ private:
+  std::unique_ptr<FontCellHead[]> heads_;  // even, then odd
+  std::size_t capacity_ = 0;               // columns
+  std::size_t count_ = 0;
+  std::size_t total_[2] = {};
+  bool made_ = false;
+  bool header_ = false;
+  int size_ = 0;
+  std::uint32_t color_ = 0;
+};
+
+// The rows most logs write: cells that show no width, font, alignment or
+// style, so that every cell of a row opens with the same head, and that
+// head is one of four: a data or header cell in the document's even or odd
+// colour. They are made once, when the document's row opening and colours
+// are set, and a row is then composed in one flat pass of fixed-size
+// copies: each piece is kept in a PlainRowPiece and copied whole, which
+// costs less than a copy of its exact length, and the bytes past its end
+// are written over by the next.
+class PlainRowComposer {
+ public:
+  // The room a row needs past its own bytes for the whole copies.
+  static constexpr std::size_t kSlack = PlainRowPiece::kRoom;
+
+  PlainRowComposer() noexcept { Make(Markup::kRowOpening, 0xFFFFFF, 0xF0F0F0); }
+  PlainRowComposer(const PlainRowComposer&) = delete;
+  PlainRowComposer& operator=(const PlainRowComposer&) = delete;
+
+  // Makes the row's `opening` and the heads of cells drawn in `even` and in
+  // `odd`; `opening` takes at most PlainRowPiece::kRoom bytes.
+  void Make(std::string_view opening, RgbColor even, RgbColor odd) noexcept;
+
+  // Composes the `header` or data row of `cells`, `odd` or even, into
+  // `out`, if it takes at most `room` bytes and kSlack more; returns the
+  // end of the row, or null, with any of the `room` bytes of `out` written
+  // over, if it does not, or if a value is a number, which the composer of
+  // every other row writes.
+  char* Compose(const PlainCells& cells, bool header, bool odd, char* out,
+                std::size_t room) const noexcept;
+  // The same for a row in a font, each cell opening with its column's head
+  // of `heads` and its text followed by Markup::kFontEnd; it needs
+  // FontCellHead::kRoom bytes past its own.
+  char* ComposeInFont(const PlainCells& cells, const FontCellHeads& heads,
+                      bool odd, char* out, std::size_t room) const noexcept;
+
+  // A cell's head: Markup::kDataHead or kHeaderHead, the colour, then
+  // Markup::kTagEnd.
+  std::string_view Head(bool header, bool odd) const noexcept {
+    const PlainRowPiece& piece = heads_[header][odd];
+    return {piece.text, piece.length};
+  }
+
+  static_assert(PieceLength(Markup::kDataHead) + kColorTextMax +
+                    PieceLength(Markup::kTagEnd) <=
+                PlainRowPiece::kRoom);
+
+ private:
+  PlainRowPiece opening_;
+  PlainRowPiece heads_[2][2];
+};
 
 }  // namespace tablelog::detail
 
