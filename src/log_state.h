@@ -247,12 +247,22 @@ struct HtmlLog::State {
            std::size_t(table.shape.ColumnCount()) <=
                detail::RowComposer::kInlineCells;
   }
-  // Composes a plain `row` in the document's block at `room`, within the
-  // bytes of a composer's own memory, as EmitRow composes any other there;
-  // returns its end, or null where it does not fit or holds a number.
+  // Composes a plain `row` at `out`, in `room` bytes but at most those of a
+  // composer's own memory and their slack, as EmitRow composes any other
+  // row in the block; returns its end, or null where it does not fit or
+  // holds a number.
   char* ComposePlainRow(const detail::RowRequest& row,
-                        const detail::TableSnapshot& table,
-                        const detail::Reservation& room) noexcept
+                        const detail::TableSnapshot& table, char* out,
+                        std::size_t room) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // The room that any plain row of a composer's own memory fits, with the
+  // slack of its whole copies.
+  static constexpr std::size_t kPlainRowMax =
+      detail::RowComposer::kInlineBytes + detail::FontCellHead::kRoom;
+  // EmitRow's last steps for a row composed in the block at `room`, up to
+  // `end`: the part it belongs to, then the document and the row count.
+  bool CommitRow(detail::RowRequest& row, detail::RowComposer* composer,
+                 const detail::Reservation& room, const char* end) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's last steps for a row that needs a composer of its own, or
   // has been composed.
@@ -260,6 +270,10 @@ struct HtmlLog::State {
       TABLELOG_REQUIRES(lock_, gate_);
   bool WriteComposed(const detail::RowComposer& composer,
                      const detail::RowRequest& row) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // The same for the bytes of a row composed elsewhere.
+  bool WriteBytes(std::string_view bytes,
+                  const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // Whether a row finds the last flush older than the document's flush
   // interval. Inline: every row asks, and most logs have none.

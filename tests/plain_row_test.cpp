@@ -21,7 +21,6 @@ using tablelog::RgbColor;
 using tablelog::detail::FontCellHeads;
 using tablelog::detail::FontOpening;
 using tablelog::detail::Markup;
-using tablelog::detail::PlainCells;
 using tablelog::detail::PlainRowComposer;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
@@ -65,23 +64,26 @@ std::string Composed(const Case& row, std::uint32_t background,
   return {composer.Data(), composer.Size()};
 }
 
-PlainCells CellsOf(const std::vector<std::string_view>& texts,
-                   std::size_t cellCount, bool escape = false) {
-  PlainCells cells;
+RowCells CellsOf(const std::vector<std::string_view>& texts,
+                 bool escape = false, bool header = false) {
+  RowCells cells;
+  cells.header = header;
+  cells.givenTexts = true;
   cells.texts = texts.data();
   cells.textCount = texts.size();
-  cells.cellCount = cellCount;
   cells.escape = escape;
   return cells;
 }
 
 // The row composed with `room` bytes, in memory that goes on past them,
 // where the bytes past `room` must stay as they were.
-std::string Plain(const PlainRowComposer& composer, const PlainCells& cells,
-                  bool header, bool odd, std::size_t room) {
+std::string Plain(const PlainRowComposer& composer, const RowCells& cells,
+                  std::size_t cellCount, bool odd, std::size_t room,
+                  const TableColumn* columns = nullptr) {
   constexpr std::size_t kGuard = 64;
   std::string out(room + kGuard, '#');
-  const char* end = composer.Compose(cells, header, odd, out.data(), room);
+  const char* end =
+      composer.Compose(cells, columns, cellCount, odd, out.data(), room);
   EXPECT_EQ(out.substr(room), std::string(kGuard, '#'));
   if (end == nullptr) return "(none)";
   EXPECT_LE(end, out.data() + room);
@@ -135,15 +137,16 @@ TEST_P(PlainRowTest, WritesTheComposersBytes) {
   const std::vector<std::string_view> texts = Views(row.texts);
   const std::string expected =
       Composed(row, row.odd ? kOdd : row.evenColor, texts);
-  const PlainCells cells = CellsOf(texts, row.cellCount, row.escape);
+  const RowCells cells = CellsOf(texts, row.escape, row.header);
   const std::size_t needed = expected.size() + PlainRowComposer::kSlack;
-  EXPECT_EQ(Plain(composer, cells, row.header, row.odd, needed + 4096),
+  EXPECT_EQ(Plain(composer, cells, row.cellCount, row.odd, needed + 4096),
             expected);
   // A cell that escapes needs room for its text however much it grows.
   if (!row.escape) {
-    EXPECT_EQ(Plain(composer, cells, row.header, row.odd, needed), expected);
+    EXPECT_EQ(Plain(composer, cells, row.cellCount, row.odd, needed), expected);
   }
-  EXPECT_EQ(Plain(composer, cells, row.header, row.odd, needed - 1), "(none)");
+  EXPECT_EQ(Plain(composer, cells, row.cellCount, row.odd, needed - 1),
+            "(none)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlainRowTest, ::testing::ValuesIn(kCases),
@@ -163,11 +166,8 @@ TEST(PlainRow, WritesTheColumnsTexts) {
   ASSERT_TRUE(columns[1].Text().Assign("second column", 13));
   PlainRowComposer composer;
   composer.Make(Markup::kRowOpening, kEven, kOdd);
-  PlainCells cells;
-  cells.columns = columns;
-  cells.textCount = 2;
-  cells.cellCount = 2;
-  EXPECT_EQ(Plain(composer, cells, false, true, 1024),
+  RowCells cells;  // the columns' texts
+  EXPECT_EQ(Plain(composer, cells, 2, true, 1024, columns),
             "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">first"
             "<TD BGCOLOR=\"#F0F0F0\">second column \n");
 }
@@ -177,15 +177,15 @@ TEST(PlainRow, LeavesValuesWithANumberToTheComposer) {
   composer.Make(Markup::kRowOpening, kEven, kOdd);
   const CellValue texts[] = {"a", "b"};
   const CellValue withNumber[] = {"a", 42};
-  PlainCells cells;
+  RowCells cells;
+  cells.givenTexts = true;
   cells.values = texts;
   cells.textCount = 2;
-  cells.cellCount = 2;
-  EXPECT_EQ(Plain(composer, cells, false, false, 1024),
+  EXPECT_EQ(Plain(composer, cells, 2, false, 1024),
             "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a"
             "<TD BGCOLOR=\"#FFFFFF\">b \n");
   cells.values = withNumber;
-  EXPECT_EQ(Plain(composer, cells, false, false, 1024), "(none)");
+  EXPECT_EQ(Plain(composer, cells, 2, false, 1024), "(none)");
 }
 
 // Rows in a font against the composer's, data and header, even and odd,
@@ -222,8 +222,9 @@ TEST(PlainRow, WritesRowsInAFontFromTheirColumnsHeads) {
         RowComposer reference;
         ASSERT_TRUE(reference.Compose(cells, odd ? kOdd : kEven));
         std::string out(4096, '#');
-        const char* end = composer.ComposeInFont(
-            CellsOf(texts, 3, escape), heads, odd, out.data(), out.size());
+        const char* end =
+            composer.ComposeInFont(CellsOf(texts, escape, header), columns,
+                                   heads, 3, odd, out.data(), out.size());
         ASSERT_NE(end, nullptr);
         EXPECT_EQ(std::string_view(out.data(), std::size_t(end - out.data())),
                   std::string_view(reference.Data(), reference.Size()))

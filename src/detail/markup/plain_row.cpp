@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <type_traits>
 
 #include "detail/markup/html_entities.h"
@@ -97,7 +96,8 @@ struct SharedHead {
   std::size_t Total() const noexcept { return head.length * cellCount; }
 };
 struct OwnHeads {
-  const FontCellHead* heads;
+  const TableColumn* columns;
+  bool odd;
   std::size_t total;
   std::size_t Total() const noexcept { return total; }
 };
@@ -131,7 +131,7 @@ char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
   char* at = out + opening.length;
   for (std::size_t i = 0; i < cellCount; ++i) {
     if constexpr (kFont) {
-      const FontCellHead& head = heads.heads[i];
+      const FontCellHead& head = heads.columns[i].FontHead(heads.odd);
       std::memcpy(at, head.text, sizeof head.text);
       at += head.length;
     } else {
@@ -161,19 +161,19 @@ char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
 }
 
 template <typename Heads>
-char* WriteRowOf(const PlainRowPiece& opening, Heads heads,
-                 const PlainCells& cells, char* out,
+char* WriteRowOf(const PlainRowPiece& opening, Heads heads, const RowCells& row,
+                 const TableColumn* columns, std::size_t cellCount, char* out,
                  std::size_t room) noexcept {
+  const std::size_t textCount = row.givenTexts ? row.textCount : cellCount;
   const auto write = [&](auto source) {
-    return cells.escape
-               ? WriteRow<true>(opening, heads, source, cells.textCount,
-                                cells.cellCount, out, room)
-               : WriteRow<false>(opening, heads, source, cells.textCount,
-                                 cells.cellCount, out, room);
+    return row.escape ? WriteRow<true>(opening, heads, source, textCount,
+                                       cellCount, out, room)
+                      : WriteRow<false>(opening, heads, source, textCount,
+                                        cellCount, out, room);
   };
-  if (cells.columns != nullptr) return write(ColumnTexts{cells.columns});
-  if (cells.values != nullptr) return write(GivenValues{cells.values});
-  return write(GivenTexts{cells.texts});
+  if (!row.givenTexts) return write(ColumnTexts{columns});
+  if (row.values != nullptr) return write(GivenValues{row.values});
+  return write(GivenTexts{row.texts});
 }
 
 // Writes `color` as "%06X" does; returns the end.
@@ -215,31 +215,27 @@ void PlainRowComposer::Make(std::string_view opening, RgbColor even,
   }
 }
 
-char* PlainRowComposer::Compose(const PlainCells& cells, bool header, bool odd,
-                                char* out, std::size_t room) const noexcept {
-  return WriteRowOf(opening_, SharedHead{heads_[header][odd], cells.cellCount},
-                    cells, out, room);
+char* PlainRowComposer::Compose(const RowCells& row, const TableColumn* columns,
+                                std::size_t cellCount, bool odd, char* out,
+                                std::size_t room) const noexcept {
+  return WriteRowOf(opening_, SharedHead{heads_[row.header][odd], cellCount},
+                    row, columns, cellCount, out, room);
 }
 
-char* PlainRowComposer::ComposeInFont(const PlainCells& cells,
-                                      const FontCellHeads& heads, bool odd,
+char* PlainRowComposer::ComposeInFont(const RowCells& row,
+                                      const TableColumn* columns,
+                                      const FontCellHeads& heads,
+                                      std::size_t cellCount, bool odd,
                                       char* out,
                                       std::size_t room) const noexcept {
-  return WriteRowOf(opening_,
-                    OwnHeads{heads.Heads(odd), heads.TotalLength(odd)}, cells,
-                    out, room);
+  return WriteRowOf(opening_, OwnHeads{columns, odd, heads.TotalLength(odd)},
+                    row, columns, cellCount, out, room);
 }
 
-bool FontCellHeads::Make(const TableColumn* columns, std::size_t count,
-                         bool header, const CellFont& font,
-                         std::string_view afterColor, RgbColor even,
-                         RgbColor odd) noexcept {
+bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,
+                         const CellFont& font, std::string_view afterColor,
+                         RgbColor even, RgbColor odd) noexcept {
   made_ = false;
-  if (count > capacity_) {
-    heads_.reset(new (std::nothrow) FontCellHead[2 * count]);
-    capacity_ = heads_ ? count : 0;
-    if (!heads_) return false;
-  }
   const std::string_view tag(header ? Markup::kHeaderTag : Markup::kDataTag);
   const RgbColor colors[2] = {even, odd};
   for (int parity = 0; parity < 2; ++parity) {
@@ -258,7 +254,7 @@ bool FontCellHeads::Make(const TableColumn* columns, std::size_t count,
       at = WriteColor(colors[parity].value, at + afterTag.size());
       std::memcpy(at, afterColor.data(), afterColor.size());
       at += afterColor.size();
-      FontCellHead& head = heads_[std::size_t(parity) * count + i];
+      FontCellHead& head = columns[i].FontHead(parity != 0);
       head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
       total_[parity] += head.length;
     }

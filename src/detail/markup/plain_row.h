@@ -3,11 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/row_composer.h"
+#include "detail/markup/row_piece.h"
 #include "detail/markup/table_column.h"
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
@@ -15,35 +16,11 @@
 
 namespace tablelog::detail {
 
-// The texts of a plain row: those of `columns`, or else `textCount` of
-// `values`, or else of `texts`, the rest of its `cellCount` cells empty.
-struct PlainCells {
-  const std::string_view* texts = nullptr;
-  const CellValue* values = nullptr;
-  const TableColumn* columns = nullptr;
-  std::size_t textCount = 0;
-  std::size_t cellCount = 0;
-  // Texts are written escaped, each line break as Markup::kLineBreak.
-  bool escape = false;
-};
-
-// A piece of a plain row, kept in `room` bytes so that it is copied whole.
-template <std::size_t room>
-struct RowPiece {
-  static constexpr std::size_t kRoom = room;
-  char text[kRoom] = {};
-  std::size_t length = 0;
-};
-// The row's opening and the head of a cell without a width.
-using PlainRowPiece = RowPiece<32>;
-// The head of a cell in a font: its tag, its column's width attribute, its
-// colour and the font's opening.
-using FontCellHead = RowPiece<96>;
-
 // The heads of a table's cells drawn in one font, data or header, one for
-// each column in each of the document's two row colours: made when a row
-// in a font finds the table, the font or the kind of row changed since the
-// last, or the log's colours, so that most rows in a font copy them whole.
+// each column in each of the document's two row colours, kept in the
+// columns: made when a row in a font finds the table, the font or the kind
+// of row changed since the last, or the log's colours, so that most rows
+// in a font copy them whole.
 class FontCellHeads {
  public:
   FontCellHeads() noexcept = default;
@@ -57,26 +34,20 @@ class FontCellHeads {
     return made_ && font.size == size_ && font.color.value == color_ &&
            header == header_ && count == count_;
   }
-  // Makes the heads of the `count` `columns` for `header` rows drawn in
-  // `font`, whose opening after the colour is `afterColor`, in `even` and
-  // `odd`. False, holding none, for want of memory or where a head does
-  // not fit a FontCellHead.
-  bool Make(const TableColumn* columns, std::size_t count, bool header,
+  // Makes the heads of the `count` `columns` (TableColumn::FontHead) for
+  // `header` rows drawn in `font`, whose opening after the colour is
+  // `afterColor`, in `even` and `odd`. False, holding none, where a head
+  // does not fit a FontCellHead.
+  bool Make(TableColumn* columns, std::size_t count, bool header,
             const CellFont& font, std::string_view afterColor, RgbColor even,
             RgbColor odd) noexcept;
   // After a change of the table's columns or the log's colours.
   void Forget() noexcept { made_ = false; }
 
-  // The heads of the columns in the `odd` or even colour, and their bytes
-  // together.
-  const FontCellHead* Heads(bool odd) const noexcept {
-    return heads_.get() + (odd ? count_ : 0);
-  }
+  // The bytes of the heads of a row in the `odd` or even colour together.
   std::size_t TotalLength(bool odd) const noexcept { return total_[odd]; }
 
  private:
-  std::unique_ptr<FontCellHead[]> heads_;  // even, then odd
-  std::size_t capacity_ = 0;               // columns
   std::size_t count_ = 0;
   std::size_t total_[2] = {};
   bool made_ = false;
@@ -106,17 +77,21 @@ class PlainRowComposer {
   // `odd`; `opening` takes at most PlainRowPiece::kRoom bytes.
   void Make(std::string_view opening, RgbColor even, RgbColor odd) noexcept;
 
-  // Composes the `header` or data row of `cells`, `odd` or even, into
-  // `out`, if it takes at most `room` bytes and kSlack more; returns the
-  // end of the row, or null, with any of the `room` bytes of `out` written
-  // over, if it does not, or if a value is a number, which the composer of
-  // every other row writes.
-  char* Compose(const PlainCells& cells, bool header, bool odd, char* out,
+  // Composes `row`, of no font, span, or cell that is special (RowCells'
+  // fields but its font, span head, columns and column count), into `out`
+  // as a row of `cellCount` cells whose texts, unless given, are those of
+  // `columns`, in the `odd` or even colour, if it takes at most `room`
+  // bytes and kSlack more; returns the end of the row, or null, with any of
+  // the `room` bytes of `out` written over, if it does not, or if a value
+  // is a number, which the composer of every other row writes.
+  char* Compose(const RowCells& row, const TableColumn* columns,
+                std::size_t cellCount, bool odd, char* out,
                 std::size_t room) const noexcept;
   // The same for a row in a font, each cell opening with its column's head
-  // of `heads` and its text followed by Markup::kFontEnd; it needs
-  // FontCellHead::kRoom bytes past its own.
-  char* ComposeInFont(const PlainCells& cells, const FontCellHeads& heads,
+  // (TableColumn::FontHead, made by `heads`) and its text followed by
+  // Markup::kFontEnd; it needs FontCellHead::kRoom bytes past its own.
+  char* ComposeInFont(const RowCells& row, const TableColumn* columns,
+                      const FontCellHeads& heads, std::size_t cellCount,
                       bool odd, char* out, std::size_t room) const noexcept;
 
   // A cell's head: Markup::kDataHead or kHeaderHead, the colour, then
