@@ -237,12 +237,12 @@ struct HtmlLog::State {
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // Whether `row`, in its row colour, is one of the plain rows that most
-  // logs write, whose cells open with a ready-made head: no span,
+  // logs write, whose cells open with a ready-made head: no span in a font,
   // no column of its own alignment or style, no cap on a cell, and no more
   // cells than a composer's own memory holds. Inline: every row asks.
   bool IsPlain(const detail::RowRequest& row,
                const detail::TableSnapshot& table) const noexcept {
-    return !row.IsSpan() && !table.shape.IsStyled() &&
+    return (!row.IsSpan() || row.font == nullptr) && !table.shape.IsStyled() &&
            rowRules_.maxCellBytes == 0 &&
            std::size_t(table.shape.ColumnCount()) <=
                detail::RowComposer::kInlineCells;
@@ -258,7 +258,10 @@ struct HtmlLog::State {
   // The room that any plain row of a composer's own memory fits, with the
   // slack of its whole copies.
   static constexpr std::size_t kPlainRowMax =
-      detail::RowComposer::kInlineBytes + detail::FontCellHead::kRoom;
+      detail::RowComposer::kInlineBytes + detail::SpanCellHead::kRoom;
+  static_assert(detail::SpanCellHead::kRoom >= detail::FontCellHead::kRoom &&
+                detail::SpanCellHead::kRoom >=
+                    detail::PlainRowComposer::kSlack);
   // EmitRow's last steps for a row composed in the block at `room`, up to
   // `end`: the part it belongs to, then the document and the row count.
   bool CommitRow(detail::RowRequest& row, detail::RowComposer* composer,

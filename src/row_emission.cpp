@@ -159,6 +159,15 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     const detail::RowRequest& row, const detail::TableSnapshot& table,
     char* out, std::size_t room) noexcept {
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
+  if (row.IsSpan()) {
+    if (!plainComposer_.HasSpan()) {
+      plainComposer_.MakeSpan(spanHead_.View(), colors_.span);
+    }
+    return plainComposer_.ComposeSpan(
+        row.cells, table.columns, out,
+        std::min(room, detail::RowComposer::kInlineBytes +
+                           detail::SpanCellHead::kRoom));
+  }
   const bool odd = rowCounter_ % 2 != 0;
   if (row.font == nullptr) {
     return plainComposer_.Compose(
@@ -172,9 +181,10 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
                        colors_.odd)) {
     return nullptr;
   }
-  return plainComposer_.ComposeInFont(row.cells, table.columns, fontHeads_,
-                                      cellCount, odd, out,
-                                      std::min(room, kPlainRowMax));
+  return plainComposer_.ComposeInFont(
+      row.cells, table.columns, fontHeads_, cellCount, odd, out,
+      std::min(room, detail::RowComposer::kInlineBytes +
+                         detail::FontCellHead::kRoom));
 }
 
 // A row of its own composer, which is made only here: most rows fit the

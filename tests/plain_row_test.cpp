@@ -24,6 +24,7 @@ using tablelog::detail::Markup;
 using tablelog::detail::PlainRowComposer;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
+using tablelog::detail::SpanHead;
 using tablelog::detail::TableColumn;
 
 namespace {
@@ -232,6 +233,48 @@ TEST(PlainRow, WritesRowsInAFontFromTheirColumnsHeads) {
       }
     }
   }
+}
+
+// Spanning rows against the composer's: of the first column's text, of a
+// given text or none, escaped or not, across a column with a width.
+TEST(PlainRow, WritesSpanningRowsFromTheirHead) {
+  TableColumn columns[3];
+  ASSERT_TRUE(columns[0].SetWidth(25, false));
+  ASSERT_TRUE(columns[0].Text().Assign("first & <last>", 14));
+  SpanHead spanHead;
+  spanHead.Make(3, columns[0].Width(), columns[0].HeadAfterTagName());
+  constexpr std::uint32_t kSpan = 0x80FF80;
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpeningRight, kEven, kOdd);
+  EXPECT_FALSE(composer.HasSpan());
+  composer.MakeSpan(spanHead.View(), kSpan);
+  EXPECT_TRUE(composer.HasSpan());
+  const std::vector<std::string_view> one = {"a\ngiven text"};
+  const std::vector<std::string_view> none;
+  for (const bool escape : {false, true}) {
+    using Texts = const std::vector<std::string_view>*;
+    for (const Texts texts : {Texts(&one), Texts(&none), Texts(nullptr)}) {
+      RowCells cells = texts != nullptr ? CellsOf(*texts, escape) : RowCells();
+      cells.escape = escape;
+      cells.span = true;
+      cells.rowOpening = Markup::kRowOpeningRight;
+      std::string out(4096, '#');
+      const char* end =
+          composer.ComposeSpan(cells, columns, out.data(), out.size());
+      ASSERT_NE(end, nullptr);
+      cells.spanHead = &spanHead;
+      cells.columnCount = 3;
+      cells.columns = columns;
+      RowComposer reference;
+      ASSERT_TRUE(reference.Compose(cells, kSpan));
+      EXPECT_EQ(std::string_view(out.data(), std::size_t(end - out.data())),
+                std::string_view(reference.Data(), reference.Size()))
+          << "escape " << escape << ", texts "
+          << (texts == nullptr ? -1 : int(texts->size()));
+    }
+  }
+  composer.ForgetSpan();
+  EXPECT_FALSE(composer.HasSpan());
 }
 
 TEST(PlainRow, LeavesAHeadLongerThanItsRoomToTheComposer) {

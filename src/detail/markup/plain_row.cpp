@@ -176,6 +176,27 @@ char* WriteRowOf(const PlainRowPiece& opening, Heads heads, const RowCells& row,
   return write(GivenTexts{row.texts});
 }
 
+// A spanning row: the opening, the one cell's head and its text, and no
+// row end.
+template <bool escape, typename Texts>
+char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
+                   Texts source, std::size_t textCount, char* out,
+                   std::size_t room) noexcept {
+  constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
+  const std::size_t fixed = opening.length + head.length + SpanCellHead::kRoom;
+  if (fixed > room) return nullptr;
+  const std::size_t left = room - fixed;
+  std::memcpy(out, opening.text, sizeof opening.text);
+  char* at = out + opening.length;
+  std::memcpy(at, head.text, sizeof head.text);
+  at += head.length;
+  if (textCount == 0) return at;
+  std::string_view text;
+  if (!source.Get(0, text) || text.size() > left / kGrowth) return nullptr;
+  if constexpr (escape) return WriteEscapedCell(text, at);
+  return Copy(at, text.data(), text.size());
+}
+
 // Writes `color` as "%06X" does; returns the end.
 char* WriteColor(std::uint32_t color, char* out) noexcept {
   for (int digit = HexDigits(color) - 1; digit >= 0; --digit) {
@@ -230,6 +251,32 @@ char* PlainRowComposer::ComposeInFont(const RowCells& row,
                                       std::size_t room) const noexcept {
   return WriteRowOf(opening_, OwnHeads{columns, odd, heads.TotalLength(odd)},
                     row, columns, cellCount, out, room);
+}
+
+void PlainRowComposer::MakeSpan(std::string_view spanHead,
+                                RgbColor color) noexcept {
+  char text[SpanCellHead::kRoom];
+  std::memcpy(text, spanHead.data(), spanHead.size());
+  char* at = WriteColor(color.value, text + spanHead.size());
+  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
+  at += PieceLength(Markup::kTagEnd);
+  span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
+  spanMade_ = true;
+}
+
+char* PlainRowComposer::ComposeSpan(const RowCells& row,
+                                    const TableColumn* columns, char* out,
+                                    std::size_t room) const noexcept {
+  const auto write = [&](auto source, std::size_t textCount) {
+    return row.escape ? WriteSpanRow<true>(opening_, span_, source, textCount,
+                                           out, room)
+                      : WriteSpanRow<false>(opening_, span_, source, textCount,
+                                            out, room);
+  };
+  if (!row.givenTexts) return write(ColumnTexts{columns}, 1);
+  if (row.values != nullptr)
+    return write(GivenValues{row.values}, row.textCount);
+  return write(GivenTexts{row.texts}, row.textCount);
 }
 
 bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,

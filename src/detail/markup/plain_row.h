@@ -94,6 +94,19 @@ class PlainRowComposer {
                       const FontCellHeads& heads, std::size_t cellCount,
                       bool odd, char* out, std::size_t room) const noexcept;
 
+  // Makes the head of the spanning rows of the current table, from its
+  // `spanHead` (SpanHead::View) drawn in `color`.
+  void MakeSpan(std::string_view spanHead, RgbColor color) noexcept;
+  // Whether the head of spanning rows is made since the last ForgetSpan.
+  bool HasSpan() const noexcept { return spanMade_; }
+  // After a change of the table or the log's colours.
+  void ForgetSpan() noexcept { spanMade_ = false; }
+  // Composes a spanning `row` of no font or special cell (as Compose) into
+  // `out`, its one cell's text, unless given, that of the first of
+  // `columns`; it needs SpanCellHead::kRoom bytes past its own.
+  char* ComposeSpan(const RowCells& row, const TableColumn* columns, char* out,
+                    std::size_t room) const noexcept;
+
   // A cell's head: Markup::kDataHead or kHeaderHead, the colour, then
   // Markup::kTagEnd.
   std::string_view Head(bool header, bool odd) const noexcept {
@@ -104,10 +117,15 @@ class PlainRowComposer {
   static_assert(PieceLength(Markup::kDataHead) + kColorTextMax +
                     PieceLength(Markup::kTagEnd) <=
                 PlainRowPiece::kRoom);
+  static_assert(SpanHead::kMaxLength + kColorTextMax +
+                    PieceLength(Markup::kTagEnd) <=
+                SpanCellHead::kRoom);
 
  private:
   PlainRowPiece opening_;
   PlainRowPiece heads_[2][2];
+  SpanCellHead span_;
+  bool spanMade_ = false;
 };
 
 }  // namespace tablelog::detail
