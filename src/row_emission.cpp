@@ -154,8 +154,10 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
   return FinishRow(row);
 }
 
-// Kept out of EmitRow, whose other rows would pay for its registers.
-[[gnu::noinline]] char* HtmlLog::State::ComposePlainRow(
+// Inlined into EmitRow, at both of its calls: a call of its own cost a
+// plain row more, 28 instructions of 445 for 3 texts, than its registers
+// cost the rows after it.
+[[gnu::always_inline]] inline char* HtmlLog::State::ComposePlainRow(
     const detail::RowRequest& row, const detail::TableSnapshot& table,
     char* out, std::size_t room) noexcept {
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
