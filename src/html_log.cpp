@@ -327,6 +327,9 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
     settings_->highlight.reset();
   }
   colors_ = {options.evenRowColor, options.oddRowColor, options.spanRowColor};
+  plainComposer_.Make(rowRules_.rowOpening, colors_.even, colors_.odd);
+  fontHeads_.Forget();
+  plainComposer_.ForgetSpan();
   ownBlock_ = false;
   gated_ = false;
   shared_.store(false, std::memory_order_relaxed);
@@ -637,6 +640,8 @@ void HtmlLog::State::PublishShape() noexcept {
       columns_ ? previous.WithTable(columnCount_, anyWidth_, anyStyle_)
                : previous.WithoutTable();
   shape_.store(next.word, std::memory_order_release);
+  fontHeads_.Forget();
+  plainComposer_.ForgetSpan();
   if (columns_ && columnCount_ > 0) {
     spanHead_.Make(columnCount_, columns_[0].Width(),
                    columns_[0].HeadAfterTagName());

@@ -15,6 +15,7 @@
 #include "detail/io/part_names.h"
 #include "detail/log/row_request.h"
 #include "detail/log/value_ranges.h"
+#include "detail/markup/plain_row.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
 #include "detail/text/text_buffer.h"
@@ -235,12 +236,47 @@ struct HtmlLog::State {
   bool EmitRow(detail::RowRequest& row, detail::RowComposer* composer,
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // Whether `row`, in its row colour, is one of the plain rows that most
+  // logs write, whose cells open with a ready-made head: no span in a font,
+  // no column of its own alignment or style, no cap on a cell, and no more
+  // cells than a composer's own memory holds. Inline: every row asks.
+  bool IsPlain(const detail::RowRequest& row,
+               const detail::TableSnapshot& table) const noexcept {
+    return (!row.IsSpan() || row.font == nullptr) && !table.shape.IsStyled() &&
+           rowRules_.maxCellBytes == 0 &&
+           std::size_t(table.shape.ColumnCount()) <=
+               detail::RowComposer::kInlineCells;
+  }
+  // Composes a plain `row` at `out`, in `room` bytes but at most those of a
+  // composer's own memory and their slack, as EmitRow composes any other
+  // row in the block; returns its end, or null where it does not fit or
+  // holds a number.
+  char* ComposePlainRow(const detail::RowRequest& row,
+                        const detail::TableSnapshot& table, char* out,
+                        std::size_t room) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // The room that any plain row of a composer's own memory fits, with the
+  // slack of its whole copies.
+  static constexpr std::size_t kPlainRowMax =
+      detail::RowComposer::kInlineBytes + detail::SpanCellHead::kRoom;
+  static_assert(detail::SpanCellHead::kRoom >= detail::FontCellHead::kRoom &&
+                detail::SpanCellHead::kRoom >=
+                    detail::PlainRowComposer::kSlack);
+  // EmitRow's last steps for a row composed in the block at `room`, up to
+  // `end`: the part it belongs to, then the document and the row count.
+  bool CommitRow(detail::RowRequest& row, detail::RowComposer* composer,
+                 const detail::Reservation& room, const char* end) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's last steps for a row that needs a composer of its own, or
   // has been composed.
   bool ComposeAlone(const detail::RowRequest& row, RgbColor background) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   bool WriteComposed(const detail::RowComposer& composer,
                      const detail::RowRequest& row) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // The same for the bytes of a row composed elsewhere.
+  bool WriteBytes(std::string_view bytes,
+                  const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // Whether a row finds the last flush older than the document's flush
   // interval. Inline: every row asks, and most logs have none.
@@ -318,6 +354,11 @@ struct HtmlLog::State {
   std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);
   // The last cell font's opening, which rows under the lock share.
   detail::FontOpening fontOpening_ TABLELOG_GUARDED_BY(lock_);
+  // The composer of plain rows, with their opening and the heads of their
+  // cells in the document's two row colours.
+  detail::PlainRowComposer plainComposer_ TABLELOG_GUARDED_BY(lock_);
+  // The heads of the current table's cells in the last rows' font.
+  detail::FontCellHeads fontHeads_ TABLELOG_GUARDED_BY(lock_);
   // The head of the current table's spanning rows written under the lock.
   detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
   // The composer of rows of the column texts that do not fit the block.

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <thread>
 
 #include "detail/io/document_writer.h"
 #include "detail/log/row_request.h"
+#include "detail/markup/plain_row.h"
 #include "detail/markup/row_composer.h"
 #include "log_state.h"
 
@@ -86,6 +88,29 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
   const RgbColor* highlight = row.ownHighlight != nullptr ? row.ownHighlight
                               : pending                   ? &*pending
                                                           : nullptr;
+  // Most rows are plain, in their row colour: composed in the block from
+  // the ready-made heads before anything else is looked at, unless they
+  // were composed before the lock was taken.
+  if (highlight == nullptr && (ahead == nullptr || !ahead->composed) &&
+      IsPlain(row, table)) {
+    const detail::Reservation room = writer_.Reserve();
+    if (const char* end =
+            room.IsEmpty()
+                ? nullptr
+                : ComposePlainRow(row, table, room.End(), room.Room())) {
+      return CommitRow(row, composer, room, end);
+    }
+    // The block's room may have been too little: the row is composed on
+    // the stack then, and written as a composer's row is, rather than by
+    // the composer, which costs it more. In a block with room for any row
+    // of a composer's own memory it holds a number, or is too long.
+    if (room.Room() < kPlainRowMax) {
+      char bytes[kPlainRowMax];
+      if (const char* end = ComposePlainRow(row, table, bytes, sizeof bytes)) {
+        return WriteBytes({bytes, std::size_t(end - bytes)}, row);
+      }
+    }
+  }
   const RgbColor background = colors_.For(row, highlight, rowCounter_ % 2 != 0);
   if (ahead != nullptr && ahead->composed &&
       ahead->seenShape == table.shape.word &&
@@ -101,18 +126,7 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
     // without the block.
     if (const char* end = detail::RowComposer::ComposeWithin(
             cells, background, room.End(), room.Room())) {
-      const std::size_t size = std::size_t(end - room.End());
-      if (partBytes_ != 0) {
-        // The next part has a block of its own: the row is composed again
-        // there.
-        if (EndsPart(size)) return StartNextPart() && EmitRow(row, composer);
-        if (row.cells.header && !RememberHeader(room.End(), size)) {
-          return Fail(std::errc::not_enough_memory);
-        }
-        partHasRow_ = true;
-      }
-      writer_.Commit(size);
-      return FinishRow(row);
+      return CommitRow(row, composer, room, end);
     }
   }
   if (composer == nullptr) return ComposeAlone(row, background);
@@ -120,6 +134,59 @@ bool HtmlLog::State::EmitRow(detail::RowRequest& row,
     return Fail(std::errc::not_enough_memory);
   }
   return WriteComposed(*composer, row);
+}
+
+bool HtmlLog::State::CommitRow(detail::RowRequest& row,
+                               detail::RowComposer* composer,
+                               const detail::Reservation& room,
+                               const char* end) noexcept {
+  const std::size_t size = std::size_t(end - room.End());
+  if (partBytes_ != 0) {
+    // The next part has a block of its own: the row is composed again
+    // there.
+    if (EndsPart(size)) return StartNextPart() && EmitRow(row, composer);
+    if (row.cells.header && !RememberHeader(room.End(), size)) {
+      return Fail(std::errc::not_enough_memory);
+    }
+    partHasRow_ = true;
+  }
+  writer_.Commit(size);
+  return FinishRow(row);
+}
+
+// Inlined into EmitRow, at both of its calls: a call of its own cost a
+// plain row more, 28 instructions of 445 for 3 texts, than its registers
+// cost the rows after it.
+[[gnu::always_inline]] inline char* HtmlLog::State::ComposePlainRow(
+    const detail::RowRequest& row, const detail::TableSnapshot& table,
+    char* out, std::size_t room) noexcept {
+  const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
+  if (row.IsSpan()) {
+    if (!plainComposer_.HasSpan()) {
+      plainComposer_.MakeSpan(spanHead_.View(), colors_.span);
+    }
+    return plainComposer_.ComposeSpan(
+        row.cells, table.columns, out,
+        std::min(room, detail::RowComposer::kInlineBytes +
+                           detail::SpanCellHead::kRoom));
+  }
+  const bool odd = rowCounter_ % 2 != 0;
+  if (row.font == nullptr) {
+    return plainComposer_.Compose(
+        row.cells, table.columns, cellCount, odd, out,
+        std::min(room, detail::RowComposer::kInlineBytes +
+                           detail::PlainRowComposer::kSlack));
+  }
+  if (!fontHeads_.AreFor(*row.font, row.cells.header, cellCount) &&
+      !fontHeads_.Make(columns_.get(), cellCount, row.cells.header, *row.font,
+                       fontOpening_.For(*row.font).AfterColor(), colors_.even,
+                       colors_.odd)) {
+    return nullptr;
+  }
+  return plainComposer_.ComposeInFont(
+      row.cells, table.columns, fontHeads_, cellCount, odd, out,
+      std::min(room, detail::RowComposer::kInlineBytes +
+                         detail::FontCellHead::kRoom));
 }
 
 // A row of its own composer, which is made only here: most rows fit the
@@ -136,14 +203,19 @@ bool HtmlLog::State::ComposeAlone(const detail::RowRequest& row,
 
 bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
                                    const detail::RowRequest& row) noexcept {
+  return WriteBytes({composer.Data(), composer.Size()}, row);
+}
+
+bool HtmlLog::State::WriteBytes(std::string_view bytes,
+                                const detail::RowRequest& row) noexcept {
   if (partBytes_ != 0) {
-    if (EndsPart(composer.Size()) && !StartNextPart()) return false;
-    if (row.cells.header && !RememberHeader(composer.Data(), composer.Size())) {
+    if (EndsPart(bytes.size()) && !StartNextPart()) return false;
+    if (row.cells.header && !RememberHeader(bytes.data(), bytes.size())) {
       return Fail(std::errc::not_enough_memory);
     }
     partHasRow_ = true;
   }
-  if (!writer_.Write({composer.Data(), composer.Size()})) return FailWrite();
+  if (!writer_.Write(bytes)) return FailWrite();
   return FinishRow(row);
 }
 

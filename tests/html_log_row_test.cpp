@@ -170,3 +170,44 @@ TEST_P(RowTest, NoRowsWithoutAnOpenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cells of a row in a font keep heads made once for their table; each
+// change of width, font or kind of row must show in the next row.
+TEST_P(RowTest, RowsInAFontFollowEveryChangeOfWidthFontAndKind) {
+  BeginTable(2);
+  const CellFont small{0x000000, 2};
+  const CellFont large{0xFF0000, 5};
+  ASSERT_TRUE(log->SetColumnWidth(0, 30, false));
+  log->WriteRow(&small, RowKind::Data);
+  ASSERT_TRUE(log->SetColumnWidth(1, 40, true));
+  log->WriteRow(&small, RowKind::Data);
+  log->WriteRow(&large, RowKind::Data);
+  log->WriteRow(&large, RowKind::Header);
+  log->WriteRow(&large, RowKind::Data);
+  const std::string smallFont = "<FONT SIZE=\"2\" COLOR=\"#000000\">";
+  const std::string largeFont = "<FONT SIZE=\"5\" COLOR=\"#FF0000\">";
+  EXPECT_EQ(Document(),
+            kHeader + kTable +
+                "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" BGCOLOR=\"#FFFFFF\">" +
+                smallFont + "a</FONT><TD  BGCOLOR=\"#FFFFFF\">" + smallFont +
+                "b</FONT> \n"
+                "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" BGCOLOR=\"#F0F0F0\">" +
+                smallFont + "a</FONT><TD WIDTH=\"40\" BGCOLOR=\"#F0F0F0\">" +
+                smallFont +
+                "b</FONT> \n"
+                "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" BGCOLOR=\"#FFFFFF\">" +
+                largeFont + "a</FONT><TD WIDTH=\"40\" BGCOLOR=\"#FFFFFF\">" +
+                largeFont +
+                "b</FONT> \n"
+                "<TR ALIGN=\"CENTER\"><TH WIDTH=\"30%\" BGCOLOR=\"#F0F0F0\">" +
+                largeFont + "a</FONT><TH WIDTH=\"40\" BGCOLOR=\"#F0F0F0\">" +
+                largeFont +
+                "b</FONT> \n"
+                "<TR ALIGN=\"CENTER\"><TD WIDTH=\"30%\" BGCOLOR=\"#FFFFFF\">" +
+                largeFont + "a</FONT><TD WIDTH=\"40\" BGCOLOR=\"#FFFFFF\">" +
+                largeFont + "b</FONT> \n" + kTrailer);
+}
+
+}  // namespace

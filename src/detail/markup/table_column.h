@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "detail/markup/html32_markup.h"
+#include "detail/markup/row_piece.h"
 #include "detail/text/text_buffer.h"
 #include "tablelog/html_log.h"
 
@@ -72,6 +73,14 @@ class TableColumn {
   TextBuffer& Text() noexcept { return text_; }
   const TextBuffer& Text() const noexcept { return text_; }
 
+  // What the column's cells open with in the last rows in a font, in the
+  // even or the `odd` colour: kept here, made with the table, so that
+  // making them takes no memory of its own (FontCellHeads makes them).
+  FontCellHead& FontHead(bool odd) noexcept { return fontHeads_[odd]; }
+  const FontCellHead& FontHead(bool odd) const noexcept {
+    return fontHeads_[odd];
+  }
+
  private:
   // Makes both heads from the width attribute at the start of head_.
   void MakeHeads() noexcept;
@@ -86,6 +95,7 @@ class TableColumn {
   std::size_t headLength_ = 0;
   char numberHead_[kHeadAfterTagMax];
   std::size_t numberHeadLength_ = 0;
+  FontCellHead fontHeads_[2];
 };
 
 }  // namespace tablelog::detail

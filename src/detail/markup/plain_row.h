@@ -1,0 +1,133 @@
+#ifndef TABLELOG_DETAIL_MARKUP_PLAIN_ROW_H_
+#define TABLELOG_DETAIL_MARKUP_PLAIN_ROW_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "detail/markup/html32_markup.h"
+#include "detail/markup/number_text.h"
+#include "detail/markup/row_composer.h"
+#include "detail/markup/row_piece.h"
+#include "detail/markup/table_column.h"
+#include "tablelog/cell_font.h"
+#include "tablelog/cell_value.h"
+#include "tablelog/rgb_color.h"
+
+namespace tablelog::detail {
+
+// The heads of a table's cells drawn in one font, data or header, one for
+// each column in each of the document's two row colours, kept in the
+// columns: made when a row in a font finds the table, the font or the kind
+// of row changed since the last, or the log's colours, so that most rows
+// in a font copy them whole.
+class FontCellHeads {
+ public:
+  FontCellHeads() noexcept = default;
+  FontCellHeads(const FontCellHeads&) = delete;
+  FontCellHeads& operator=(const FontCellHeads&) = delete;
+
+  // Whether the heads are those of `header` rows of `count` columns in
+  // `font` since the last Forget.
+  bool AreFor(const CellFont& font, bool header,
+              std::size_t count) const noexcept {
+    return made_ && font.size == size_ && font.color.value == color_ &&
+           header == header_ && count == count_;
+  }
+  // Makes the heads of the `count` `columns` (TableColumn::FontHead) for
+  // `header` rows drawn in `font`, whose opening after the colour is
+  // `afterColor`, in `even` and `odd`. False, holding none, where a head
+  // does not fit a FontCellHead.
+  bool Make(TableColumn* columns, std::size_t count, bool header,
+            const CellFont& font, std::string_view afterColor, RgbColor even,
+            RgbColor odd) noexcept;
+  // After a change of the table's columns or the log's colours.
+  void Forget() noexcept { made_ = false; }
+
+  // The bytes of the heads of a row in the `odd` or even colour together.
+  std::size_t TotalLength(bool odd) const noexcept { return total_[odd]; }
+
+ private:
+  std::size_t count_ = 0;
+  std::size_t total_[2] = {};
+  bool made_ = false;
+  bool header_ = false;
+  int size_ = 0;
+  std::uint32_t color_ = 0;
+};
+
+// The rows most logs write: cells that show no width, font, alignment or
+// style, so that every cell of a row opens with the same head, and that
+// head is one of four: a data or header cell in the document's even or odd
+// colour. They are made once, when the document's row opening and colours
+// are set, and a row is then composed in one flat pass of fixed-size
+// copies: each piece is kept in a PlainRowPiece and copied whole, which
+// costs less than a copy of its exact length, and the bytes past its end
+// are written over by the next.
+class PlainRowComposer {
+ public:
+  // The room a row needs past its own bytes for the whole copies.
+  static constexpr std::size_t kSlack = PlainRowPiece::kRoom;
+
+  PlainRowComposer() noexcept { Make(Markup::kRowOpening, 0xFFFFFF, 0xF0F0F0); }
+  PlainRowComposer(const PlainRowComposer&) = delete;
+  PlainRowComposer& operator=(const PlainRowComposer&) = delete;
+
+  // Makes the row's `opening` and the heads of cells drawn in `even` and in
+  // `odd`; `opening` takes at most PlainRowPiece::kRoom bytes.
+  void Make(std::string_view opening, RgbColor even, RgbColor odd) noexcept;
+
+  // Composes `row`, of no font, span, or cell that is special (RowCells'
+  // fields but its font, span head, columns and column count), into `out`
+  // as a row of `cellCount` cells whose texts, unless given, are those of
+  // `columns`, in the `odd` or even colour, if it takes at most `room`
+  // bytes and kSlack more; returns the end of the row, or null, with any of
+  // the `room` bytes of `out` written over, if it does not, or if a value
+  // is a number, which the composer of every other row writes.
+  char* Compose(const RowCells& row, const TableColumn* columns,
+                std::size_t cellCount, bool odd, char* out,
+                std::size_t room) const noexcept;
+  // The same for a row in a font, each cell opening with its column's head
+  // (TableColumn::FontHead, made by `heads`) and its text followed by
+  // Markup::kFontEnd; it needs FontCellHead::kRoom bytes past its own.
+  char* ComposeInFont(const RowCells& row, const TableColumn* columns,
+                      const FontCellHeads& heads, std::size_t cellCount,
+                      bool odd, char* out, std::size_t room) const noexcept;
+
+  // Makes the head of the spanning rows of the current table, from its
+  // `spanHead` (SpanHead::View) drawn in `color`.
+  void MakeSpan(std::string_view spanHead, RgbColor color) noexcept;
+  // Whether the head of spanning rows is made since the last ForgetSpan.
+  bool HasSpan() const noexcept { return spanMade_; }
+  // After a change of the table or the log's colours.
+  void ForgetSpan() noexcept { spanMade_ = false; }
+  // Composes a spanning `row` of no font or special cell (as Compose) into
+  // `out`, its one cell's text, unless given, that of the first of
+  // `columns`; it needs SpanCellHead::kRoom bytes past its own.
+  char* ComposeSpan(const RowCells& row, const TableColumn* columns, char* out,
+                    std::size_t room) const noexcept;
+
+  // A cell's head: Markup::kDataHead or kHeaderHead, the colour, then
+  // Markup::kTagEnd.
+  std::string_view Head(bool header, bool odd) const noexcept {
+    const PlainRowPiece& piece = heads_[header][odd];
+    return {piece.text, piece.length};
+  }
+
+  static_assert(PieceLength(Markup::kDataHead) + kColorTextMax +
+                    PieceLength(Markup::kTagEnd) <=
+                PlainRowPiece::kRoom);
+  static_assert(SpanHead::kMaxLength + kColorTextMax +
+                    PieceLength(Markup::kTagEnd) <=
+                SpanCellHead::kRoom);
+
+ private:
+  PlainRowPiece opening_;
+  PlainRowPiece heads_[2][2];
+  SpanCellHead span_;
+  bool spanMade_ = false;
+};
+
+}  // namespace tablelog::detail
+
+#endif  // TABLELOG_DETAIL_MARKUP_PLAIN_ROW_H_
