@@ -6,41 +6,15 @@
 
 #include "detail/markup/html_entities.h"
 #include "detail/markup/row_composer.h"
+#include "detail/text/short_copy.h"
 
 namespace tablelog::detail {
 
 namespace {
 
-// Copies up to 16 bytes in two fixed-size copies that may overlap: most
-// texts of a cell are short, and a memcpy of unknown length would be a call.
-[[gnu::always_inline]] inline void CopyShort(char* to, const char* from,
-                                             std::size_t size) noexcept {
-  if (size >= 8) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
-  } else if (size >= 4) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
-  }
-}
-
 [[gnu::always_inline]] inline char* Copy(char* to, const char* from,
                                          std::size_t size) noexcept {
-  if (size <= 16) {
-    CopyShort(to, from, size);
-  } else {
-    std::memcpy(to, from, size);
-  }
+  CopyBytes(to, from, size);
   return to + size;
 }
 

@@ -9,6 +9,7 @@
 #include "detail/markup/cell_text.h"
 #include "detail/markup/html_entities.h"
 #include "detail/markup/number_text.h"
+#include "detail/text/short_copy.h"
 
 namespace tablelog::detail {
 
@@ -49,7 +50,7 @@ class Cursor {
   }
   void Bytes(const char* bytes, std::size_t size) noexcept {
     if (size <= 16) {
-      Small(bytes, size);
+      CopyShort(at_, bytes, size);
     } else {
       std::memcpy(at_, bytes, size);
     }
@@ -80,7 +81,7 @@ class Cursor {
       Copy16(at_, bytes);
       Copy16(at_ + size - 16, bytes + size - 16);
     } else {
-      Small(bytes, size);
+      CopyShort(at_, bytes, size);
     }
     at_ += size;
   }
@@ -142,35 +143,13 @@ class Cursor {
       std::uint64_t word = 0x0101010101010101 * std::uint64_t('a');
       if (size != 0) std::memcpy(&word, text.data(), size);
       if (AnyReplaced<true>(word)) return false;
-      Small(text.data(), size);
+      CopyShort(at_, text.data(), size);
     }
     at_ += size;
     return true;
   }
 
  private:
-  // Copies up to 16 bytes in two fixed-size copies that may overlap,
-  // without the call of a memcpy of unknown length: most texts of a cell
-  // are short. Nothing past the `size` bytes is written.
-  void Small(const char* bytes, std::size_t size) noexcept {
-    if (size >= 8) {
-      std::uint64_t head;
-      std::uint64_t tail;
-      std::memcpy(&head, bytes, 8);
-      std::memcpy(&tail, bytes + size - 8, 8);
-      std::memcpy(at_, &head, 8);
-      std::memcpy(at_ + size - 8, &tail, 8);
-    } else if (size >= 4) {
-      std::uint32_t head;
-      std::uint32_t tail;
-      std::memcpy(&head, bytes, 4);
-      std::memcpy(&tail, bytes + size - 4, 4);
-      std::memcpy(at_, &head, 4);
-      std::memcpy(at_ + size - 4, &tail, 4);
-    } else {
-      for (std::size_t i = 0; i < size; ++i) at_[i] = bytes[i];
-    }
-  }
   static void Copy16(char* to, const char* from) noexcept {
     char bytes[16];
     std::memcpy(bytes, from, sizeof bytes);

@@ -1,9 +1,10 @@
 #include "detail/text/text_buffer.h"
 
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <new>
+
+#include "detail/text/short_copy.h"
 
 namespace tablelog::detail {
 
@@ -15,26 +16,6 @@ bool TextBuffer::Reserve(int size) noexcept {
   capacity_ = size;
   return true;
 }
-
-namespace {
-
-// Most texts of a cell are short: up to 16 bytes they are copied in two
-// fixed-size copies that may overlap, without the call of a memcpy of
-// unknown length.
-void CopyBytes(char* to, const char* from, std::size_t count) noexcept {
-  if (count >= 8 && count <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
-  } else {
-    std::memcpy(to, from, count);
-  }
-}
-
-}  // namespace
 
 bool TextBuffer::Assign(const char* text, int length) noexcept {
   if (text == nullptr || length < -1) return false;
