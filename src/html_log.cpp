@@ -243,37 +243,6 @@ bool HtmlLog::SetColumnStyle(int column, ColumnStyle style) noexcept {
   return IsOpen() && state_->SetColumnStyle(column, style);
 }
 
-bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
-  RowStyle style;
-  style.font = font;
-  return IsOpen() && state_->InRange(style) &&
-         state_->WriteColumnRow(font, kind);
-}
-
-bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
-                       const RowStyle& style) noexcept {
-  return WriteRow(cells.begin(), cells.size(), style);
-}
-
-bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
-                       const RowStyle& style) noexcept {
-  if (cells == nullptr && count != 0) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (cells[i].ValueType() == CellValue::Type::NullText) return false;
-  }
-  return IsOpen() && state_->InRange(style) &&
-         state_->WriteGivenRow(detail::RowRequest::OfValues(cells, count, style,
-                                                            state_->Rules()));
-}
-
-bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
-                       const RowStyle& style) noexcept {
-  if (texts == nullptr && count != 0) return false;
-  return IsOpen() && state_->InRange(style) &&
-         state_->WriteGivenRow(
-             detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
-}
-
 bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
 
 bool HtmlLog::State::Start(HtmlLog& log, Destination to,

@@ -236,6 +236,17 @@ struct HtmlLog::State {
   bool EmitRow(detail::RowRequest& row, detail::RowComposer* composer,
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // EmitRow's way for every row but the plain ones that fit the block in a
+  // document that only counts its rows: `row` fits the table.
+  bool EmitOtherRow(detail::RowRequest& row, detail::RowComposer* composer,
+                    ComposedAhead* ahead) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // Whether a row, once in the block, is only counted: no pending highlight
+  // to clear, no flush to make, no part to end or header to remember.
+  bool OnlyCountsRows() const noexcept TABLELOG_REQUIRES(lock_) {
+    return !settings_->highlight && !settings_->autoFlush &&
+           flushInterval_ == 0 && partBytes_ == 0;
+  }
   // Whether `row`, in its row colour, is one of the plain rows that most
   // logs write, whose cells open with a ready-made head: no span in a font,
   // no column of its own alignment or style, no cap on a cell, and no more

@@ -9,8 +9,11 @@
 #include "detail/markup/row_composer.h"
 #include "log_state.h"
 
-// The rows of a log that are written under its lock: every row of the
-// column texts, and rows of given cells that do not pass the gate.
+// The rows of a log: its row calls, and the rows written under its lock,
+// every row of the column texts and rows of given cells that do not pass
+// the gate. The calls are here, not with the rest of the API, so that the
+// path of a row from the call to the document is one the compiler sees
+// whole.
 
 namespace tablelog {
 
@@ -18,9 +21,42 @@ namespace {
 
 // Rows are counted only for their colour, so after INT_MAX rows the count
 // wraps around instead of overflowing; odd is still followed by even.
-int NextRowNumber(int row) noexcept { return row == INT_MAX ? 0 : row + 1; }
+int NextRowNumber(int row) noexcept {
+  return int((unsigned(row) + 1) & unsigned(INT_MAX));
+}
 
 }  // namespace
+
+bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
+  RowStyle style;
+  style.font = font;
+  return state_ && state_->IsOpen() && state_->InRange(style) &&
+         state_->WriteColumnRow(font, kind);
+}
+
+bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
+                       const RowStyle& style) noexcept {
+  return WriteRow(cells.begin(), cells.size(), style);
+}
+
+bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
+                       const RowStyle& style) noexcept {
+  if (cells == nullptr && count != 0) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cells[i].ValueType() == CellValue::Type::NullText) return false;
+  }
+  return state_ && state_->IsOpen() && state_->InRange(style) &&
+         state_->WriteGivenRow(detail::RowRequest::OfValues(cells, count, style,
+                                                            state_->Rules()));
+}
+
+bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
+                       const RowStyle& style) noexcept {
+  if (texts == nullptr && count != 0) return false;
+  return state_ && state_->IsOpen() && state_->InRange(style) &&
+         state_->WriteGivenRow(
+             detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
+}
 
 bool HtmlLog::State::WriteColumnRow(const CellFont* font,
                                     RowKind kind) noexcept {
@@ -30,7 +66,10 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
   return EmitRow(row, &composer_);
 }
 
-bool HtmlLog::State::WriteGivenRow(detail::RowRequest&& row) noexcept {
+// Inline in the two row calls of given cells: a row's layers cost more
+// than the row's own bytes.
+[[gnu::always_inline]] inline bool HtmlLog::State::WriteGivenRow(
+    detail::RowRequest&& row) noexcept {
   if (gated_ && shared_.load(std::memory_order_relaxed) &&
       PassGate(row, GateWait::Briefly) == GatePass::Passed) {
     return true;
@@ -78,12 +117,35 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   return ahead.composed;
 }
 
-bool HtmlLog::State::EmitRow(detail::RowRequest& row,
-                             detail::RowComposer* composer,
-                             ComposedAhead* ahead) noexcept {
+// Most rows are plain, in their row colour, in a document that does nothing
+// after a row but count it, and fit the block: composed there from the
+// ready-made heads before anything else is looked at. Inline where rows are
+// written, with every other row's way out of line.
+[[gnu::always_inline]] inline bool HtmlLog::State::EmitRow(
+    detail::RowRequest& row, detail::RowComposer* composer,
+    ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
   // A row outside a table would break the document.
   if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
+  if (ahead == nullptr && row.ownHighlight == nullptr && OnlyCountsRows() &&
+      IsPlain(row, table)) {
+    const detail::Reservation room = writer_.Reserve();
+    if (const char* end =
+            room.IsEmpty()
+                ? nullptr
+                : ComposePlainRow(row, table, room.End(), room.Room())) {
+      writer_.Commit(std::size_t(end - room.End()));
+      if (row.IsCounted()) rowCounter_ = NextRowNumber(rowCounter_);
+      return true;
+    }
+  }
+  return EmitOtherRow(row, composer, ahead);
+}
+
+bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
+                                  detail::RowComposer* composer,
+                                  ComposedAhead* ahead) noexcept {
+  const detail::TableSnapshot table = Table();
   const std::optional<RgbColor>& pending = settings_->highlight;
   const RgbColor* highlight = row.ownHighlight != nullptr ? row.ownHighlight
                               : pending                   ? &*pending

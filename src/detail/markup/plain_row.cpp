@@ -4,151 +4,13 @@
 #include <cstring>
 #include <type_traits>
 
-#include "detail/markup/html_entities.h"
-#include "detail/markup/row_composer.h"
-#include "detail/text/short_copy.h"
+#include "detail/markup/plain_row_pass.h"
 
 namespace tablelog::detail {
 
 namespace {
 
-[[gnu::always_inline]] inline char* Copy(char* to, const char* from,
-                                         std::size_t size) noexcept {
-  CopyBytes(to, from, size);
-  return to + size;
-}
-
-// Escapes a text into `out`, which has room for it however much it grows:
-// a short text with nothing to escape is copied in the words it is looked
-// at in.
-[[gnu::always_inline]] inline char* WriteEscapedCell(std::string_view text,
-                                                     char* out) noexcept {
-  const std::size_t size = text.size();
-  if (size >= 8 && size <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, text.data(), 8);
-    std::memcpy(&tail, text.data() + size - 8, 8);
-    if (!AnyReplaced<true>(head, tail)) {
-      std::memcpy(out, &head, 8);
-      std::memcpy(out + size - 8, &tail, 8);
-      return out + size;
-    }
-  }
-  return WriteEscaped(text, out, LineBreaks::Markup);
-}
-
-// The texts of a plain row: given as views, as values, or the columns'.
-struct GivenTexts {
-  const std::string_view* texts;
-  bool Get(std::size_t i, std::string_view& text) const noexcept {
-    text = texts[i];
-    return true;
-  }
-};
-struct GivenValues {
-  const CellValue* values;
-  bool Get(std::size_t i, std::string_view& text) const noexcept {
-    if (IsNumber(values[i])) return false;
-    text = values[i].Text();
-    return true;
-  }
-};
-struct ColumnTexts {
-  const TableColumn* columns;
-  bool Get(std::size_t i, std::string_view& text) const noexcept {
-    text = columns[i].Text().View();
-    return true;
-  }
-};
-
-// The heads of a row's cells: one for all, or one for each, drawn in a
-// font.
-struct SharedHead {
-  const PlainRowPiece& head;
-  std::size_t cellCount;
-  std::size_t Total() const noexcept { return head.length * cellCount; }
-};
-struct OwnHeads {
-  const TableColumn* columns;
-  bool odd;
-  std::size_t total;
-  std::size_t Total() const noexcept { return total; }
-};
-
-// The one pass: the opening, then each cell's head, text and end, then the
-// row's end. Each cell is checked against the room left before it is
-// written, for the most bytes its text may take. A shared head is copied to
-// a local first, which stores through a char pointer cannot change.
-template <bool escape, typename Heads, typename Texts>
-char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
-               std::size_t textCount, std::size_t cellCount, char* out,
-               std::size_t room) noexcept {
-  constexpr bool kFont = std::is_same_v<Heads, OwnHeads>;
-  constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
-  constexpr std::size_t kCellEndLength =
-      kFont ? PieceLength(Markup::kFontEnd) : 0;
-  constexpr std::size_t kSlack =
-      kFont ? FontCellHead::kRoom : PlainRowComposer::kSlack;
-  constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
-  const std::size_t fixed = opening.length + heads.Total() +
-                            kCellEndLength * cellCount + kEndLength + kSlack;
-  if (fixed > room) return nullptr;
-  std::size_t left = room - fixed;
-  char shared[PlainRowPiece::kRoom];
-  std::size_t sharedLength = 0;
-  if constexpr (!kFont) {
-    std::memcpy(shared, heads.head.text, sizeof shared);
-    sharedLength = heads.head.length;
-  }
-  std::memcpy(out, opening.text, sizeof opening.text);
-  char* at = out + opening.length;
-  for (std::size_t i = 0; i < cellCount; ++i) {
-    if constexpr (kFont) {
-      const FontCellHead& head = heads.columns[i].FontHead(heads.odd);
-      std::memcpy(at, head.text, sizeof head.text);
-      at += head.length;
-    } else {
-      std::memcpy(at, shared, sizeof shared);
-      at += sharedLength;
-    }
-    if (i < textCount) {
-      std::string_view text;
-      if (!source.Get(i, text)) return nullptr;
-      if (text.size() > left / kGrowth) return nullptr;
-      char* const start = at;
-      if constexpr (escape) {
-        at = WriteEscapedCell(text, at);
-      } else {
-        at = Copy(at, text.data(), text.size());
-      }
-      left -= std::size_t(at - start);
-    }
-    if constexpr (kFont) {
-      // Its eight bytes, the last written over by what follows.
-      std::memcpy(at, Markup::kFontEnd, sizeof Markup::kFontEnd);
-      at += kCellEndLength;
-    }
-  }
-  std::memcpy(at, Markup::kRowEnd, kEndLength);
-  return at + kEndLength;
-}
-
-template <typename Heads>
-char* WriteRowOf(const PlainRowPiece& opening, Heads heads, const RowCells& row,
-                 const TableColumn* columns, std::size_t cellCount, char* out,
-                 std::size_t room) noexcept {
-  const std::size_t textCount = row.givenTexts ? row.textCount : cellCount;
-  const auto write = [&](auto source) {
-    return row.escape ? WriteRow<true>(opening, heads, source, textCount,
-                                       cellCount, out, room)
-                      : WriteRow<false>(opening, heads, source, textCount,
-                                        cellCount, out, room);
-  };
-  if (!row.givenTexts) return write(ColumnTexts{columns});
-  if (row.values != nullptr) return write(GivenValues{row.values});
-  return write(GivenTexts{row.texts});
-}
+using namespace flat_pass;
 
 // A spanning row: the opening, the one cell's head and its text, and no
 // row end.
@@ -208,13 +70,6 @@ void PlainRowComposer::Make(std::string_view opening, RgbColor even,
       heads_[header][parity] = MakePiece({text, std::size_t(at - text)});
     }
   }
-}
-
-char* PlainRowComposer::Compose(const RowCells& row, const TableColumn* columns,
-                                std::size_t cellCount, bool odd, char* out,
-                                std::size_t room) const noexcept {
-  return WriteRowOf(opening_, SharedHead{heads_[row.header][odd], cellCount},
-                    row, columns, cellCount, out, room);
 }
 
 char* PlainRowComposer::ComposeInFont(const RowCells& row,

@@ -7,6 +7,7 @@
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/plain_row_pass.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/row_piece.h"
 #include "detail/markup/table_column.h"
@@ -127,6 +128,15 @@ class PlainRowComposer {
   SpanCellHead span_;
   bool spanMade_ = false;
 };
+
+// Inline: most rows of a log are composed here.
+[[gnu::always_inline]] inline char* PlainRowComposer::Compose(
+    const RowCells& row, const TableColumn* columns, std::size_t cellCount,
+    bool odd, char* out, std::size_t room) const noexcept {
+  return flat_pass::WriteRowOf(
+      opening_, flat_pass::SharedHead{heads_[row.header][odd], cellCount}, row,
+      columns, cellCount, out, room);
+}
 
 }  // namespace tablelog::detail
 

@@ -166,7 +166,7 @@ std::uintptr_t CriticalSection::ThisThread() noexcept {
 // and the first of them to do so shares the section. Only loads until the
 // section has no owner: a compare-and-swap that fails still takes the line
 // from the thread that holds the word.
-void CriticalSection::EnterOtherwise() noexcept {
+bool CriticalSection::EnterOtherwise() noexcept {
   std::uintptr_t owner = kNoOwner;
   if (!shared_.load(std::memory_order_relaxed) &&
       owner_.load(std::memory_order_relaxed) == kNoOwner &&
@@ -174,13 +174,14 @@ void CriticalSection::EnterOtherwise() noexcept {
       owner_.compare_exchange_strong(owner, ThisThread(),
                                      std::memory_order_relaxed) &&
       EnterAsOwner()) {
-    return;
+    return true;
   }
   Word(storage_).Take();
-  if (shared_.load(std::memory_order_relaxed)) return;
+  if (shared_.load(std::memory_order_relaxed)) return false;
   shared_.store(true, std::memory_order_relaxed);
   FenceOtherThreads();
   AwaitOwnerLeaving(ownerHolds_);
+  return false;
 }
 
 void CriticalSection::LeaveOtherwise() noexcept { Word(storage_).Give(); }

@@ -35,8 +35,9 @@ std::uintptr_t CriticalSection::ThisThread() noexcept {
 
 // No thread owns the section here: every thread takes the operating
 // system's critical section.
-void CriticalSection::EnterOtherwise() noexcept {
+bool CriticalSection::EnterOtherwise() noexcept {
   EnterCriticalSection(Section(storage_));
+  return false;
 }
 
 void CriticalSection::LeaveOtherwise() noexcept {

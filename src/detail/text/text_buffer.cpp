@@ -17,7 +17,7 @@ bool TextBuffer::Reserve(int size) noexcept {
   return true;
 }
 
-bool TextBuffer::Assign(const char* text, int length) noexcept {
+bool TextBuffer::AssignGrowing(const char* text, int length) noexcept {
   if (text == nullptr || length < -1) return false;
   std::size_t count = length == -1 ? std::strlen(text) : std::size_t(length);
   // The array must also hold the terminator CStr writes.

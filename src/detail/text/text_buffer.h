@@ -1,8 +1,11 @@
 #ifndef TABLELOG_DETAIL_TEXT_TEXT_BUFFER_H_
 #define TABLELOG_DETAIL_TEXT_TEXT_BUFFER_H_
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
+
+#include "detail/text/short_copy.h"
 
 namespace tablelog::detail {
 
@@ -25,7 +28,16 @@ class TextBuffer {
   // another negative length, or a length with no room left for a terminator
   // is refused and changes nothing. A text that does not fit replaces the
   // array by one of length + 1 bytes; if that fails, the buffer is empty.
-  bool Assign(const char* text, int length = -1) noexcept;
+  bool Assign(const char* text, int length = -1) noexcept {
+    // Inline where the text fits, as most do after the first: a column's
+    // text is set for every row.
+    if (text != nullptr && length >= 0 && length < capacity_) {
+      CopyBytes(data_.get(), text, std::size_t(length));
+      length_ = length;
+      return true;
+    }
+    return AssignGrowing(text, length);
+  }
 
   // Terminates the content and returns it; an empty string when there is no
   // array. Valid until the next Assign, Reserve or Release.
@@ -43,6 +55,9 @@ class TextBuffer {
   int Capacity() const noexcept { return capacity_; }
 
  private:
+  // Assign of a text that is terminated, or does not fit the array.
+  bool AssignGrowing(const char* text, int length) noexcept;
+
   std::unique_ptr<char[]> data_;
   int length_ = 0;
   int capacity_ = 0;

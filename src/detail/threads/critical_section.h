@@ -36,20 +36,25 @@ class CriticalSection {
   CriticalSection(const CriticalSection&) = delete;
   CriticalSection& operator=(const CriticalSection&) = delete;
 
-  // Returns once the calling thread holds the section.
-  void Enter() noexcept {
+  // Returns once the calling thread holds the section: true where it holds
+  // it as the section's owner, which a caller that keeps it may tell Leave.
+  bool Enter() noexcept {
     if (owner_.load(std::memory_order_relaxed) == ThisThread() &&
         EnterAsOwner()) {
-      return;
+      return true;
     }
-    EnterOtherwise();
+    return EnterOtherwise();
   }
 
   void Leave() noexcept {
     // Only the owner marks itself as holding, so its mark tells it how it
     // holds the section; another thread holds the platform's lock.
-    if (ownerHolds_.load(std::memory_order_relaxed) &&
-        owner_.load(std::memory_order_relaxed) == ThisThread()) {
+    Leave(ownerHolds_.load(std::memory_order_relaxed) &&
+          owner_.load(std::memory_order_relaxed) == ThisThread());
+  }
+  // The same, told what Enter returned.
+  void Leave(bool asOwner) noexcept {
+    if (asOwner) {
       ownerHolds_.store(false, std::memory_order_release);
     } else {
       LeaveOtherwise();
@@ -91,9 +96,10 @@ class CriticalSection {
     return false;
   }
 
-  // The platform's part: becoming the owner, taking the platform's lock and
-  // sharing the section, and giving the platform's lock back.
-  [[gnu::cold]] void EnterOtherwise() noexcept;
+  // The platform's part: becoming the owner (and then true, holding the
+  // section as its owner), taking the platform's lock and sharing the
+  // section, and giving the platform's lock back.
+  [[gnu::cold]] bool EnterOtherwise() noexcept;
   [[gnu::cold]] void LeaveOtherwise() noexcept;
 
   std::atomic<std::uintptr_t> owner_{kNoOwner};

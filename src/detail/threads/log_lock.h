@@ -85,11 +85,11 @@ class TABLELOG_SCOPED_CAPABILITY LockGuard {
       : lock_(logLock != nullptr && logLock->ExcludesThreads() ? logLock
                                                                : nullptr) {
     if (lock_ == nullptr) return;
-    if (CriticalSection* section = lock_->Section()) {
-      section->Enter();
-      ++holdCount_;
+    section_ = lock_->Section();
+    if (section_ != nullptr) {
+      held_ = section_->Enter() ? Held::AsOwner : Held::InSection;
     } else if (lock_->Lock() != 0) {
-      ++holdCount_;
+      held_ = Held::ByLock;
     }
   }
   ~LockGuard() TABLELOG_RELEASE() { Release(); }
@@ -97,18 +97,27 @@ class TABLELOG_SCOPED_CAPABILITY LockGuard {
   LockGuard& operator=(const LockGuard&) = delete;
 
   void Release() noexcept TABLELOG_RELEASE() {
-    if (lock_ == nullptr || holdCount_ == 0) return;
-    if (CriticalSection* section = lock_->Section()) {
-      section->Leave();
-      --holdCount_;
-    } else if (lock_->Unlock() != 0) {
-      --holdCount_;
+    if (held_ == Held::No) return;
+    const Held held = held_;
+    held_ = Held::No;
+    if (held == Held::AsOwner) {
+      section_->Leave(true);
+    } else if (held == Held::InSection) {
+      section_->Leave(false);
+    } else if (lock_->Unlock() == 0) {
+      held_ = Held::ByLock;  // still held: the destructor tries again
     }
   }
 
  private:
+  // How the guard holds its lock, if at all: the section's owner leaves it
+  // without finding out again that it owns it.
+  enum class Held : unsigned char { No, AsOwner, InSection, ByLock };
+
   LogLock* const lock_;
-  int holdCount_ = 0;
+  // The section entered, which a lock keeps while a guard holds it.
+  CriticalSection* section_ = nullptr;
+  Held held_ = Held::No;
 };
 
 }  // namespace tablelog::detail

@@ -1,0 +1,164 @@
+#ifndef TABLELOG_DETAIL_MARKUP_PLAIN_ROW_PASS_H_
+#define TABLELOG_DETAIL_MARKUP_PLAIN_ROW_PASS_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+#include "detail/markup/html32_markup.h"
+#include "detail/markup/html_entities.h"
+#include "detail/markup/number_text.h"
+#include "detail/markup/row_composer.h"
+#include "detail/markup/row_piece.h"
+#include "detail/markup/table_column.h"
+#include "detail/text/short_copy.h"
+#include "tablelog/cell_value.h"
+
+// The one flat pass of a plain row, in a header of its own so that the
+// row's writer inlines it: for a row of a few short cells, a call costs
+// about what one cell does.
+
+namespace tablelog::detail::flat_pass {
+
+[[gnu::always_inline]] inline char* Copy(char* to, const char* from,
+                                         std::size_t size) noexcept {
+  CopyBytes(to, from, size);
+  return to + size;
+}
+
+// Escapes a text into `out`, which has room for it however much it grows:
+// a short text with nothing to escape is copied in the words it is looked
+// at in.
+[[gnu::always_inline]] inline char* WriteEscapedCell(std::string_view text,
+                                                     char* out) noexcept {
+  const std::size_t size = text.size();
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, text.data(), 8);
+    std::memcpy(&tail, text.data() + size - 8, 8);
+    if (!AnyReplaced<true>(head, tail)) {
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + size - 8, &tail, 8);
+      return out + size;
+    }
+  }
+  return WriteEscaped(text, out, LineBreaks::Markup);
+}
+
+// The texts of a plain row: given as views, as values, or the columns'.
+struct GivenTexts {
+  const std::string_view* texts;
+  bool Get(std::size_t i, std::string_view& text) const noexcept {
+    text = texts[i];
+    return true;
+  }
+};
+struct GivenValues {
+  const CellValue* values;
+  bool Get(std::size_t i, std::string_view& text) const noexcept {
+    if (IsNumber(values[i])) return false;
+    text = values[i].Text();
+    return true;
+  }
+};
+struct ColumnTexts {
+  const TableColumn* columns;
+  bool Get(std::size_t i, std::string_view& text) const noexcept {
+    text = columns[i].Text().View();
+    return true;
+  }
+};
+
+// The heads of a row's cells: one for all, or one for each, drawn in a
+// font.
+struct SharedHead {
+  const PlainRowPiece& head;
+  std::size_t cellCount;
+  std::size_t Total() const noexcept { return head.length * cellCount; }
+};
+struct OwnHeads {
+  const TableColumn* columns;
+  bool odd;
+  std::size_t total;
+  std::size_t Total() const noexcept { return total; }
+};
+
+// The one pass: the opening, then each cell's head, text and end, then the
+// row's end. Each cell is checked against the room left before it is
+// written, for the most bytes its text may take. A shared head is copied to
+// a local first, which stores through a char pointer cannot change.
+template <bool escape, typename Heads, typename Texts>
+char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
+               std::size_t textCount, std::size_t cellCount, char* out,
+               std::size_t room) noexcept {
+  constexpr bool kFont = std::is_same_v<Heads, OwnHeads>;
+  constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
+  constexpr std::size_t kCellEndLength =
+      kFont ? PieceLength(Markup::kFontEnd) : 0;
+  constexpr std::size_t kSlack =
+      kFont ? FontCellHead::kRoom : PlainRowPiece::kRoom;
+  constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
+  const std::size_t fixed = opening.length + heads.Total() +
+                            kCellEndLength * cellCount + kEndLength + kSlack;
+  if (fixed > room) return nullptr;
+  std::size_t left = room - fixed;
+  char shared[PlainRowPiece::kRoom];
+  std::size_t sharedLength = 0;
+  if constexpr (!kFont) {
+    std::memcpy(shared, heads.head.text, sizeof shared);
+    sharedLength = heads.head.length;
+  }
+  std::memcpy(out, opening.text, sizeof opening.text);
+  char* at = out + opening.length;
+  for (std::size_t i = 0; i < cellCount; ++i) {
+    if constexpr (kFont) {
+      const FontCellHead& head = heads.columns[i].FontHead(heads.odd);
+      std::memcpy(at, head.text, sizeof head.text);
+      at += head.length;
+    } else {
+      std::memcpy(at, shared, sizeof shared);
+      at += sharedLength;
+    }
+    if (i < textCount) {
+      std::string_view text;
+      if (!source.Get(i, text)) return nullptr;
+      if (text.size() > left / kGrowth) return nullptr;
+      char* const start = at;
+      if constexpr (escape) {
+        at = WriteEscapedCell(text, at);
+      } else {
+        at = Copy(at, text.data(), text.size());
+      }
+      left -= std::size_t(at - start);
+    }
+    if constexpr (kFont) {
+      // Its eight bytes, the last written over by what follows.
+      std::memcpy(at, Markup::kFontEnd, sizeof Markup::kFontEnd);
+      at += kCellEndLength;
+    }
+  }
+  std::memcpy(at, Markup::kRowEnd, kEndLength);
+  return at + kEndLength;
+}
+
+template <typename Heads>
+char* WriteRowOf(const PlainRowPiece& opening, Heads heads, const RowCells& row,
+                 const TableColumn* columns, std::size_t cellCount, char* out,
+                 std::size_t room) noexcept {
+  const std::size_t textCount = row.givenTexts ? row.textCount : cellCount;
+  const auto write = [&](auto source) {
+    return row.escape ? WriteRow<true>(opening, heads, source, textCount,
+                                       cellCount, out, room)
+                      : WriteRow<false>(opening, heads, source, textCount,
+                                        cellCount, out, room);
+  };
+  if (!row.givenTexts) return write(ColumnTexts{columns});
+  if (row.values != nullptr) return write(GivenValues{row.values});
+  return write(GivenTexts{row.texts});
+}
+
+}  // namespace tablelog::detail::flat_pass
+
+#endif  // TABLELOG_DETAIL_MARKUP_PLAIN_ROW_PASS_H_
