@@ -258,7 +258,14 @@ struct HtmlLog::State {
            std::size_t(table.shape.ColumnCount()) <=
                detail::RowComposer::kInlineCells;
   }
-  // Composes a plain `row` at `out`, in `room` bytes but at most those of a
+  // Whether a plain `row` of a highlight of its own is composed as plain
+  // rows are, from a head in that colour: not a spanning row, nor one in a
+  // font, whose heads are made in the row colours only.
+  static bool IsPlainInHighlight(const detail::RowRequest& row) noexcept {
+    return !row.IsSpan() && row.font == nullptr;
+  }
+  // Composes a plain `row` at `out`, drawn in its own highlight where it
+  // has one (IsPlainInHighlight), in `room` bytes but at most those of a
   // composer's own memory and their slack, as EmitRow composes any other
   // row in the block; returns its end, or null where it does not fit or
   // holds a number.

@@ -117,9 +117,10 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   return ahead.composed;
 }
 
-// Most rows are plain, in their row colour, in a document that does nothing
-// after a row but count it, and fit the block: composed there from the
-// ready-made heads before anything else is looked at. Inline where rows are
+// Most rows are plain, in their row colour or a highlight of their own, in
+// a document that does nothing after a row but count it, and fit the block:
+// composed there from the ready-made heads before anything else is looked
+// at. Inline where rows are
 // written, with every other row's way out of line.
 [[gnu::always_inline]] inline bool HtmlLog::State::EmitRow(
     detail::RowRequest& row, detail::RowComposer* composer,
@@ -127,8 +128,8 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   const detail::TableSnapshot table = Table();
   // A row outside a table would break the document.
   if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
-  if (ahead == nullptr && row.ownHighlight == nullptr && OnlyCountsRows() &&
-      IsPlain(row, table)) {
+  if (ahead == nullptr && OnlyCountsRows() && IsPlain(row, table) &&
+      (row.ownHighlight == nullptr || IsPlainInHighlight(row))) {
     const detail::Reservation room = writer_.Reserve();
     if (const char* end =
             room.IsEmpty()
@@ -234,8 +235,12 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
   }
   const bool odd = rowCounter_ % 2 != 0;
   if (row.font == nullptr) {
+    const detail::PlainRowPiece& head =
+        row.ownHighlight != nullptr
+            ? plainComposer_.HighlightHead(row.cells.header, *row.ownHighlight)
+            : plainComposer_.CellHead(row.cells.header, odd);
     return plainComposer_.Compose(
-        row.cells, table.columns, cellCount, odd, out,
+        row.cells, table.columns, cellCount, head, out,
         std::min(room, detail::RowComposer::kInlineBytes +
                            detail::PlainRowComposer::kSlack));
   }

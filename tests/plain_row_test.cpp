@@ -161,6 +161,57 @@ INSTANTIATE_TEST_SUITE_P(Rows, PlainRowTest, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// Rows in a highlight of their own, data and header, against the
+// composer's in that colour: colours taken in turn and again, as a log's
+// levels take theirs, each row in its own.
+TEST(PlainRow, WritesRowsInTheirHighlight) {
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpening, kEven, kOdd);
+  const std::vector<std::string> given = {"warn", "a<b>&c", "line\nnext"};
+  const std::vector<std::string_view> texts = Views(given);
+  for (const std::uint32_t color :
+       {0xFFE680u, 0xFF4D4Du, 0xFFE680u, 0x1234567u, 0xFFE680u}) {
+    for (const bool header : {false, true}) {
+      Case row{"highlight", given, 3, header};
+      row.escape = true;
+      const RowCells cells = CellsOf(texts, true, header);
+      std::string out(4096, '#');
+      const char* end =
+          composer.Compose(cells, nullptr, 3,
+                           composer.HighlightHead(header, RgbColor(color)),
+                           out.data(), out.size());
+      ASSERT_NE(end, nullptr);
+      EXPECT_EQ(out.substr(0, std::size_t(end - out.data())),
+                Composed(row, color, texts))
+          << std::hex << color << ", header " << header;
+    }
+  }
+}
+
+// Escaped texts of every length up to a few of the scan's words, with
+// nothing to escape or one byte to replace at each place, against the
+// composer's: a byte the word scan misses would reach the document as it
+// came.
+TEST(PlainRow, EscapesEveryPlaceOfTextsOfEveryLength) {
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpening, kEven, kOdd);
+  for (std::size_t length = 0; length <= 50; ++length) {
+    for (std::size_t place = 0; place <= length; ++place) {
+      for (const char replaced : {'<', '\'', '\n', '\x01', '\x7F'}) {
+        std::string text(length, 'x');
+        if (place < length) text[place] = replaced;  // else nothing to escape
+        const Case row{"escaped", {text, "y"}, 2, false, false, true};
+        const std::vector<std::string_view> texts = Views(row.texts);
+        EXPECT_EQ(Plain(composer, CellsOf(texts, true), 2, false, 4096),
+                  Composed(row, kEven, texts))
+            << "length " << length << ", place " << place << ", byte "
+            << int(replaced);
+        if (place == length) break;  // one text with nothing to escape
+      }
+    }
+  }
+}
+
 TEST(PlainRow, WritesTheColumnsTexts) {
   TableColumn columns[2];
   ASSERT_TRUE(columns[0].Text().Assign("first", 5));

@@ -194,6 +194,53 @@ inline bool AnyReplaced(std::uint64_t first, std::uint64_t second) noexcept {
 #endif
 }
 
+// Whether any byte of the `size` bytes at `text` may be replaced, as
+// AnyReplaced tells, looked at in whole words of the text and never past
+// it: a text of 4 to 16 bytes in two words that may overlap, a longer one
+// sixteen bytes at a time and its last sixteen. Most texts of a log have
+// nothing to replace, and this tells so in a few instructions.
+template <bool logText>
+inline bool MayBeReplaced(const char* text, std::size_t size) noexcept {
+  if (size > 16) {
+#if defined(TABLELOG_DETAIL_SSE2_SCAN)
+    const auto at = [text](std::size_t i) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    };
+    for (std::size_t i = 0; i + 16 < size; i += 16) {
+      if (ReplacedMask<logText>(at(i)) != 0) return true;
+    }
+    return ReplacedMask<logText>(at(size - 16)) != 0;
+#else
+    std::uint64_t word;
+    for (std::size_t i = 0; i + 8 < size; i += 8) {
+      std::memcpy(&word, text + i, sizeof word);
+      if (AnyReplaced<logText>(word)) return true;
+    }
+    std::memcpy(&word, text + size - 8, sizeof word);
+    return AnyReplaced<logText>(word);
+#endif
+  }
+  if (size >= 8) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + size - 8, 8);
+    return AnyReplaced<logText>(head, tail);
+  }
+  if (size >= 4) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, text, 4);
+    std::memcpy(&tail, text + size - 4, 4);
+    return AnyReplaced<logText>(std::uint64_t{head} |
+                                (std::uint64_t{tail} << 32));
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    if (IsReplaced<logText>(text[i])) return true;
+  }
+  return false;
+}
+
 // The first byte from `at` on that is replaced, or `end`. Long texts mostly
 // have none, so they are checked sixteen or eight bytes at a time; a tab or
 // carriage return that a log's text keeps sends the check on past it.

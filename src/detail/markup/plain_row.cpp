@@ -55,21 +55,23 @@ Piece MakePiece(std::string_view piece) noexcept {
 void PlainRowComposer::Make(std::string_view opening, RgbColor even,
                             RgbColor odd) noexcept {
   opening_ = MakePiece(opening);
-  const RgbColor colors[2] = {even, odd};
-  for (int header = 0; header < 2; ++header) {
-    for (int parity = 0; parity < 2; ++parity) {
-      char text[PlainRowPiece::kRoom];
-      char* at = text;
-      const std::string_view tag(header ? Markup::kHeaderHead
-                                        : Markup::kDataHead);
-      std::memcpy(at, tag.data(), tag.size());
-      at += tag.size();
-      at = WriteColor(colors[parity].value, at);
-      std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-      at += PieceLength(Markup::kTagEnd);
-      heads_[header][parity] = MakePiece({text, std::size_t(at - text)});
-    }
+  for (const bool header : {false, true}) {
+    heads_[header][0] = MakeHead(header, even);
+    heads_[header][1] = MakeHead(header, odd);
   }
+}
+
+PlainRowPiece PlainRowComposer::MakeHead(bool header,
+                                         RgbColor color) noexcept {
+  char text[PlainRowPiece::kRoom];
+  char* at = text;
+  const std::string_view tag(header ? Markup::kHeaderHead : Markup::kDataHead);
+  std::memcpy(at, tag.data(), tag.size());
+  at += tag.size();
+  at = WriteColor(color.value, at);
+  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
+  at += PieceLength(Markup::kTagEnd);
+  return MakePiece({text, std::size_t(at - text)});
 }
 
 char* PlainRowComposer::ComposeInFont(const RowCells& row,

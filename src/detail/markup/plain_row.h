@@ -87,6 +87,14 @@ class PlainRowComposer {
   // is a number, which the composer of every other row writes.
   char* Compose(const RowCells& row, const TableColumn* columns,
                 std::size_t cellCount, bool odd, char* out,
+                std::size_t room) const noexcept {
+    return Compose(row, columns, cellCount, heads_[row.header][odd], out,
+                   room);
+  }
+  // The same with every cell opening with `head`: CellHead's or
+  // HighlightHead's.
+  char* Compose(const RowCells& row, const TableColumn* columns,
+                std::size_t cellCount, const PlainRowPiece& head, char* out,
                 std::size_t room) const noexcept;
   // The same for a row in a font, each cell opening with its column's head
   // (TableColumn::FontHead, made by `heads`) and its text followed by
@@ -114,6 +122,21 @@ class PlainRowComposer {
     const PlainRowPiece& piece = heads_[header][odd];
     return {piece.text, piece.length};
   }
+  const PlainRowPiece& CellHead(bool header, bool odd) const noexcept {
+    return heads_[header][odd];
+  }
+  // The head of a cell of `header` rows drawn in `color`, a row's own
+  // highlight: made when it is not the last highlight's, so that a log
+  // whose rows take a few colours (of their level, say) makes it rarely.
+  const PlainRowPiece& HighlightHead(bool header, RgbColor color) noexcept {
+    Highlight& last = highlights_[header];
+    if (!last.made || last.color != color.value) {
+      last.head = MakeHead(header, color);
+      last.color = color.value;
+      last.made = true;
+    }
+    return last.head;
+  }
 
   static_assert(PieceLength(Markup::kDataHead) + kColorTextMax +
                     PieceLength(Markup::kTagEnd) <=
@@ -123,8 +146,16 @@ class PlainRowComposer {
                 SpanCellHead::kRoom);
 
  private:
+  struct Highlight {
+    PlainRowPiece head;
+    std::uint32_t color = 0;
+    bool made = false;
+  };
+  static PlainRowPiece MakeHead(bool header, RgbColor color) noexcept;
+
   PlainRowPiece opening_;
   PlainRowPiece heads_[2][2];
+  Highlight highlights_[2];
   SpanCellHead span_;
   bool spanMade_ = false;
 };
@@ -132,10 +163,9 @@ class PlainRowComposer {
 // Inline: most rows of a log are composed here.
 [[gnu::always_inline]] inline char* PlainRowComposer::Compose(
     const RowCells& row, const TableColumn* columns, std::size_t cellCount,
-    bool odd, char* out, std::size_t room) const noexcept {
-  return flat_pass::WriteRowOf(
-      opening_, flat_pass::SharedHead{heads_[row.header][odd], cellCount}, row,
-      columns, cellCount, out, room);
+    const PlainRowPiece& head, char* out, std::size_t room) const noexcept {
+  return flat_pass::WriteRowOf(opening_, flat_pass::SharedHead{head, cellCount},
+                               row, columns, cellCount, out, room);
 }
 
 }  // namespace tablelog::detail

@@ -27,9 +27,31 @@ namespace tablelog::detail::flat_pass {
   return to + size;
 }
 
+// WriteEscapedCell's way for a text of other than 8 to 16 bytes, or with
+// something to escape: out of line, so that the cell loops keep their
+// registers for the texts most cells have.
+[[gnu::noinline]] inline char* WriteOtherEscapedCell(std::string_view text,
+                                                     char* out) noexcept {
+  const std::size_t size = text.size();
+  if (MayBeReplaced<true>(text.data(), size)) {
+    return WriteEscaped(text, out, LineBreaks::Markup);
+  }
+  if (size > 16 && size <= 32) {
+    // Two copies of 16 bytes that may overlap, as CopyShort's of 8.
+    char head[16];
+    char tail[16];
+    std::memcpy(head, text.data(), 16);
+    std::memcpy(tail, text.data() + size - 16, 16);
+    std::memcpy(out, head, 16);
+    std::memcpy(out + size - 16, tail, 16);
+    return out + size;
+  }
+  return Copy(out, text.data(), size);
+}
+
 // Escapes a text into `out`, which has room for it however much it grows:
-// a short text with nothing to escape is copied in the words it is looked
-// at in.
+// a text with nothing to escape, as most are, is copied whole, one of 8 to
+// 16 bytes in the words it is looked at in.
 [[gnu::always_inline]] inline char* WriteEscapedCell(std::string_view text,
                                                      char* out) noexcept {
   const std::size_t size = text.size();
@@ -44,7 +66,7 @@ namespace tablelog::detail::flat_pass {
       return out + size;
     }
   }
-  return WriteEscaped(text, out, LineBreaks::Markup);
+  return WriteOtherEscapedCell(text, out);
 }
 
 // The texts of a plain row: given as views, as values, or the columns'.
