@@ -298,7 +298,7 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   colors_ = {options.evenRowColor, options.oddRowColor, options.spanRowColor};
   plainComposer_.Make(rowRules_.rowOpening, colors_.even, colors_.odd);
   fontHeads_.Forget();
-  plainComposer_.ForgetSpan();
+  madeHeads_.ForgetSpan();
   ownBlock_ = false;
   gated_ = false;
   shared_.store(false, std::memory_order_relaxed);
@@ -610,7 +610,7 @@ void HtmlLog::State::PublishShape() noexcept {
                : previous.WithoutTable();
   shape_.store(next.word, std::memory_order_release);
   fontHeads_.Forget();
-  plainComposer_.ForgetSpan();
+  madeHeads_.ForgetSpan();
   if (columns_ && columnCount_ > 0) {
     spanHead_.Make(columnCount_, columns_[0].Width(),
                    columns_[0].HeadAfterTagName());

@@ -329,6 +329,9 @@ struct HtmlLog::State {
   std::int64_t flushInterval_ = 0;
   std::atomic<std::int64_t> nextFlush_{0};
   detail::RowColors colors_;
+  // The composer of plain rows, with their opening and the heads of their
+  // cells in the two row colours, which rows past the gate read too.
+  detail::PlainRowComposer plainComposer_;
   bool ownBlock_ = false;  // the document has a block of its own
   // The cap on a part's bytes; 0 for one document.
   std::size_t partBytes_ = 0;
@@ -372,9 +375,9 @@ struct HtmlLog::State {
   std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);
   // The last cell font's opening, which rows under the lock share.
   detail::FontOpening fontOpening_ TABLELOG_GUARDED_BY(lock_);
-  // The composer of plain rows, with their opening and the heads of their
-  // cells in the document's two row colours.
-  detail::PlainRowComposer plainComposer_ TABLELOG_GUARDED_BY(lock_);
+  // The heads of plain rows that rows under the lock make as they need
+  // them: of spanning rows and of highlights.
+  detail::MadeRowHeads madeHeads_ TABLELOG_GUARDED_BY(lock_);
   // The heads of the current table's cells in the last rows' font.
   detail::FontCellHeads fontHeads_ TABLELOG_GUARDED_BY(lock_);
   // The head of the current table's spanning rows written under the lock.

@@ -225,11 +225,9 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     char* out, std::size_t room) noexcept {
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
   if (row.IsSpan()) {
-    if (!plainComposer_.HasSpan()) {
-      plainComposer_.MakeSpan(spanHead_.View(), colors_.span);
-    }
     return plainComposer_.ComposeSpan(
-        row.cells, table.columns, out,
+        row.cells, table.columns,
+        madeHeads_.Span(spanHead_.View(), colors_.span), out,
         std::min(room, detail::RowComposer::kInlineBytes +
                            detail::SpanCellHead::kRoom));
   }
@@ -237,7 +235,7 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
   if (row.font == nullptr) {
     const detail::PlainRowPiece& head =
         row.ownHighlight != nullptr
-            ? plainComposer_.HighlightHead(row.cells.header, *row.ownHighlight)
+            ? madeHeads_.Highlight(row.cells.header, *row.ownHighlight)
             : plainComposer_.CellHead(row.cells.header, odd);
     return plainComposer_.Compose(
         row.cells, table.columns, cellCount, head, out,

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstring>
 
 #include "detail/log/row_request.h"
 #include "detail/markup/row_composer.h"
@@ -17,12 +18,21 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
   detail::FontOpening font;
   const detail::FontOpening* opening =
       row.font ? &font.For(*row.font) : nullptr;
+  // A plain row in its row colour is composed here first, in the flat pass
+  // and the colour of the place it sees, then copied to the place it takes:
+  // the pass writes past a row's end, which in the block is another row's.
+  // Any other is measured, then composed in its place.
+  bool plain = row.font == nullptr && !row.IsSpan() &&
+               row.ownHighlight == nullptr && rowRules_.maxCellBytes == 0;
+  char composed[kPlainRowMax];
   detail::BlockGate::View seen = gate_.Look();
   const detail::RowCells* cells = nullptr;
   RgbColor background = 0;
   std::size_t size = 0;
-  int sizedColumns = -1;
-  int sizedDigits = 0;
+  // What the row was made for: its table's columns, and the colour's
+  // parity (plain) or digits, which are all that change its bytes' count.
+  int madeColumns = -1;
+  int madeColor = -1;
   for (;;) {
     if (!seen.IsOpen()) {
       // Most often the gate is closed for as long as the lock's holder
@@ -40,23 +50,43 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
         (row.cells.header && partBytes_ != 0)) {
       return GatePass::TakeLock;
     }
+    const int columns = table.shape.ColumnCount();
+    plain = plain && std::size_t(columns) <= detail::RowComposer::kInlineCells;
     // The gate is open only while no highlight is pending.
     background = colors_.For(row, row.ownHighlight, seen.Odd());
-    // The size changes with the table and the colour's digits only.
-    const int digits = detail::HexDigits(background.value);
-    if (table.shape.ColumnCount() != sizedColumns || digits != sizedDigits) {
-      cells = &row.LandIn(table, opening);
-      size = detail::RowComposer::Measure(*cells, background);
-      if (!detail::RowComposer::FitsInline(*cells, size)) {
-        return GatePass::TakeLock;
+    const int color =
+        plain ? int(seen.Odd()) : detail::HexDigits(background.value);
+    if (columns != madeColumns || color != madeColor) {
+      const char* end =
+          plain ? plainComposer_.Compose(
+                      row.cells, nullptr, std::size_t(columns),
+                      plainComposer_.CellHead(row.cells.header, seen.Odd()),
+                      composed,
+                      detail::RowComposer::kInlineBytes +
+                          detail::PlainRowComposer::kSlack)
+                : nullptr;
+      if (end != nullptr) {
+        size = std::size_t(end - composed);
+      } else {
+        // A value that is a number, or a row too long for the pass.
+        plain = false;
+        cells = &row.LandIn(table, opening);
+        size = detail::RowComposer::Measure(*cells, background);
+        if (!detail::RowComposer::FitsInline(*cells, size)) {
+          return GatePass::TakeLock;
+        }
       }
-      sizedColumns = table.shape.ColumnCount();
-      sizedDigits = digits;
+      madeColumns = columns;
+      madeColor = plain ? int(seen.Odd()) : detail::HexDigits(background.value);
     }
     if (!seen.HasRoomForOneMore()) return GatePass::TakeLock;
     if (gate_.HasRoom(seen, size)) {
       if (char* place = gate_.Take(seen, size, row.IsCounted())) {
-        detail::RowComposer::ComposeAt(*cells, background, place);
+        if (plain) {
+          std::memcpy(place, composed, size);
+        } else {
+          detail::RowComposer::ComposeAt(*cells, background, place);
+        }
         gate_.Filled();
         return GatePass::Passed;
       }

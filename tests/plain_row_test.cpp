@@ -20,10 +20,12 @@ using tablelog::CellValue;
 using tablelog::RgbColor;
 using tablelog::detail::FontCellHeads;
 using tablelog::detail::FontOpening;
+using tablelog::detail::MadeRowHeads;
 using tablelog::detail::Markup;
 using tablelog::detail::PlainRowComposer;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
+using tablelog::detail::SpanCellHead;
 using tablelog::detail::SpanHead;
 using tablelog::detail::TableColumn;
 
@@ -167,6 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PlainRowTest, ::testing::ValuesIn(kCases),
 TEST(PlainRow, WritesRowsInTheirHighlight) {
   PlainRowComposer composer;
   composer.Make(Markup::kRowOpening, kEven, kOdd);
+  MadeRowHeads made;
   const std::vector<std::string> given = {"warn", "a<b>&c", "line\nnext"};
   const std::vector<std::string_view> texts = Views(given);
   for (const std::uint32_t color :
@@ -178,7 +181,7 @@ TEST(PlainRow, WritesRowsInTheirHighlight) {
       std::string out(4096, '#');
       const char* end =
           composer.Compose(cells, nullptr, 3,
-                           composer.HighlightHead(header, RgbColor(color)),
+                           made.Highlight(header, RgbColor(color)),
                            out.data(), out.size());
       ASSERT_NE(end, nullptr);
       EXPECT_EQ(out.substr(0, std::size_t(end - out.data())),
@@ -297,9 +300,8 @@ TEST(PlainRow, WritesSpanningRowsFromTheirHead) {
   constexpr std::uint32_t kSpan = 0x80FF80;
   PlainRowComposer composer;
   composer.Make(Markup::kRowOpeningRight, kEven, kOdd);
-  EXPECT_FALSE(composer.HasSpan());
-  composer.MakeSpan(spanHead.View(), kSpan);
-  EXPECT_TRUE(composer.HasSpan());
+  MadeRowHeads made;
+  const SpanCellHead& head = made.Span(spanHead.View(), kSpan);
   const std::vector<std::string_view> one = {"a\ngiven text"};
   const std::vector<std::string_view> none;
   for (const bool escape : {false, true}) {
@@ -311,7 +313,7 @@ TEST(PlainRow, WritesSpanningRowsFromTheirHead) {
       cells.rowOpening = Markup::kRowOpeningRight;
       std::string out(4096, '#');
       const char* end =
-          composer.ComposeSpan(cells, columns, out.data(), out.size());
+          composer.ComposeSpan(cells, columns, head, out.data(), out.size());
       ASSERT_NE(end, nullptr);
       cells.spanHead = &spanHead;
       cells.columnCount = 3;
@@ -324,8 +326,14 @@ TEST(PlainRow, WritesSpanningRowsFromTheirHead) {
           << (texts == nullptr ? -1 : int(texts->size()));
     }
   }
-  composer.ForgetSpan();
-  EXPECT_FALSE(composer.HasSpan());
+  // Made once until forgotten: a table's change makes it again.
+  const auto text = [](const SpanCellHead& piece) {
+    return std::string(piece.text, piece.length);
+  };
+  const std::string spanColor = text(head);
+  EXPECT_EQ(text(made.Span(spanHead.View(), 0x123456)), spanColor);
+  made.ForgetSpan();
+  EXPECT_NE(text(made.Span(spanHead.View(), 0x123456)), spanColor);
 }
 
 TEST(PlainRow, LeavesAHeadLongerThanItsRoomToTheComposer) {

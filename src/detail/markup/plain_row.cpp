@@ -52,17 +52,7 @@ Piece MakePiece(std::string_view piece) noexcept {
 
 }  // namespace
 
-void PlainRowComposer::Make(std::string_view opening, RgbColor even,
-                            RgbColor odd) noexcept {
-  opening_ = MakePiece(opening);
-  for (const bool header : {false, true}) {
-    heads_[header][0] = MakeHead(header, even);
-    heads_[header][1] = MakeHead(header, odd);
-  }
-}
-
-PlainRowPiece PlainRowComposer::MakeHead(bool header,
-                                         RgbColor color) noexcept {
+PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept {
   char text[PlainRowPiece::kRoom];
   char* at = text;
   const std::string_view tag(header ? Markup::kHeaderHead : Markup::kDataHead);
@@ -72,6 +62,15 @@ PlainRowPiece PlainRowComposer::MakeHead(bool header,
   std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
   at += PieceLength(Markup::kTagEnd);
   return MakePiece({text, std::size_t(at - text)});
+}
+
+void PlainRowComposer::Make(std::string_view opening, RgbColor even,
+                            RgbColor odd) noexcept {
+  opening_ = MakePiece(opening);
+  for (const bool header : {false, true}) {
+    heads_[header][0] = MakeCellHead(header, even);
+    heads_[header][1] = MakeCellHead(header, odd);
+  }
 }
 
 char* PlainRowComposer::ComposeInFont(const RowCells& row,
@@ -84,8 +83,25 @@ char* PlainRowComposer::ComposeInFont(const RowCells& row,
                     row, columns, cellCount, out, room);
 }
 
-void PlainRowComposer::MakeSpan(std::string_view spanHead,
-                                RgbColor color) noexcept {
+char* PlainRowComposer::ComposeSpan(const RowCells& row,
+                                    const TableColumn* columns,
+                                    const SpanCellHead& head, char* out,
+                                    std::size_t room) const noexcept {
+  const auto write = [&](auto source, std::size_t textCount) {
+    return row.escape ? WriteSpanRow<true>(opening_, head, source, textCount,
+                                           out, room)
+                      : WriteSpanRow<false>(opening_, head, source, textCount,
+                                            out, room);
+  };
+  if (!row.givenTexts) return write(ColumnTexts{columns}, 1);
+  if (row.values != nullptr)
+    return write(GivenValues{row.values}, row.textCount);
+  return write(GivenTexts{row.texts}, row.textCount);
+}
+
+const SpanCellHead& MadeRowHeads::Span(std::string_view spanHead,
+                                       RgbColor color) noexcept {
+  if (spanMade_) return span_;
   char text[SpanCellHead::kRoom];
   std::memcpy(text, spanHead.data(), spanHead.size());
   char* at = WriteColor(color.value, text + spanHead.size());
@@ -93,21 +109,7 @@ void PlainRowComposer::MakeSpan(std::string_view spanHead,
   at += PieceLength(Markup::kTagEnd);
   span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
   spanMade_ = true;
-}
-
-char* PlainRowComposer::ComposeSpan(const RowCells& row,
-                                    const TableColumn* columns, char* out,
-                                    std::size_t room) const noexcept {
-  const auto write = [&](auto source, std::size_t textCount) {
-    return row.escape ? WriteSpanRow<true>(opening_, span_, source, textCount,
-                                           out, room)
-                      : WriteSpanRow<false>(opening_, span_, source, textCount,
-                                            out, room);
-  };
-  if (!row.givenTexts) return write(ColumnTexts{columns}, 1);
-  if (row.values != nullptr)
-    return write(GivenValues{row.values}, row.textCount);
-  return write(GivenTexts{row.texts}, row.textCount);
+  return span_;
 }
 
 bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,

@@ -57,6 +57,10 @@ class FontCellHeads {
   std::uint32_t color_ = 0;
 };
 
+// The head of a plain cell of `header` rows drawn in `color`:
+// Markup::kDataHead or kHeaderHead, the colour, then Markup::kTagEnd.
+PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept;
+
 // The rows most logs write: cells that show no width, font, alignment or
 // style, so that every cell of a row opens with the same head, and that
 // head is one of four: a data or header cell in the document's even or odd
@@ -64,7 +68,8 @@ class FontCellHeads {
 // are set, and a row is then composed in one flat pass of fixed-size
 // copies: each piece is kept in a PlainRowPiece and copied whole, which
 // costs less than a copy of its exact length, and the bytes past its end
-// are written over by the next.
+// are written over by the next. Nothing changes it after Make, so that
+// rows may be composed from it without the log's lock.
 class PlainRowComposer {
  public:
   // The room a row needs past its own bytes for the whole copies.
@@ -91,8 +96,8 @@ class PlainRowComposer {
     return Compose(row, columns, cellCount, heads_[row.header][odd], out,
                    room);
   }
-  // The same with every cell opening with `head`: CellHead's or
-  // HighlightHead's.
+  // The same with every cell opening with `head`: CellHead's, or that of
+  // a highlight (MadeRowHeads::Highlight).
   char* Compose(const RowCells& row, const TableColumn* columns,
                 std::size_t cellCount, const PlainRowPiece& head, char* out,
                 std::size_t room) const noexcept;
@@ -102,60 +107,69 @@ class PlainRowComposer {
   char* ComposeInFont(const RowCells& row, const TableColumn* columns,
                       const FontCellHeads& heads, std::size_t cellCount,
                       bool odd, char* out, std::size_t room) const noexcept;
-
-  // Makes the head of the spanning rows of the current table, from its
-  // `spanHead` (SpanHead::View) drawn in `color`.
-  void MakeSpan(std::string_view spanHead, RgbColor color) noexcept;
-  // Whether the head of spanning rows is made since the last ForgetSpan.
-  bool HasSpan() const noexcept { return spanMade_; }
-  // After a change of the table or the log's colours.
-  void ForgetSpan() noexcept { spanMade_ = false; }
   // Composes a spanning `row` of no font or special cell (as Compose) into
-  // `out`, its one cell's text, unless given, that of the first of
-  // `columns`; it needs SpanCellHead::kRoom bytes past its own.
-  char* ComposeSpan(const RowCells& row, const TableColumn* columns, char* out,
+  // `out`, its one cell opening with `head` (MadeRowHeads::Span) and its
+  // text, unless given, that of the first of `columns`; it needs
+  // SpanCellHead::kRoom bytes past its own.
+  char* ComposeSpan(const RowCells& row, const TableColumn* columns,
+                    const SpanCellHead& head, char* out,
                     std::size_t room) const noexcept;
 
-  // A cell's head: Markup::kDataHead or kHeaderHead, the colour, then
-  // Markup::kTagEnd.
+  // A cell's head (MakeCellHead) in the `odd` or even row colour.
+  const PlainRowPiece& CellHead(bool header, bool odd) const noexcept {
+    return heads_[header][odd];
+  }
   std::string_view Head(bool header, bool odd) const noexcept {
     const PlainRowPiece& piece = heads_[header][odd];
     return {piece.text, piece.length};
   }
-  const PlainRowPiece& CellHead(bool header, bool odd) const noexcept {
-    return heads_[header][odd];
-  }
-  // The head of a cell of `header` rows drawn in `color`, a row's own
-  // highlight: made when it is not the last highlight's, so that a log
-  // whose rows take a few colours (of their level, say) makes it rarely.
-  const PlainRowPiece& HighlightHead(bool header, RgbColor color) noexcept {
-    Highlight& last = highlights_[header];
+
+  static_assert(PieceLength(Markup::kDataHead) + kColorTextMax +
+                    PieceLength(Markup::kTagEnd) <=
+                PlainRowPiece::kRoom);
+
+ private:
+  PlainRowPiece opening_;
+  PlainRowPiece heads_[2][2];
+};
+
+// The heads of plain rows that rows under the log's lock make as they need
+// them: the current table's spanning head in the spanning colour, and the
+// heads of the last highlight of a row's own, data and header, so that a
+// log whose rows take a few colours (of their level, say) makes them
+// rarely.
+class MadeRowHeads {
+ public:
+  // The spanning head made from the table's `spanHead` (SpanHead::View)
+  // drawn in `color`, made unless it was since the last ForgetSpan.
+  const SpanCellHead& Span(std::string_view spanHead, RgbColor color) noexcept;
+  // After a change of the table or the log's colours.
+  void ForgetSpan() noexcept { spanMade_ = false; }
+
+  // The head of a cell of `header` rows drawn in `color`, made unless it
+  // was the last one's.
+  const PlainRowPiece& Highlight(bool header, RgbColor color) noexcept {
+    Last& last = highlights_[header];
     if (!last.made || last.color != color.value) {
-      last.head = MakeHead(header, color);
+      last.head = MakeCellHead(header, color);
       last.color = color.value;
       last.made = true;
     }
     return last.head;
   }
 
-  static_assert(PieceLength(Markup::kDataHead) + kColorTextMax +
-                    PieceLength(Markup::kTagEnd) <=
-                PlainRowPiece::kRoom);
   static_assert(SpanHead::kMaxLength + kColorTextMax +
                     PieceLength(Markup::kTagEnd) <=
                 SpanCellHead::kRoom);
 
  private:
-  struct Highlight {
+  struct Last {
     PlainRowPiece head;
     std::uint32_t color = 0;
     bool made = false;
   };
-  static PlainRowPiece MakeHead(bool header, RgbColor color) noexcept;
 
-  PlainRowPiece opening_;
-  PlainRowPiece heads_[2][2];
-  Highlight highlights_[2];
+  Last highlights_[2];
   SpanCellHead span_;
   bool spanMade_ = false;
 };
