@@ -18,12 +18,16 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
   detail::FontOpening font;
   const detail::FontOpening* opening =
       row.font ? &font.For(*row.font) : nullptr;
-  // A plain row in its row colour is composed here first, in the flat pass
-  // and the colour of the place it sees, then copied to the place it takes:
-  // the pass writes past a row's end, which in the block is another row's.
-  // Any other is measured, then composed in its place.
+  // A plain row is composed here first, in the flat pass and the colour of
+  // the place it sees or its own highlight, then copied to the place it
+  // takes: the pass writes past a row's end, which in the block is another
+  // row's. Any other is measured, then composed in its place.
   bool plain = row.font == nullptr && !row.IsSpan() &&
-               row.ownHighlight == nullptr && rowRules_.maxCellBytes == 0;
+               rowRules_.maxCellBytes == 0;
+  detail::PlainRowPiece highlightHead;
+  if (plain && row.ownHighlight != nullptr) {
+    highlightHead = detail::MakeCellHead(row.cells.header, *row.ownHighlight);
+  }
   char composed[kPlainRowMax];
   detail::BlockGate::View seen = gate_.Look();
   const detail::RowCells* cells = nullptr;
@@ -60,7 +64,10 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
       const char* end =
           plain ? plainComposer_.Compose(
                       row.cells, nullptr, std::size_t(columns),
-                      plainComposer_.CellHead(row.cells.header, seen.Odd()),
+                      row.ownHighlight != nullptr
+                          ? highlightHead
+                          : plainComposer_.CellHead(row.cells.header,
+                                                    seen.Odd()),
                       composed,
                       detail::RowComposer::kInlineBytes +
                           detail::PlainRowComposer::kSlack)
