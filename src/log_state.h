@@ -237,15 +237,16 @@ struct HtmlLog::State {
                ComposedAhead* ahead = nullptr) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's way for every row but the plain ones that fit the block in a
-  // document that only counts its rows: `row` fits the table.
+  // document that only counts its rows (OnlyCountsRows): `row` fits the
+  // table.
   bool EmitOtherRow(detail::RowRequest& row, detail::RowComposer* composer,
                     ComposedAhead* ahead) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
-  // Whether a row, once in the block, is only counted: no pending highlight
-  // to clear, no flush to make, no part to end or header to remember.
+  // Whether a row, once in the block, is only counted, and noted in its
+  // part: no pending highlight to clear, no flush to make.
   bool OnlyCountsRows() const noexcept TABLELOG_REQUIRES(lock_) {
     return !settings_->highlight && !settings_->autoFlush &&
-           flushInterval_ == 0 && partBytes_ == 0;
+           flushInterval_ == 0;
   }
   // Whether `row`, in its row colour, is one of the plain rows that most
   // logs write, whose cells open with a ready-made head: no span in a font,

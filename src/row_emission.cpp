@@ -118,7 +118,8 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
 }
 
 // Most rows are plain, in their row colour or a highlight of their own, in
-// a document that does nothing after a row but count it, and fit the block:
+// a document that does nothing after a row but count it (or note it in its
+// part), and fit the block:
 // composed there from the ready-made heads before anything else is looked
 // at. Inline where rows are
 // written, with every other row's way out of line.
@@ -135,6 +136,8 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
             room.IsEmpty()
                 ? nullptr
                 : ComposePlainRow(row, table, room.End(), room.Room())) {
+      // A document in parts may end a part before the row.
+      if (partBytes_ != 0) return CommitRow(row, composer, room, end);
       writer_.Commit(std::size_t(end - room.End()));
       if (row.IsCounted()) rowCounter_ = NextRowNumber(rowCounter_);
       return true;

@@ -99,9 +99,8 @@ char* PlainRowComposer::ComposeSpan(const RowCells& row,
   return write(GivenTexts{row.texts}, row.textCount);
 }
 
-const SpanCellHead& MadeRowHeads::Span(std::string_view spanHead,
-                                       RgbColor color) noexcept {
-  if (spanMade_) return span_;
+void MadeRowHeads::MakeSpan(std::string_view spanHead,
+                            RgbColor color) noexcept {
   char text[SpanCellHead::kRoom];
   std::memcpy(text, spanHead.data(), spanHead.size());
   char* at = WriteColor(color.value, text + spanHead.size());
@@ -109,7 +108,6 @@ const SpanCellHead& MadeRowHeads::Span(std::string_view spanHead,
   at += PieceLength(Markup::kTagEnd);
   span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
   spanMade_ = true;
-  return span_;
 }
 
 bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,

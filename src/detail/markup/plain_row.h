@@ -142,7 +142,10 @@ class MadeRowHeads {
  public:
   // The spanning head made from the table's `spanHead` (SpanHead::View)
   // drawn in `color`, made unless it was since the last ForgetSpan.
-  const SpanCellHead& Span(std::string_view spanHead, RgbColor color) noexcept;
+  const SpanCellHead& Span(std::string_view spanHead, RgbColor color) noexcept {
+    if (!spanMade_) MakeSpan(spanHead, color);
+    return span_;
+  }
   // After a change of the table or the log's colours.
   void ForgetSpan() noexcept { spanMade_ = false; }
 
@@ -163,6 +166,8 @@ class MadeRowHeads {
                 SpanCellHead::kRoom);
 
  private:
+  void MakeSpan(std::string_view spanHead, RgbColor color) noexcept;
+
   struct Last {
     PlainRowPiece head;
     std::uint32_t color = 0;
