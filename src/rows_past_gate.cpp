@@ -22,8 +22,8 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
   // the place it sees or its own highlight, then copied to the place it
   // takes: the pass writes past a row's end, which in the block is another
   // row's. Any other is measured, then composed in its place.
-  bool plain = row.font == nullptr && !row.IsSpan() &&
-               rowRules_.maxCellBytes == 0;
+  bool plain =
+      row.font == nullptr && !row.IsSpan() && rowRules_.maxCellBytes == 0;
   detail::PlainRowPiece highlightHead;
   if (plain && row.ownHighlight != nullptr) {
     highlightHead = detail::MakeCellHead(row.cells.header, *row.ownHighlight);
@@ -62,16 +62,16 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
         plain ? int(seen.Odd()) : detail::HexDigits(background.value);
     if (columns != madeColumns || color != madeColor) {
       const char* end =
-          plain ? plainComposer_.Compose(
-                      row.cells, nullptr, std::size_t(columns),
-                      row.ownHighlight != nullptr
-                          ? highlightHead
-                          : plainComposer_.CellHead(row.cells.header,
-                                                    seen.Odd()),
-                      composed,
-                      detail::RowComposer::kInlineBytes +
-                          detail::PlainRowComposer::kSlack)
-                : nullptr;
+          plain
+              ? plainComposer_.Compose(
+                    row.cells, nullptr, std::size_t(columns),
+                    row.ownHighlight != nullptr
+                        ? highlightHead
+                        : plainComposer_.CellHead(row.cells.header, seen.Odd()),
+                    composed,
+                    detail::RowComposer::kInlineBytes +
+                        detail::PlainRowComposer::kSlack)
+              : nullptr;
       if (end != nullptr) {
         size = std::size_t(end - composed);
       } else {
@@ -84,7 +84,7 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
         }
       }
       madeColumns = columns;
-      madeColor = plain ? int(seen.Odd()) : detail::HexDigits(background.value);
+      madeColor = plain ? color : detail::HexDigits(background.value);
     }
     if (!seen.HasRoomForOneMore()) return GatePass::TakeLock;
     if (gate_.HasRoom(seen, size)) {

@@ -179,10 +179,9 @@ TEST(PlainRow, WritesRowsInTheirHighlight) {
       row.escape = true;
       const RowCells cells = CellsOf(texts, true, header);
       std::string out(4096, '#');
-      const char* end =
-          composer.Compose(cells, nullptr, 3,
-                           made.Highlight(header, RgbColor(color)),
-                           out.data(), out.size());
+      const char* end = composer.Compose(
+          cells, nullptr, 3, made.Highlight(header, RgbColor(color)),
+          out.data(), out.size());
       ASSERT_NE(end, nullptr);
       EXPECT_EQ(out.substr(0, std::size_t(end - out.data())),
                 Composed(row, color, texts))

@@ -93,8 +93,7 @@ class PlainRowComposer {
   char* Compose(const RowCells& row, const TableColumn* columns,
                 std::size_t cellCount, bool odd, char* out,
                 std::size_t room) const noexcept {
-    return Compose(row, columns, cellCount, heads_[row.header][odd], out,
-                   room);
+    return Compose(row, columns, cellCount, heads_[row.header][odd], out, room);
   }
   // The same with every cell opening with `head`: CellHead's, or that of
   // a highlight (MadeRowHeads::Highlight).
