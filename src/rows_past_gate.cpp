@@ -13,8 +13,9 @@ namespace tablelog {
 
 HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
                                                   GateWait wait) noexcept {
-  // The row that flushes does so under the lock.
-  if (FlushDue()) return GatePass::TakeLock;
+  // The row that flushes does so under the lock, as do rows of the
+  // columns' texts, which only the lock's holder reads.
+  if (FlushDue() || !row.cells.givenTexts) return GatePass::TakeLock;
   detail::FontOpening font;
   const detail::FontOpening* opening =
       row.font ? &font.For(*row.font) : nullptr;
