@@ -248,14 +248,12 @@ struct HtmlLog::State {
     return !settings_->highlight && !settings_->autoFlush &&
            flushInterval_ == 0;
   }
-  // Whether `row`, in its row colour, is one of the plain rows that most
-  // logs write, whose cells open with a ready-made head: no span in a font,
-  // no column of its own alignment or style, no cap on a cell, and no more
+  // Whether the rows of `table`, in their row colour, are the plain rows
+  // that most logs write, whose cells open with a ready-made head: no
+  // column of its own alignment or style, no cap on a cell, and no more
   // cells than a composer's own memory holds. Inline: every row asks.
-  bool IsPlain(const detail::RowRequest& row,
-               const detail::TableSnapshot& table) const noexcept {
-    return (!row.IsSpan() || row.font == nullptr) && !table.shape.IsStyled() &&
-           rowRules_.maxCellBytes == 0 &&
+  bool HasPlainRows(const detail::TableSnapshot& table) const noexcept {
+    return !table.shape.IsStyled() && rowRules_.maxCellBytes == 0 &&
            std::size_t(table.shape.ColumnCount()) <=
                detail::RowComposer::kInlineCells;
   }

@@ -129,7 +129,7 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   const detail::TableSnapshot table = Table();
   // A row outside a table would break the document.
   if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
-  if (ahead == nullptr && OnlyCountsRows() && IsPlain(row, table) &&
+  if (ahead == nullptr && OnlyCountsRows() && HasPlainRows(table) &&
       (row.ownHighlight == nullptr || IsPlainInHighlight(row))) {
     const detail::Reservation room = writer_.Reserve();
     if (const char* end =
@@ -158,7 +158,7 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
   // the ready-made heads before anything else is looked at, unless they
   // were composed before the lock was taken.
   if (highlight == nullptr && (ahead == nullptr || !ahead->composed) &&
-      IsPlain(row, table)) {
+      HasPlainRows(table)) {
     const detail::Reservation room = writer_.Reserve();
     if (const char* end =
             room.IsEmpty()
@@ -228,11 +228,20 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     char* out, std::size_t room) noexcept {
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
   if (row.IsSpan()) {
-    return plainComposer_.ComposeSpan(
-        row.cells, table.columns,
-        madeHeads_.Span(spanHead_.View(), colors_.span), out,
-        std::min(room, detail::RowComposer::kInlineBytes +
-                           detail::SpanCellHead::kRoom));
+    const std::size_t most = std::min(
+        room, detail::RowComposer::kInlineBytes + detail::SpanCellHead::kRoom);
+    if (row.font == nullptr) {
+      return plainComposer_.ComposeSpan(
+          row.cells, table.columns,
+          madeHeads_.Span(spanHead_.View(), colors_.span), false, out, most);
+    }
+    const detail::SpanCellHead* head =
+        madeHeads_.SpanInFont(spanHead_.View(), colors_.span, *row.font,
+                              fontOpening_.For(*row.font).AfterColor());
+    return head == nullptr
+               ? nullptr
+               : plainComposer_.ComposeSpan(row.cells, table.columns, *head,
+                                            true, out, most);
   }
   const bool odd = rowCounter_ % 2 != 0;
   if (row.font == nullptr) {

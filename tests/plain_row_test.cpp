@@ -289,7 +289,8 @@ TEST(PlainRow, WritesRowsInAFontFromTheirColumnsHeads) {
 }
 
 // Spanning rows against the composer's: of the first column's text, of a
-// given text or none, escaped or not, across a column with a width.
+// given text or none, escaped or not, in a font or none, across a column
+// with a width.
 TEST(PlainRow, WritesSpanningRowsFromTheirHead) {
   TableColumn columns[3];
   ASSERT_TRUE(columns[0].SetWidth(25, false));
@@ -300,36 +301,51 @@ TEST(PlainRow, WritesSpanningRowsFromTheirHead) {
   PlainRowComposer composer;
   composer.Make(Markup::kRowOpeningRight, kEven, kOdd);
   MadeRowHeads made;
-  const SpanCellHead& head = made.Span(spanHead.View(), kSpan);
   const std::vector<std::string_view> one = {"a\ngiven text"};
   const std::vector<std::string_view> none;
-  for (const bool escape : {false, true}) {
-    using Texts = const std::vector<std::string_view>*;
-    for (const Texts texts : {Texts(&one), Texts(&none), Texts(nullptr)}) {
-      RowCells cells = texts != nullptr ? CellsOf(*texts, escape) : RowCells();
-      cells.escape = escape;
-      cells.span = true;
-      cells.rowOpening = Markup::kRowOpeningRight;
-      std::string out(4096, '#');
-      const char* end =
-          composer.ComposeSpan(cells, columns, head, out.data(), out.size());
-      ASSERT_NE(end, nullptr);
-      cells.spanHead = &spanHead;
-      cells.columnCount = 3;
-      cells.columns = columns;
-      RowComposer reference;
-      ASSERT_TRUE(reference.Compose(cells, kSpan));
-      EXPECT_EQ(std::string_view(out.data(), std::size_t(end - out.data())),
-                std::string_view(reference.Data(), reference.Size()))
-          << "escape " << escape << ", texts "
-          << (texts == nullptr ? -1 : int(texts->size()));
+  // Fonts taken in turn and again, as a log's rows may: of another size,
+  // then of another colour.
+  const CellFont fonts[] = {
+      {0x123456, 2}, {0x123456, 5}, {0x00FF00, 5}, {0x123456, 2}};
+  for (const CellFont* font : {static_cast<const CellFont*>(nullptr), &fonts[0],
+                               &fonts[1], &fonts[2], &fonts[3]}) {
+    const FontOpening opening(font != nullptr ? *font : fonts[0]);
+    for (const bool escape : {false, true}) {
+      using Texts = const std::vector<std::string_view>*;
+      for (const Texts texts : {Texts(&one), Texts(&none), Texts(nullptr)}) {
+        RowCells cells =
+            texts != nullptr ? CellsOf(*texts, escape) : RowCells();
+        cells.escape = escape;
+        cells.span = true;
+        cells.rowOpening = Markup::kRowOpeningRight;
+        const SpanCellHead* head =
+            font == nullptr ? &made.Span(spanHead.View(), kSpan)
+                            : made.SpanInFont(spanHead.View(), kSpan, *font,
+                                              opening.AfterColor());
+        ASSERT_NE(head, nullptr);
+        std::string out(4096, '#');
+        const char* end = composer.ComposeSpan(
+            cells, columns, *head, font != nullptr, out.data(), out.size());
+        ASSERT_NE(end, nullptr);
+        cells.spanHead = &spanHead;
+        cells.columnCount = 3;
+        cells.columns = columns;
+        if (font != nullptr) cells.font = &opening;
+        RowComposer reference;
+        ASSERT_TRUE(reference.Compose(cells, kSpan));
+        EXPECT_EQ(std::string_view(out.data(), std::size_t(end - out.data())),
+                  std::string_view(reference.Data(), reference.Size()))
+            << "font " << (font == nullptr ? 0 : font->size) << ", escape "
+            << escape << ", texts "
+            << (texts == nullptr ? -1 : int(texts->size()));
+      }
     }
   }
   // Made once until forgotten: a table's change makes it again.
   const auto text = [](const SpanCellHead& piece) {
     return std::string(piece.text, piece.length);
   };
-  const std::string spanColor = text(head);
+  const std::string spanColor = text(made.Span(spanHead.View(), kSpan));
   EXPECT_EQ(text(made.Span(spanHead.View(), 0x123456)), spanColor);
   made.ForgetSpan();
   EXPECT_NE(text(made.Span(spanHead.View(), 0x123456)), spanColor);

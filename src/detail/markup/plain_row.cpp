@@ -14,23 +14,35 @@ using namespace flat_pass;
 
 // A spanning row: the opening, the one cell's head and its text, and no
 // row end.
-template <bool escape, typename Texts>
+template <bool escape, bool inFont, typename Texts>
 char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
                    Texts source, std::size_t textCount, char* out,
                    std::size_t room) noexcept {
   constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
-  const std::size_t fixed = opening.length + head.length + SpanCellHead::kRoom;
+  constexpr std::size_t kFontEndLength = PieceLength(Markup::kFontEnd);
+  const std::size_t fixed = opening.length + head.length +
+                            (inFont ? kFontEndLength : 0) + SpanCellHead::kRoom;
   if (fixed > room) return nullptr;
   const std::size_t left = room - fixed;
   std::memcpy(out, opening.text, sizeof opening.text);
   char* at = out + opening.length;
   std::memcpy(at, head.text, sizeof head.text);
   at += head.length;
-  if (textCount == 0) return at;
-  std::string_view text;
-  if (!source.Get(0, text) || text.size() > left / kGrowth) return nullptr;
-  if constexpr (escape) return WriteEscapedCell(text, at);
-  return Copy(at, text.data(), text.size());
+  if (textCount != 0) {
+    std::string_view text;
+    if (!source.Get(0, text) || text.size() > left / kGrowth) return nullptr;
+    if constexpr (escape) {
+      at = WriteEscapedCell(text, at);
+    } else {
+      at = Copy(at, text.data(), text.size());
+    }
+  }
+  if constexpr (inFont) {
+    // Its eight bytes, the last one past the row's end.
+    std::memcpy(at, Markup::kFontEnd, sizeof Markup::kFontEnd);
+    at += kFontEndLength;
+  }
+  return at;
 }
 
 // Writes `color` as "%06X" does; returns the end.
@@ -85,13 +97,20 @@ char* PlainRowComposer::ComposeInFont(const RowCells& row,
 
 char* PlainRowComposer::ComposeSpan(const RowCells& row,
                                     const TableColumn* columns,
-                                    const SpanCellHead& head, char* out,
+                                    const SpanCellHead& head, bool inFont,
+                                    char* out,
                                     std::size_t room) const noexcept {
   const auto write = [&](auto source, std::size_t textCount) {
-    return row.escape ? WriteSpanRow<true>(opening_, head, source, textCount,
-                                           out, room)
-                      : WriteSpanRow<false>(opening_, head, source, textCount,
-                                            out, room);
+    if (inFont) {
+      return row.escape ? WriteSpanRow<true, true>(opening_, head, source,
+                                                   textCount, out, room)
+                        : WriteSpanRow<false, true>(opening_, head, source,
+                                                    textCount, out, room);
+    }
+    return row.escape ? WriteSpanRow<true, false>(opening_, head, source,
+                                                  textCount, out, room)
+                      : WriteSpanRow<false, false>(opening_, head, source,
+                                                   textCount, out, room);
   };
   if (!row.givenTexts) return write(ColumnTexts{columns}, 1);
   if (row.values != nullptr)
@@ -108,6 +127,29 @@ void MadeRowHeads::MakeSpan(std::string_view spanHead,
   at += PieceLength(Markup::kTagEnd);
   span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
   spanMade_ = true;
+}
+
+const SpanCellHead* MadeRowHeads::SpanInFont(
+    std::string_view spanHead, RgbColor color, const CellFont& font,
+    std::string_view afterColor) noexcept {
+  if (spanInFont_.made && spanInFont_.size == font.size &&
+      spanInFont_.color == font.color.value) {
+    return &spanInFont_.head;
+  }
+  spanInFont_.made = false;
+  char text[SpanCellHead::kRoom];
+  if (spanHead.size() + kColorTextMax + afterColor.size() > sizeof text) {
+    return nullptr;
+  }
+  std::memcpy(text, spanHead.data(), spanHead.size());
+  char* at = WriteColor(color.value, text + spanHead.size());
+  std::memcpy(at, afterColor.data(), afterColor.size());
+  at += afterColor.size();
+  spanInFont_.head = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
+  spanInFont_.size = font.size;
+  spanInFont_.color = font.color.value;
+  spanInFont_.made = true;
+  return &spanInFont_.head;
 }
 
 bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,

@@ -106,12 +106,13 @@ class PlainRowComposer {
   char* ComposeInFont(const RowCells& row, const TableColumn* columns,
                       const FontCellHeads& heads, std::size_t cellCount,
                       bool odd, char* out, std::size_t room) const noexcept;
-  // Composes a spanning `row` of no font or special cell (as Compose) into
-  // `out`, its one cell opening with `head` (MadeRowHeads::Span) and its
+  // Composes a spanning `row` of no special cell (as Compose) into `out`,
+  // its one cell opening with `head` (MadeRowHeads::Span, or SpanInFont
+  // and then `inFont`, its text followed by Markup::kFontEnd) and its
   // text, unless given, that of the first of `columns`; it needs
   // SpanCellHead::kRoom bytes past its own.
   char* ComposeSpan(const RowCells& row, const TableColumn* columns,
-                    const SpanCellHead& head, char* out,
+                    const SpanCellHead& head, bool inFont, char* out,
                     std::size_t room) const noexcept;
 
   // A cell's head (MakeCellHead) in the `odd` or even row colour.
@@ -145,8 +146,17 @@ class MadeRowHeads {
     if (!spanMade_) MakeSpan(spanHead, color);
     return span_;
   }
+  // The same in `font`, whose opening after the colour is `afterColor`,
+  // made unless it was for that font since the last ForgetSpan; null where
+  // it does not fit a SpanCellHead.
+  const SpanCellHead* SpanInFont(std::string_view spanHead, RgbColor color,
+                                 const CellFont& font,
+                                 std::string_view afterColor) noexcept;
   // After a change of the table or the log's colours.
-  void ForgetSpan() noexcept { spanMade_ = false; }
+  void ForgetSpan() noexcept {
+    spanMade_ = false;
+    spanInFont_.made = false;
+  }
 
   // The head of a cell of `header` rows drawn in `color`, made unless it
   // was the last one's.
@@ -173,9 +183,17 @@ class MadeRowHeads {
     bool made = false;
   };
 
+  struct InFont {
+    SpanCellHead head;
+    int size = 0;
+    std::uint32_t color = 0;
+    bool made = false;
+  };
+
   Last highlights_[2];
   SpanCellHead span_;
   bool spanMade_ = false;
+  InFont spanInFont_;
 };
 
 // Inline: most rows of a log are composed here.
