@@ -62,17 +62,17 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
     const int color =
         plain ? int(seen.Odd()) : detail::HexDigits(background.value);
     if (columns != madeColumns || color != madeColor) {
-      const char* end =
-          plain
-              ? plainComposer_.Compose(
-                    row.cells, nullptr, std::size_t(columns),
-                    row.ownHighlight != nullptr
-                        ? highlightHead
-                        : plainComposer_.CellHead(row.cells.header, seen.Odd()),
-                    composed,
-                    detail::RowComposer::kInlineBytes +
-                        detail::PlainRowComposer::kSlack)
-              : nullptr;
+      const char* end = nullptr;
+      if (plain) {
+        const detail::PlainRowPiece& head =
+            row.ownHighlight != nullptr
+                ? highlightHead
+                : plainComposer_.CellHead(row.cells.header, seen.Odd());
+        end = plainComposer_.Compose(row.cells, nullptr, std::size_t(columns),
+                                     head, composed,
+                                     detail::RowComposer::kInlineBytes +
+                                         detail::PlainRowComposer::kSlack);
+      }
       if (end != nullptr) {
         size = std::size_t(end - composed);
       } else {

@@ -264,15 +264,10 @@ TEST(PlainRow, WritesRowsInAFontFromTheirColumnsHeads) {
     EXPECT_FALSE(heads.AreFor(font, !header, 3));
     for (const bool odd : {false, true}) {
       for (const bool escape : {false, true}) {
-        RowCells cells;
-        cells.header = header;
+        RowCells cells = CellsOf(texts, escape, header);
         cells.font = &opening;
         cells.columnCount = 3;
         cells.columns = columns;
-        cells.givenTexts = true;
-        cells.texts = texts.data();
-        cells.textCount = texts.size();
-        cells.escape = escape;
         RowComposer reference;
         ASSERT_TRUE(reference.Compose(cells, odd ? kOdd : kEven));
         std::string out(4096, '#');

@@ -37,7 +37,9 @@ namespace tablelog::detail::flat_pass {
     return WriteEscaped(text, out, LineBreaks::Markup);
   }
   if (size > 16 && size <= 32) {
-    // Two copies of 16 bytes that may overlap, as CopyShort's of 8.
+    // Two copies of 16 bytes that may overlap, as CopyShort's of 8: here,
+    // out of line, not in CopyBytes, whose every inlined copy it made
+    // longer (30 instructions a row of three 10-byte texts).
     char head[16];
     char tail[16];
     std::memcpy(head, text.data(), 16);
