@@ -78,6 +78,8 @@ constexpr Shape kShapes[] = {
     {"texts-parts", 3, Opening::Unescaped, WriteTexts,
      "as texts, in parts of 8 MiB of which 2 stay; needs a PATH",
      bench::kLargePartBytes},
+    {"escaped-texts", 3, Opening::Escaped, WriteTexts,
+     "as texts, escaped, nothing to escape"},
     {"cells", 3, Opening::Unescaped, WriteCells,
      "WriteRow({\"aaaaaaaaaa\", ...}): a list of 3 literal texts"},
     {"font8", 8, Opening::Positional, WriteFontRow,
