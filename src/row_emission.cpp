@@ -119,10 +119,9 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
 
 // Most rows are plain, in their row colour or a highlight of their own, in
 // a document that does nothing after a row but count it (or note it in its
-// part), and fit the block:
-// composed there from the ready-made heads before anything else is looked
-// at. Inline where rows are
-// written, with every other row's way out of line.
+// part), and fit the block: they are composed there from the ready-made
+// heads before anything else is looked at. Inline where rows are written,
+// with every other row's way out of line.
 [[gnu::always_inline]] inline bool HtmlLog::State::EmitRow(
     detail::RowRequest& row, detail::RowComposer* composer,
     ComposedAhead* ahead) noexcept {
@@ -154,9 +153,10 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
   const RgbColor* highlight = row.ownHighlight != nullptr ? row.ownHighlight
                               : pending                   ? &*pending
                                                           : nullptr;
-  // Most rows are plain, in their row colour: composed in the block from
-  // the ready-made heads before anything else is looked at, unless they
-  // were composed before the lock was taken.
+  // A plain row in its row colour that EmitRow did not take (a document
+  // that flushes after its rows, or a block with too little room) is still
+  // composed from the ready-made heads, unless it was composed before the
+  // lock was taken.
   if (highlight == nullptr && (ahead == nullptr || !ahead->composed) &&
       HasPlainRows(table)) {
     const detail::Reservation room = writer_.Reserve();
