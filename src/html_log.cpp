@@ -329,6 +329,12 @@ bool HtmlLog::State::StartDocument(Destination to,
       break;
   }
   if (modeText == nullptr) return false;  // as if no file could be opened
+  // Valid markup is continued by cutting the file back, and only a document
+  // of the log's own may be cut: any other file stays as it is.
+  if (!writeHeader && validMarkup_ && mender.WasRead() &&
+      !mender.IsOwnDocument()) {
+    return FailOpen(std::errc::file_exists);
+  }
   if (!OpenFile(to, modeText)) {
     settings_->error = writer_.Error();
     return false;

@@ -331,6 +331,63 @@ TEST_P(CutDocumentTest, ValidMarkupCutsBackToTheLastWholeRow) {
   }
 }
 
+// Only a document of the log's own is cut back. A file of other bytes, one
+// that merely looks like a page or a table, is refused with file_exists and
+// keeps every byte; a document of the first documents' dialect, and one cut
+// short in its very first line, are the log's own and are continued.
+TEST_P(CutDocumentTest, AppendCutsOnlyADocumentOfItsOwn) {
+  const std::string kClassic = kHeader + kTable + kRowStart + "one \n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string continued;  // empty: refused
+  };
+  const Case cases[] = {
+      {"text", "first note\nsecond note\n", ""},
+      {"JSON", "{\"rows\": [1, 2, 3]}\n", ""},
+      {"binary data",
+       std::string("\x7F"
+                   "ELF\0\x01\xFF\n\0\0<TR>",
+                   13),
+       ""},
+      {"text after a byte order mark", "\xEF\xBB\xBF  notes\n", ""},
+      {"a page",
+       "<!DOCTYPE html>\n<html><head><title>t</title></head>"
+       "<body><p>text</p></body></html>\n",
+       ""},
+      {"a page that holds a table",
+       "<HTML><BODY><TABLE><TR><TD>a</TD></TR>\n<TR><TD>b</TD></TR>\n", ""},
+      {"a page with the log's first line only",
+       "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+       "<html lang=\"en\"><body><table><tr><td>a</td></tr>\n",
+       ""},
+      {"a document of the first documents' dialect", kClassic,
+       kClassic + "</TABLE>\n" + kRunStart + kCrashNote + kRunRows},
+      {"a document cut in its first line", kValidHeader.substr(0, 30),
+       kValidHeader + kCrashNote + kRunRows},
+      {"a document after blank lines", "\n\n" + kValidHeader + kTable,
+       "\n\n" + kValidHeader + kRunStart + kCrashNote + kRunRows},
+  };
+  for (const NamedBy form : kEveryName) {
+    SCOPED_TRACE(Describe(form));
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteFile(path, c.bytes);
+      OpenOptions options;
+      options.threadSafe = ThreadSafe();
+      options.mode = OpenMode::Append;
+      if (!c.continued.empty()) {
+        EXPECT_EQ(Continued(options, form), c.continued);
+        continue;
+      }
+      EXPECT_EQ(Continued(options, form), "not continued");
+      EXPECT_EQ(log->Error(), std::errc::file_exists);
+      EXPECT_FALSE(log->Close());
+      EXPECT_EQ(ReadFile(path), c.bytes);
+    }
+  }
+}
+
 // OpenStream has no file to cut: a closed document is continued after its
 // end, as the first documents are.
 TEST_P(CutDocumentTest, OpenStreamContinuesAClosedDocumentAsItStands) {

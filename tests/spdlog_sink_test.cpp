@@ -986,16 +986,31 @@ TEST(SpdlogSink, FlushShowsTheRowsBeforeDestruction) {
   EXPECT_EQ(closed.substr(closed.size() - kTrailer.size()), kTrailer);
 }
 
+// A file that cannot be opened, and one that Append finds holding bytes of
+// no log's (which it leaves as they are), each throw with their cause.
 TEST(SpdlogSink, ConstructionThatCannotOpenTheFileThrows) {
   testsupport::TempDir dir;
-  const std::string path = dir.File("no such directory/log.htm");
-  try {
-    html_log_sink_mt sink(path);
-    ADD_FAILURE() << "constructed";
-  } catch (const spdlog::spdlog_ex& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Failed opening file " + path + ": " + std::strerror(ENOENT));
+  const std::string missing = dir.File("no such directory/log.htm");
+  const std::string notes = dir.File("notes.json");
+  const std::string kNotes = "{\"keep\": true}\n";
+  std::FILE* file = std::fopen(notes.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite(kNotes.data(), 1, kNotes.size(), file), kNotes.size());
+  ASSERT_EQ(std::fclose(file), 0);
+  tablelog::OpenOptions append = html_log_sink_mt::default_options();
+  append.mode = tablelog::OpenMode::Append;
+  for (const auto& [path, cause] :
+       {std::pair(missing, ENOENT), std::pair(notes, EEXIST)}) {
+    SCOPED_TRACE(path);
+    try {
+      html_log_sink_mt sink(path, append);
+      ADD_FAILURE() << "constructed";
+    } catch (const spdlog::spdlog_ex& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Failed opening file " + path + ": " + std::strerror(cause));
+    }
   }
+  EXPECT_EQ(testsupport::ReadFile(notes), kNotes);
 }
 
 // A device that refuses every write: the document's start waits in the

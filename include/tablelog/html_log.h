@@ -92,10 +92,13 @@ struct OpenOptions {
   // cut back to where "</BODY>" starts) and mends one that a crash cut short
   // by cutting the file back to the end of its last whole row or line and
   // writing a note there that the run before ended without closing its
-  // document. With escapeTexts the texts are valid too; the one thing the
-  // DTD refuses that a caller can still write is a table without rows. A
-  // stream of OpenStream has no file to cut: its Append continues it as it
-  // is, and a document that ended cleanly stays one that another follows.
+  // document. Only a document of the log's own is cut: an Append of a file
+  // whose bytes start otherwise (text, data, another program's page) fails
+  // with std::errc::file_exists and leaves the file as it was. With escapeTexts
+  // the texts are valid too; the one thing the DTD refuses that a caller can
+  // still write is a table without rows. A stream of OpenStream has no file to
+  // cut: its Append continues it as it is, and a document that ended cleanly
+  // stays one that another follows.
   bool validMarkup = true;
   // The backgrounds of this document's even and odd rows and of its
   // spanning rows; a highlight still draws its own colour.

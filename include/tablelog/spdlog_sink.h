@@ -117,9 +117,8 @@ class html_log_sink final : public spdlog::sinks::sink {
     time_heading_ = time_heading(layout_);
     OpenOptions documentOptions = options;
     if (kShared) documentOptions.threadSafe = true;
-    errno = 0;
     if (!document_.Open(std::filesystem::path(filename), documentOptions)) {
-      fail("Failed opening file ", errno);
+      fail("Failed opening file ", document_.Error().value());
     }
     const char* caption =
         layout_.caption.empty() ? nullptr : layout_.caption.c_str();

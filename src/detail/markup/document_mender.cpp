@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 
 #include "detail/io/file_system.h"
@@ -222,6 +223,70 @@ std::optional<std::uint64_t> CutBack(Bytes& bytes, std::uint64_t end,
   return *inBody ? *cut : 0;
 }
 
+// Whether `rest` is `pieces` one after the other, or, where `atEnd` says
+// that the bytes end with `rest`, their start.
+bool StartsWithPieces(std::string_view rest, bool atEnd,
+                      std::initializer_list<std::string_view> pieces) noexcept {
+  for (const std::string_view piece : pieces) {
+    const std::size_t shared = std::min(rest.size(), piece.size());
+    if (rest.substr(0, shared) != piece.substr(0, shared)) return false;
+    if (shared < piece.size()) return atEnd;
+    rest.remove_prefix(shared);
+  }
+  return true;
+}
+
+bool IsBlankByte(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Where the bytes start after what a blank file holds, a UTF-8 byte order
+// mark and then white space; nullopt when a read fails.
+template <typename Bytes>
+std::optional<std::uint64_t> AfterBlank(Bytes& bytes, Block& block) noexcept {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::uint64_t size = bytes.Size();
+  std::uint64_t at = StartsWith(bytes, 0, kByteOrderMark) ? 3 : 0;
+  while (at < size) {
+    const auto wanted =
+        std::size_t(std::min<std::uint64_t>(size - at, sizeof block));
+    if (bytes.ReadAt(at, block, wanted) != wanted) return std::nullopt;
+    const char* const end = block + wanted;
+    const char* const text =
+        std::find_if_not(static_cast<const char*>(block), end, IsBlankByte);
+    at += std::uint64_t(text - block);
+    if (text != end) break;
+  }
+  return at;
+}
+
+// Whether the bytes start as every document the log writes does, in either
+// dialect, after what a blank file may hold: its first line, then the start
+// of its head; or are that start, cut short.
+template <typename Bytes>
+bool StartsAsOwnDocument(Bytes& bytes, Block& block) noexcept {
+  const std::optional<std::uint64_t> at = AfterBlank(bytes, block);
+  if (!at) return false;
+  constexpr std::size_t kLongest =
+      std::max(PieceLength(Markup::kDoctype),
+               PieceLength(Markup::kValidDoctype)) +
+      1 + PieceLength(Markup::kDocumentStart);
+  const auto wanted =
+      std::size_t(std::min<std::uint64_t>(bytes.Size() - *at, kLongest));
+  if (bytes.ReadAt(*at, block, wanted) != wanted) return false;
+  const std::string_view start(block, wanted);
+  const bool atEnd = *at + wanted == bytes.Size();
+  for (const std::string_view doctype :
+       {std::string_view(Markup::kDoctype),
+        std::string_view(Markup::kValidDoctype)}) {
+    if (StartsWithPieces(start, atEnd,
+                         {doctype, "\n", Markup::kDocumentStart})) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool DocumentMender::Read(const char* name) noexcept {
@@ -250,10 +315,11 @@ void DocumentMender::Scan(std::string_view document) noexcept {
 template <typename Bytes>
 void DocumentMender::Mend(Bytes& bytes) noexcept {
   ending_ = cutEnding_ = MarkupFollower::Ending();
-  blank_ = read_ = clean_ = false;
+  blank_ = read_ = clean_ = own_ = false;
   const std::uint64_t size = bytes.Size();
   const std::uint64_t start = size > kTailSize ? size - kTailSize : 0;
   Block tail;
+  own_ = StartsAsOwnDocument(bytes, tail);
   const auto wanted = std::size_t(size - start);
   if (bytes.ReadAt(start, tail, wanted) != wanted) return;
   const std::string_view tailBytes(tail, wanted);

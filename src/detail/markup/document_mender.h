@@ -75,6 +75,10 @@ class DocumentMender {
   // nothing when nothing needs closing.
   [[nodiscard]] bool Write(DocumentWriter& file) const noexcept;
 
+  // Whether the bytes start as a document of the log's own, in either
+  // dialect, or as the start of one that a crash cut short. Only such a
+  // document may be cut back: a file of other bytes is no log's to cut.
+  bool IsOwnDocument() const noexcept { return own_; }
   // Whether the file was read: only then is there a cut to make.
   bool WasRead() const noexcept { return read_; }
   // The file ends with the log's own last line: the run before closed it.
@@ -101,6 +105,7 @@ class DocumentMender {
   bool blank_ = false;
   bool read_ = false;
   bool clean_ = false;
+  bool own_ = false;
   std::uint64_t size_ = 0;
   std::uint64_t cut_ = 0;
 };

@@ -53,6 +53,9 @@ struct Html32Markup {
   // of the character set (kUtf8Declaration or nothing), %s the title, %s the
   // body's background attribute, then %06X the page's colour and %06X the
   // text's.
+  // How every document the log writes starts after its first line, in
+  // either dialect: what Append takes as the sign of a document of its own.
+  static constexpr char kDocumentStart[] = "<HTML>\n<HEAD>\n";
   static constexpr char kHeadAndBodyFormat[] =
       "<HTML>\n<HEAD>\n%s <TITLE>%s</TITLE>\n</HEAD>\n\n"
       "<BODY %s=\"#%06X\" TEXT=\"#%06X\">";
@@ -186,6 +189,11 @@ static_assert(std::string_view(Markup::kTrailer)
               std::string_view(Markup::kTrailer)
                       .substr(PieceLength(Markup::kPartTableEnd) + 1) ==
                   Markup::kPartDocumentEnd);
+
+// Append knows a document of its own by its first line and kDocumentStart.
+static_assert(std::string_view(Markup::kHeadAndBodyFormat)
+                  .substr(0, PieceLength(Markup::kDocumentStart)) ==
+              Markup::kDocumentStart);
 
 // What the composer's loops take for granted of the pieces of a row.
 // A row without widths copies its cells' head, data or header, in a copy of
