@@ -175,9 +175,12 @@ bool HtmlLog::OpenStream(std::FILE* stream,
 }
 
 // Before the first Open there is no state, so the settings are set here
-// directly: without a lock, no other call may overlap these.
+// directly: without a lock, no other call may overlap these. So is the
+// opener in a forked child, for the document it may open next: the lock is
+// its parent's. A child's highlight or auto-flush would be its parent's
+// document's, and is not taken.
 void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
-  if (state_) {
+  if (state_ && !state_->InChild()) {
     state_->SetStreamOpener(opener, context);
   } else {
     settings_.streamOpener = opener;
@@ -187,7 +190,9 @@ void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
 
 void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
   if (state_) {
-    state_->HighlightNextRow(color);
+    if (!state_->InChild()) {
+      state_->HighlightNextRow(color);
+    }
   } else {
     settings_.highlight = color;
   }
@@ -195,7 +200,7 @@ void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
 
 void HtmlLog::SetAutoFlush(bool on) noexcept {
   if (state_) {
-    state_->SetAutoFlush(on);
+    if (!state_->InChild()) state_->SetAutoFlush(on);
   } else {
     settings_.autoFlush = on;
   }
@@ -216,7 +221,7 @@ std::size_t HtmlLog::CopyFileName(char* to, std::size_t room) const noexcept {
 
 bool HtmlLog::BeginTable(int columnCount, OptionalText caption, int border,
                          int widthPercent, TableAlign align) noexcept {
-  if (!IsOpen()) return false;
+  if (!state_ || !state_->Usable()) return false;
   TerminatedText text;
   if (!text.Make(caption)) return state_->FailForMemory();
   return state_->BeginTable(columnCount, text.CStr(), border, widthPercent,
@@ -228,22 +233,25 @@ bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
 }
 
 bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
-  return IsOpen() && state_->SetColumnText(column, text);
+  return state_ && state_->Usable() && state_->SetColumnText(column, text);
 }
 
 bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
-  return IsOpen() && state_->SetColumnWidth(column, width, inPixels);
+  return state_ && state_->Usable() &&
+         state_->SetColumnWidth(column, width, inPixels);
 }
 
 bool HtmlLog::SetColumnAlign(int column, CellAlign align) noexcept {
-  return IsOpen() && state_->SetColumnAlign(column, align);
+  return state_ && state_->Usable() && state_->SetColumnAlign(column, align);
 }
 
 bool HtmlLog::SetColumnStyle(int column, ColumnStyle style) noexcept {
-  return IsOpen() && state_->SetColumnStyle(column, style);
+  return state_ && state_->Usable() && state_->SetColumnStyle(column, style);
 }
 
-bool HtmlLog::Flush() noexcept { return IsOpen() && state_->Flush(); }
+bool HtmlLog::Flush() noexcept {
+  return state_ && state_->Usable() && state_->Flush();
+}
 
 bool HtmlLog::State::Start(HtmlLog& log, Destination to,
                            const OpenOptions& options) noexcept {
@@ -273,6 +281,8 @@ void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
 // the previous document's Close closed it.
 bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   lock_ = CreateLock(options.threadSafe);
+  countingForks_ = detail::CountForks();
+  forksAtOpen_ = detail::ForksSeen();
   openedBy_ = detail::CurrentProcess();
   // Without a lock the guard locks nothing: the log stays closed, and no
   // other call may overlap Open.
@@ -387,7 +397,9 @@ bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
 }
 
 bool HtmlLog::State::Close() noexcept {
-  if (detail::CurrentProcess() != openedBy_) return LetGoInChild();
+  if (InChild() || detail::CurrentProcess() != openedBy_) {
+    return LetGoInChild();
+  }
   bool ended = false;
   {
     detail::LockGuard guard(lock_.get());
@@ -407,11 +419,15 @@ bool HtmlLog::State::Close() noexcept {
 // past the gate never finish here, and the document is the parent's. So
 // nothing is locked, waited for or written, and the lock, the stream and the
 // gate are let go of without being torn down: tearing them down could wait,
-// or write what the stream's buffer holds for the parent.
+// or write what the stream's buffer holds for the parent. The table is the
+// child's copy, and goes, so that a document the child opens next starts
+// without one.
 bool HtmlLog::State::LetGoInChild() noexcept {
   writer_.Abandon();
   gate_.LetGoInChild();
   gated_ = false;
+  rowCounter_ = 0;
+  ReleaseTable();
   static_cast<void>(lock_.release());
   settings_->error = detail::ErrorCode(std::errc::operation_not_permitted);
   return false;
@@ -445,6 +461,10 @@ std::error_code HtmlLog::State::StreamError() const noexcept {
 }
 
 std::error_code HtmlLog::State::Error() const noexcept {
+  // A child's copy of the lock may be held for good.
+  if (InChild()) {
+    return detail::ErrorCode(std::errc::operation_not_permitted);
+  }
   detail::LockGuard guard(lock_.get());
   return settings_->error;
 }
@@ -522,6 +542,7 @@ bool HtmlLog::State::SetColumnStyle(int column, ColumnStyle style) noexcept {
 
 std::size_t HtmlLog::State::CopyFileName(char* to,
                                          std::size_t room) const noexcept {
+  if (InChild()) return 0;  // the parent's document has no name here
   detail::LockGuard guard(lock_.get());
   const std::string_view name = named_ ? fileName_.View() : std::string_view();
   if (name.size() <= room && !name.empty()) {

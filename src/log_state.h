@@ -18,6 +18,7 @@
 #include "detail/markup/plain_row.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
+#include "detail/platform/process.h"
 #include "detail/text/text_buffer.h"
 #include "detail/threads/block_gate.h"
 #include "detail/threads/log_lock.h"
@@ -60,6 +61,16 @@ struct HtmlLog::State {
   static void Move(HtmlLog& from, HtmlLog& to) noexcept;
 
   bool IsOpen() const noexcept { return lock_ != nullptr; }
+  // Open, and in the process that opened it: a forked child's copy of the
+  // log holds its parent's document, which only the parent may write, and
+  // a lock that a thread the child does not have may hold.
+  bool Usable() const noexcept { return IsOpen() && !InChild(); }
+  // A forked child's copy of a log that is open in its parent.
+  bool InChild() const noexcept {
+    return IsOpen() &&
+           (forksAtOpen_ != detail::ForksSeen() ||
+            (!countingForks_ && detail::CurrentProcess() != openedBy_));
+  }
 
   bool Open(Destination to, const OpenOptions& options) noexcept;
   bool Close() noexcept;
@@ -351,6 +362,8 @@ struct HtmlLog::State {
   // Made by Open and freed by Close, in the process that opened the log.
   std::unique_ptr<detail::LogLock> lock_;
   std::uint64_t openedBy_ = 0;
+  std::uint32_t forksAtOpen_ = 0;
+  bool countingForks_ = true;
   // The log's settings: a move of the log points this at the new log's.
   Settings* settings_ TABLELOG_PT_GUARDED_BY(lock_);
   // The name Open was given, as narrow text: what a stream opener receives

@@ -30,7 +30,7 @@ int NextRowNumber(int row) noexcept {
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   RowStyle style;
   style.font = font;
-  return state_ && state_->IsOpen() && state_->InRange(style) &&
+  return state_ && state_->Usable() && state_->InRange(style) &&
          state_->WriteColumnRow(font, kind);
 }
 
@@ -45,7 +45,7 @@ bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
   for (std::size_t i = 0; i < count; ++i) {
     if (cells[i].ValueType() == CellValue::Type::NullText) return false;
   }
-  return state_ && state_->IsOpen() && state_->InRange(style) &&
+  return state_ && state_->Usable() && state_->InRange(style) &&
          state_->WriteGivenRow(detail::RowRequest::OfValues(cells, count, style,
                                                             state_->Rules()));
 }
@@ -53,7 +53,7 @@ bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) return false;
-  return state_ && state_->IsOpen() && state_->InRange(style) &&
+  return state_ && state_->Usable() && state_->InRange(style) &&
          state_->WriteGivenRow(
              detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
 }

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -85,21 +87,53 @@ int Occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
-// Runs in the forked child only: Close, then the destruction of the log,
-// within a few seconds, and exits 0 when Close wrote nothing and said why.
-[[noreturn]] void CloseInChild(HtmlLog& log) {
-  ::alarm(30);  // a Close that hangs ends the child with SIGALRM
-  const bool closed = log.Close();
-  const bool refused =
-      !closed && log.Error() == std::errc::operation_not_permitted;
+// A document of one table and one row, as a child writes it of its own.
+bool WriteOwnDocument(HtmlLog& log, const std::string& path) {
+  return log.Open(path.c_str(), false, OpenMode::Overwrite) &&
+         log.BeginTable(1, "own", 1, 100, TableAlign::Left) &&
+         log.WriteRow({"own"}) && log.Close();
+}
+
+// Runs in the forked child only, within a few seconds (a call that hangs
+// ends the child with SIGALRM): every call on the parent's document is
+// refused with operation_not_permitted, without taking its lock or writing
+// a byte, and the log then opens a document of the child's own at
+// `ownPath`. Exits with the number of the first step that failed, 0 when
+// none did.
+[[noreturn]] void UseInChild(HtmlLog& log, const std::string& ownPath) {
+  ::alarm(30);
+  const auto refused = [&](bool result) {
+    return !result && log.Error() == std::errc::operation_not_permitted;
+  };
+  const std::string_view texts[] = {"child", "texts"};
+  const tablelog::CellValue cells[] = {"child", 2};
+  log.HighlightNextRow(0xFF0000);
+  log.SetAutoFlush(true);
+  // A braced list is evaluated in order.
+  const bool steps[] = {
+      refused(log.WriteRow({"child", 1})),
+      refused(log.WriteRow(texts, 2)),
+      refused(log.WriteRow(cells, 2)),
+      refused(log.SetColumnText(0, "child")),
+      refused(log.WriteRow()),
+      refused(log.Flush()),
+      refused(log.BeginTable(1, "child", 1, 100, TableAlign::Left)),
+      log.FileName().empty(),
+      refused(log.Close()),
+      WriteOwnDocument(log, ownPath),
+  };
+  int step = 0;
+  while (step < int(std::size(steps)) && steps[step]) ++step;
   log.~HtmlLog();  // nothing more to end, and nothing to wait for
-  _exit(refused ? 0 : 1);
+  _exit(step == int(std::size(steps)) ? 0 : step + 1);
 }
 
 // A child forked while the log is open, by a program whose threads are
-// writing rows or with rows waiting in the block, neither hangs in Close nor
-// writes the trailer, or anything else, into the parent's document.
-TEST(CloseInChild, LeavesTheParentsDocumentAlone) {
+// writing rows or with rows waiting in the block, neither hangs nor writes
+// anything into the parent's document: not the rows the block holds, nor
+// rows of its own, nor the trailer. Its log can still open a document of
+// its own.
+TEST(ForkedChild, LeavesTheParentsDocumentAlone) {
   struct Case {
     const char* name;
     bool threadSafe;
@@ -127,13 +161,17 @@ TEST(CloseInChild, LeavesTheParentsDocumentAlone) {
     for (int fork = 0; fork < (c.writers != 0 ? 20 : 1); ++fork) {
       const pid_t child = ::fork();
       ASSERT_NE(child, -1);
-      if (child == 0) CloseInChild(log);
+      if (child == 0) UseInChild(log, dir.File("child.htm"));
       int status = 0;
       ASSERT_EQ(::waitpid(child, &status, 0), child);
       ASSERT_TRUE(WIFEXITED(status))
           << "the child ended by signal " << WTERMSIG(status);
-      EXPECT_EQ(WEXITSTATUS(status), 0) << "Close did not refuse";
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "step of the child that failed";
     }
+    HtmlLog own;
+    ASSERT_TRUE(WriteOwnDocument(own, dir.File("own.htm")));
+    EXPECT_EQ(testsupport::ReadFile(dir.File("child.htm")),
+              testsupport::ReadFile(dir.File("own.htm")));
     stop = true;
     for (std::thread& writer : writers) writer.join();
     ASSERT_TRUE(log.Close());
@@ -143,6 +181,8 @@ TEST(CloseInChild, LeavesTheParentsDocumentAlone) {
         << "the trailer ends the document";
     EXPECT_EQ(Occurrences(document, "<TR"), rows.load())
         << "every row once, and no other";
+    EXPECT_EQ(Occurrences(document, "before"), 1);
+    EXPECT_EQ(Occurrences(document, "child"), 0);
   }
 }
 

@@ -221,11 +221,15 @@ class TABLELOG_API HtmlLog final {
   // is only let go) and releases the table and the lock. True only when
   // every byte of the document reached the operating system and the file
   // closed without error; false on a closed log. Destruction and the next
-  // Open end a document that was not closed the same way. In a process
-  // forked from the one that opened the log, the document is the parent's:
-  // Close (and destruction) write, lock and wait for nothing, let go of the
-  // stream without closing it and of the lock without freeing it, and
-  // return false with Error() operation_not_permitted.
+  // Open end a document that was not closed the same way.
+  //
+  // In a process forked from the one that opened the log, the document is
+  // the parent's: every call on it (the rows, the tables and their columns,
+  // Flush, Close) writes, locks and waits for nothing and returns false with
+  // Error() operation_not_permitted; HighlightNextRow and SetAutoFlush do
+  // nothing, and FileName is empty. Close (and destruction) let go of the
+  // stream without closing it and of the lock without freeing it; the log
+  // may then Open a document of the child's own.
   bool Close() noexcept;
   // Open, and until Close: a failed Open of the file still leaves the log
   // open without a file.

@@ -3,8 +3,13 @@
 
 namespace tablelog::detail {
 
+// Windows has no fork: the count stays 0.
+std::atomic<std::uint32_t> forksSeen{0};
+
 std::uint64_t CurrentProcess() noexcept {
   return std::uint64_t(::GetCurrentProcessId());
 }
+
+bool CountForks() noexcept { return true; }
 
 }  // namespace tablelog::detail
