@@ -127,11 +127,21 @@ bool HtmlLog::State::StartNextPart() noexcept {
   partNumber_ = next;
   partHasRow_ = false;
   NoteEndLength();
+  // The part's opening reaches the file at once: a crash or a full disk
+  // later leaves a part that links back to the others.
   const bool started =
       detail::WriteDocumentHeader(writer_, partHeader_) &&
       detail::WritePartLinks(writer_, firstFile.View(), thisFile.View()) &&
-      ReopenTable();
+      ReopenTable() && writer_.Flush();
   return started || Fail(std::errc::not_enough_memory);
+}
+
+bool HtmlLog::State::WritePartLinks() noexcept {
+  detail::TextBuffer firstFile;
+  detail::TextBuffer previousFile;
+  return parts_.FileName(1, firstFile) &&
+         parts_.FileName(partNumber_ - 1, previousFile) &&
+         detail::WritePartLinks(writer_, firstFile.View(), previousFile.View());
 }
 
 bool HtmlLog::State::ReopenTable() noexcept {

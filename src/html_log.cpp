@@ -351,24 +351,31 @@ bool HtmlLog::State::StartDocument(Destination to,
   }
   settings_->error.clear();
   partHasRow_ = false;
+  // A later part that a crash left empty, or cut before the links below its
+  // header, starts again with its whole opening, links included.
+  const bool reopensPart =
+      partNumber_ > 1 &&
+      (writeHeader || (validMarkup_ && mender.WasRead() &&
+                       (mender.CutOffset() == 0 || mender.KeepsOnlyHeader())));
   // A continuation of valid markup cuts the file where the mender says;
   // where it cannot, the document is ended as it stands.
+  const std::uint64_t cutAt = reopensPart ? 0 : mender.CutOffset();
   const bool cut = !writeHeader && validMarkup_ && mender.WasRead() &&
-                   (mender.CutOffset() == mender.Size() ||
-                    writer_.CutTo(mender.CutOffset()));
+                   (cutAt == mender.Size() || writer_.CutTo(cutAt));
   if (!writeHeader) CountContinuedPart();
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&
            capacity <= detail::BlockGate::kMaxOffset;
   bool started = false;
-  if (writeHeader || (cut && mender.CutOffset() == 0)) {
-    started = detail::WriteDocumentHeader(writer_, options);
+  if (writeHeader || (cut && cutAt == 0)) {
+    started = detail::WriteDocumentHeader(writer_, options) &&
+              (partNumber_ == 1 || WritePartLinks());
   } else {
     started = (cut ? mender.WriteCutEnding(writer_) : mender.Write(writer_)) &&
               (!stackTables_ || detail::WriteRunStart(writer_));
   }
-  if (validMarkup_ && mender.Crashed()) {
+  if (validMarkup_ && (mender.Crashed() || reopensPart)) {
     started = started && detail::WriteCrashNote(writer_, colors_.span);
   }
   return started || Fail(std::errc::not_enough_memory);

@@ -168,6 +168,9 @@ struct HtmlLog::State {
   // Ends the current part and starts the next one, up to the header row it
   // repeats; false, with the cause noted and the log failed, when it cannot.
   bool StartNextPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // The links below the current part's header, from part 2 on: to the
+  // first part and to the one before it.
+  bool WritePartLinks() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // The next part's start after its header and links: the table that was
   // open, opened again, and its last header row.
   bool ReopenTable() noexcept TABLELOG_REQUIRES(lock_, gate_);

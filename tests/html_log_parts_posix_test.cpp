@@ -153,6 +153,104 @@ TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
   EXPECT_EQ(tables, 3) << "the crashed run's, the note's and the new run's";
 }
 
+// A process is killed right after a row started its second part, the
+// part's opening and that row still in the log's block: the opening
+// reached the file at the switch, so the part links back to the first and
+// repeats the table's header row, and an Append continues it as any part.
+TEST(HtmlLogPartsPosix, AKillAtThePartSwitchLeavesAPartThatLinksBack) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("run.htm");
+  RowStyle header;
+  header.kind = RowKind::Header;
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    HtmlLog log;
+    if (!log.Open(path.c_str(), PartOptions(800, OpenMode::Overwrite)) ||
+        !log.BeginTable(2, "killed", 1, 100, TableAlign::Center) ||
+        !log.WriteRow({"Row", "Run"}, header)) {
+      _exit(10);
+    }
+    for (int i = 0; !fs::exists(dir.Path() / "run.2.htm"); ++i) {
+      if (i == 100 || !log.WriteRow({i, "killed"})) _exit(11);
+    }
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+  const std::vector<std::string> killed = ReadParts(dir.Path(), "run");
+  ASSERT_EQ(killed.size(), 2u);
+  const std::string& second = killed[1];
+  EXPECT_NE(second.find(PartLinks("run.htm", "run.htm")), std::string::npos)
+      << second;
+  const std::vector<std::string> rows = Rows(second);
+  ASSERT_EQ(rows.size(), 1u) << second;
+  EXPECT_TRUE(testsupport::IsHeaderRow(rows[0]));
+  EXPECT_TRUE(EndsWith(second, rows[0]));
+}
+
+// A part that a crash or a full disk left empty, or cut before the end of
+// the links below its header, gets its whole opening again from Append: its
+// header, its links to the first and the previous part, and the note of the
+// crash before the new run's table. A part cut later keeps its links.
+TEST(HtmlLogPartsPosix, AppendRebuildsTheOpeningOfAPartThatLostIt) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("run.htm");
+  {
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), PartOptions(800, OpenMode::Overwrite)));
+    ASSERT_TRUE(log.BeginTable(2, "first", 1, 100, TableAlign::Center));
+    for (int i = 0; !fs::exists(dir.Path() / "run.2.htm"); ++i) {
+      ASSERT_LT(i, 100);
+      ASSERT_TRUE(log.WriteRow({i, "first"}));
+    }
+    ASSERT_TRUE(log.Close());
+  }
+  const std::string firstPart = ReadFile(path);
+  const std::string whole = ReadFile(dir.File("run.2.htm"));
+  const std::string links = PartLinks("run.htm", "run.htm");
+  const std::size_t linksAt = whole.find(links);
+  ASSERT_NE(linksAt, std::string::npos) << whole;
+  const std::string opening = whole.substr(0, linksAt) + links;
+  const std::string body = "<BODY ";
+  const std::size_t bodyLineEnd = whole.find('\n', whole.find(body)) + 1;
+  struct Case {
+    const char* what;
+    std::string part;
+    std::string start;  // what the continued part starts with
+  };
+  const Case cases[] = {
+      {"empty", "", opening + kCrashNote + "\n<TABLE "},
+      {"cut in its first line", whole.substr(0, 20),
+       opening + kCrashNote + "\n<TABLE "},
+      {"cut after the body's tag", whole.substr(0, bodyLineEnd),
+       opening + kCrashNote + "\n<TABLE "},
+      {"cut in its links", whole.substr(0, linksAt + 20),
+       opening + kCrashNote + "\n<TABLE "},
+      {"cut after its links", whole.substr(0, linksAt + links.size() + 9),
+       opening + "<BR CLEAR=\"ALL\">\n" + kCrashNote + "\n<TABLE "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteFile(dir.File("run.2.htm"), c.part);
+    HtmlLog log;
+    ASSERT_TRUE(log.Open(path.c_str(), PartOptions(800, OpenMode::Append)));
+    ASSERT_TRUE(log.BeginTable(2, "appended", 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.WriteRow({"one", "appended"}));
+    ASSERT_TRUE(log.Close());
+    const std::string continued = ReadFile(dir.File("run.2.htm"));
+    EXPECT_EQ(continued.rfind(c.start, 0), 0u) << continued;
+    EXPECT_EQ(continued.find("<HTML>", continued.find("<HTML>") + 1),
+              std::string::npos)
+        << "one header only:\n"
+        << continued;
+    EXPECT_TRUE(EndsWith(continued, testsupport::kTrailer)) << continued;
+    EXPECT_EQ(ReadFile(path), firstPart);
+  }
+}
+
 // Opens every part after the first on a device that refuses every write,
 // unbuffered, so that the part's header fails as it is written.
 std::FILE* FullAfterTheFirst(const char* name, const char* mode, void* first) {

@@ -260,6 +260,21 @@ std::optional<std::uint64_t> AfterBlank(Bytes& bytes, Block& block) noexcept {
   return at;
 }
 
+// Whether the last line before `end` is the body's start tag, the last line
+// of every header: nothing of the body follows it. False when a read fails.
+template <typename Bytes>
+bool EndsWithBodyTag(Bytes& bytes, std::uint64_t end, Block& block) noexcept {
+  char last = '\0';
+  if (bytes.ReadAt(end - 1, &last, 1) != 1 || last != '\n') return false;
+  const auto lineStart = [](std::string_view view, std::size_t limit) {
+    const std::size_t at = view.rfind('\n', limit - 1);
+    return at == std::string_view::npos ? at : at + 1;
+  };
+  const std::optional<std::uint64_t> line =
+      SearchBack(bytes, end - 1, block, 0, lineStart);
+  return line && StartsWith(bytes, *line, "<BODY ");
+}
+
 // Whether the bytes start as every document the log writes does, in either
 // dialect, after what a blank file may hold: its first line, then the start
 // of its head; or are that start, cut short.
@@ -315,7 +330,7 @@ void DocumentMender::Scan(std::string_view document) noexcept {
 template <typename Bytes>
 void DocumentMender::Mend(Bytes& bytes) noexcept {
   ending_ = cutEnding_ = MarkupFollower::Ending();
-  blank_ = read_ = clean_ = own_ = false;
+  blank_ = read_ = clean_ = own_ = bodyOnly_ = false;
   const std::uint64_t size = bytes.Size();
   const std::uint64_t start = size > kTailSize ? size - kTailSize : 0;
   Block tail;
@@ -343,6 +358,7 @@ void DocumentMender::Mend(Bytes& bytes) noexcept {
   if (!cut || !EndingAt(bytes, *cut, tail, ending, blankBefore)) return;
   cut_ = blankBefore ? 0 : *cut;
   cutEnding_ = ending;
+  bodyOnly_ = cut_ != 0 && EndsWithBodyTag(bytes, cut_, tail);
 }
 
 bool DocumentMender::WriteEnding(

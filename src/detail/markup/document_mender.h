@@ -88,6 +88,9 @@ class DocumentMender {
   // The file's size, and where a continuation of valid markup cuts it.
   std::uint64_t Size() const noexcept { return size_; }
   std::uint64_t CutOffset() const noexcept { return cut_; }
+  // Whether what stays of the document before CutOffset ends with its
+  // header: nothing of its body, not even a part's links, survived.
+  bool KeepsOnlyHeader() const noexcept { return bodyOnly_; }
   // What Write writes, for the document cut at CutOffset.
   [[nodiscard]] bool WriteCutEnding(DocumentWriter& file) const noexcept;
 
@@ -106,6 +109,7 @@ class DocumentMender {
   bool read_ = false;
   bool clean_ = false;
   bool own_ = false;
+  bool bodyOnly_ = false;
   std::uint64_t size_ = 0;
   std::uint64_t cut_ = 0;
 };
