@@ -266,6 +266,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "left out]<TD BGCOLOR=\"#FFFFFF\">abc [4 bytes left out] \n"
                  "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">"
                  "<TD BGCOLOR=\"#F0F0F0\">abc [4 bytes left out] \n"},
+        CellCase{
+            "OnTheLastByteOfACharacter", Capped(6, true),
+            [](HtmlLog& log) {
+              // The cap on the last byte of an emoji across bytes 3
+              // to 6; a text of six bytes is not cut.
+              WriteGiven(log, {"abc\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80"});
+              ASSERT_TRUE(log.SetColumnText(0, "abc\xF0\x9F\x98\x80"));
+              EXPECT_TRUE(log.WriteRow());
+            },
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">abc [4 bytes "
+            "left out]<TD BGCOLOR=\"#FFFFFF\">ab\xF0\x9F\x98\x80 \n"
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [4 bytes "
+            "left out]<TD BGCOLOR=\"#F0F0F0\"> \n"},
+        CellCase{"RowsOfSeveralThreads", Capped(3, false),
+                 [](HtmlLog& log) {
+                   // On a thread-safe log the rows after the second
+                   // thread's pass the gate.
+                   WriteGiven(log, {"abcdef", "xyz"});
+                   std::thread second([&log] {
+                     WriteGiven(log, {"abcdef", "xyz"});
+                   });
+                   second.join();
+                   WriteGiven(log, {"abcdef", "xyz"});
+                   WriteGiven(log, {"abcdef", "xyz"});
+                 },
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#FFFFFF\">xyz \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#F0F0F0\">xyz \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#FFFFFF\">xyz \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#F0F0F0\">xyz \n"},
         CellCase{"CutBeforeEscaping", Capped(2, true),
                  [](HtmlLog& log) {
                    WriteGiven(log, {"<<<<", 123456});
@@ -347,6 +380,18 @@ TEST(CellStrings, TitleAndCaptionFromTemporariesAndViews) {
   ASSERT_TRUE(log.Close());
   EXPECT_NE(testsupport::ReadFile(path).find("<TITLE>Nightly</TITLE>"),
             std::string::npos);
+
+  // An empty view is a text, not none: an empty title and caption.
+  options.title = std::string_view();
+  ASSERT_TRUE(log.Open(path.c_str(), options));
+  ASSERT_TRUE(log.BeginTable(1, std::string_view(), 0, 50, TableAlign::Left));
+  ASSERT_TRUE(log.BeginTable(1, std::string(), 0, 50, TableAlign::Left));
+  ASSERT_TRUE(log.Close());
+  header = kHeader;
+  header.replace(header.find("HTML Log"), 8, "");
+  EXPECT_EQ(testsupport::ReadFile(path), header + table + caption + captionEnd +
+                                             "</TABLE><br>\n" + table +
+                                             caption + captionEnd + kTrailer);
 }
 
 // FileName is the name each form of Open was given, a part's own, and
