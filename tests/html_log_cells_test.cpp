@@ -4,6 +4,7 @@
 // time), and the name of the file a log writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -436,12 +437,18 @@ TEST(CellFileName, IsWholeWhileThreadsStartParts) {
   const std::string run = dir.File("run.htm");
   ASSERT_TRUE(log.Open(run.c_str(), options));
   ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Left));
+  // The reader reads until the writers end, and they write until it has
+  // seen a part's name, however the threads are scheduled; the most rows
+  // they write bound the test where it never does.
+  std::atomic<bool> partSeen{false};
+  std::atomic<int> writersLeft{2};
   std::vector<std::thread> writers;
   for (int i = 0; i < 2; ++i) {
-    writers.emplace_back([&log] {
-      for (int row = 0; row < 3000; ++row) {
-        if (!log.WriteRow({"a row that soon fills a part"})) return;
+    writers.emplace_back([&] {
+      for (int row = 0; row < 200000 && (row < 3000 || !partSeen); ++row) {
+        if (!log.WriteRow({"a row that soon fills a part"})) break;
       }
+      --writersLeft;
     });
   }
   const std::string stem = dir.File("run.");
@@ -457,10 +464,11 @@ TEST(CellFileName, IsWholeWhileThreadsStartParts) {
   };
   int seen = 0;
   std::string wrong;
-  for (int look = 0; look < 20000 && wrong.empty(); ++look) {
+  while (writersLeft > 0 && wrong.empty()) {
     const std::string name = log.FileName();
     if (name == run) continue;
     ++seen;
+    partSeen = true;
     if (!isPartName(name)) wrong = name;
   }
   for (std::thread& writer : writers) writer.join();
