@@ -1,8 +1,9 @@
 // The block a log keeps in front of a file it opens itself holds no more
 // than the stream's own buffer would have held: row by row, and after a
 // crash, the file holds at least what a plain fopen stream given the same
-// writes would have passed on to it. POSIX only: the block has the size of
-// the file's st_blksize, and the crash is a forked child that aborts.
+// writes would have passed on to it; and a row lands whole wherever in the
+// block it starts. POSIX only: the block has the size of the file's
+// st_blksize, and the crash is a forked child that aborts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -207,6 +208,50 @@ TEST_P(BlockTest, CrashLosesNoMoreThanAPlainStream) {
     // row wait in the block like any other bytes.
     if (logging.autoFlush && rows > 0) {
       ASSERT_EQ(written, document);
+    }
+  }
+}
+
+// An escaped spanning row of 900 quotes, whose escapes alone (6 bytes a
+// quote) outgrow a block, written where the block has more room left than
+// any plain row takes, less, and nearly none, where a plain row is composed
+// on the stack instead. Each time the document holds it whole, between the
+// rows around it.
+TEST(BlockRows, EscapedSpanningRowLandsWholeAnywhereInTheBlock) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("span.htm");
+  const std::size_t block = BlockSize(dir.Path().string());
+  const std::string quotes(900, '"');
+  std::string escaped;
+  for (std::size_t i = 0; i < quotes.size(); ++i) escaped += "&quot;";
+  const std::string spanRow =
+      "<TR ALIGN=\"CENTER\"><TD  COLSPAN=\"1\" BGCOLOR=\"#80FF80\">" + escaped;
+  const std::string lastRow =
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">last \n";
+  const std::size_t frame = kRowStart.size() + kRowEnd.size();
+  for (const bool threadSafe : {false, true}) {
+    for (const std::size_t room :
+         {block - frame - 1, block / 2, std::size_t(1100), std::size_t(600),
+          std::size_t(100)}) {
+      SCOPED_TRACE(std::string(threadSafe ? "thread-safe" : "unlocked") +
+                   ", room left " + std::to_string(room));
+      tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
+      options.escapeTexts = true;
+      options.threadSafe = threadSafe;
+      HtmlLog log;
+      ASSERT_TRUE(log.Open(path.c_str(), options));
+      ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Center));
+      ASSERT_TRUE(log.Flush());  // the block is empty again
+      const std::string filler(block - frame - room, 'f');
+      ASSERT_TRUE(log.WriteRow({filler}));
+      tablelog::RowStyle span;
+      span.kind = tablelog::RowKind::Span;
+      ASSERT_TRUE(log.WriteRow({quotes}, span));
+      ASSERT_TRUE(log.WriteRow({"last"}));
+      ASSERT_TRUE(log.Close());
+      EXPECT_EQ(ReadFile(path), kHeader + kTable + kRowStart + filler +
+                                    kRowEnd + spanRow + lastRow +
+                                    testsupport::kTrailer);
     }
   }
 }

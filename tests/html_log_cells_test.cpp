@@ -4,6 +4,7 @@
 // time), and the name of the file a log writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -266,6 +267,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "left out]<TD BGCOLOR=\"#FFFFFF\">abc [4 bytes left out] \n"
                  "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">"
                  "<TD BGCOLOR=\"#F0F0F0\">abc [4 bytes left out] \n"},
+        CellCase{
+            "OnTheLastByteOfACharacter", Capped(6, true),
+            [](HtmlLog& log) {
+              // The cap on the last byte of an emoji across bytes 3
+              // to 6; a text of six bytes is not cut.
+              WriteGiven(log, {"abc\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80"});
+              ASSERT_TRUE(log.SetColumnText(0, "abc\xF0\x9F\x98\x80"));
+              EXPECT_TRUE(log.WriteRow());
+            },
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">abc [4 bytes "
+            "left out]<TD BGCOLOR=\"#FFFFFF\">ab\xF0\x9F\x98\x80 \n"
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [4 bytes "
+            "left out]<TD BGCOLOR=\"#F0F0F0\"> \n"},
+        CellCase{"RowsOfSeveralThreads", Capped(3, false),
+                 [](HtmlLog& log) {
+                   // On a thread-safe log the rows after the second
+                   // thread's pass the gate.
+                   WriteGiven(log, {"abcdef", "xyz"});
+                   std::thread second([&log] {
+                     WriteGiven(log, {"abcdef", "xyz"});
+                   });
+                   second.join();
+                   WriteGiven(log, {"abcdef", "xyz"});
+                   WriteGiven(log, {"abcdef", "xyz"});
+                 },
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#FFFFFF\">xyz \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#F0F0F0\">xyz \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#FFFFFF\">xyz \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [3 bytes "
+                 "left out]<TD BGCOLOR=\"#F0F0F0\">xyz \n"},
         CellCase{"CutBeforeEscaping", Capped(2, true),
                  [](HtmlLog& log) {
                    WriteGiven(log, {"<<<<", 123456});
@@ -347,6 +381,18 @@ TEST(CellStrings, TitleAndCaptionFromTemporariesAndViews) {
   ASSERT_TRUE(log.Close());
   EXPECT_NE(testsupport::ReadFile(path).find("<TITLE>Nightly</TITLE>"),
             std::string::npos);
+
+  // An empty view is a text, not none: an empty title and caption.
+  options.title = std::string_view();
+  ASSERT_TRUE(log.Open(path.c_str(), options));
+  ASSERT_TRUE(log.BeginTable(1, std::string_view(), 0, 50, TableAlign::Left));
+  ASSERT_TRUE(log.BeginTable(1, std::string(), 0, 50, TableAlign::Left));
+  ASSERT_TRUE(log.Close());
+  header = kHeader;
+  header.replace(header.find("HTML Log"), 8, "");
+  EXPECT_EQ(testsupport::ReadFile(path), header + table + caption + captionEnd +
+                                             "</TABLE><br>\n" + table +
+                                             caption + captionEnd + kTrailer);
 }
 
 // FileName is the name each form of Open was given, a part's own, and
@@ -391,12 +437,18 @@ TEST(CellFileName, IsWholeWhileThreadsStartParts) {
   const std::string run = dir.File("run.htm");
   ASSERT_TRUE(log.Open(run.c_str(), options));
   ASSERT_TRUE(log.BeginTable(1, nullptr, 1, 100, TableAlign::Left));
+  // The reader reads until the writers end, and they write until it has
+  // seen a part's name, however the threads are scheduled; the most rows
+  // they write bound the test where it never does.
+  std::atomic<bool> partSeen{false};
+  std::atomic<int> writersLeft{2};
   std::vector<std::thread> writers;
   for (int i = 0; i < 2; ++i) {
-    writers.emplace_back([&log] {
-      for (int row = 0; row < 3000; ++row) {
-        if (!log.WriteRow({"a row that soon fills a part"})) return;
+    writers.emplace_back([&] {
+      for (int row = 0; row < 200000 && (row < 3000 || !partSeen); ++row) {
+        if (!log.WriteRow({"a row that soon fills a part"})) break;
       }
+      --writersLeft;
     });
   }
   const std::string stem = dir.File("run.");
@@ -412,10 +464,11 @@ TEST(CellFileName, IsWholeWhileThreadsStartParts) {
   };
   int seen = 0;
   std::string wrong;
-  for (int look = 0; look < 20000 && wrong.empty(); ++look) {
+  while (writersLeft > 0 && wrong.empty()) {
     const std::string name = log.FileName();
     if (name == run) continue;
     ++seen;
+    partSeen = true;
     if (!isPartName(name)) wrong = name;
   }
   for (std::thread& writer : writers) writer.join();

@@ -1,7 +1,9 @@
 // Flush and auto-flush: what a reader of the file sees while the log is open.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/log_test.h"
 
@@ -15,11 +17,14 @@ namespace {
 
 class FlushTest : public testsupport::LogTest {
  protected:
-  void BeginTable() {
-    ASSERT_TRUE(log->BeginTable(2, "T", 1, 100, TableAlign::Center));
-    ASSERT_TRUE(log->SetColumnText(0, "a"));
-    ASSERT_TRUE(log->SetColumnText(1, "b"));
+  void BeginTable() { BeginTable(*log); }
+  static void BeginTable(tablelog::HtmlLog& log) {
+    ASSERT_TRUE(log.BeginTable(2, "T", 1, 100, TableAlign::Center));
+    ASSERT_TRUE(log.SetColumnText(0, "a"));
+    ASSERT_TRUE(log.SetColumnText(1, "b"));
   }
+  // See IntervalFlushesOnlyOnceItHasPassed.
+  bool RowsWaitForTheInterval(std::chrono::milliseconds interval);
 };
 TABLELOG_INSTANTIATE_FOR_BOTH_LOCKS(FlushTest);
 
@@ -31,6 +36,9 @@ const std::string kHeaderRow =
     "\n";
 const std::string kOddRow =
     "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">a<TD BGCOLOR=\"#F0F0F0\">b "
+    "\n";
+const std::string kEvenRow =
+    "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a<TD BGCOLOR=\"#FFFFFF\">b "
     "\n";
 const std::string kSpanRow =
     "<TR ALIGN=\"CENTER\"><TD  COLSPAN=\"2\" BGCOLOR=\"#80FF80\">a";
@@ -73,6 +81,65 @@ TEST_P(FlushTest, AutoFlushMakesEveryCompleteRowVisible) {
   log->SetAutoFlush(false);
   ASSERT_TRUE(log->WriteRow());
   EXPECT_EQ(ReadFile(path), steps[2].visible);
+}
+
+// Writes rows into a log that flushes every `interval` and checks that a
+// row stays buffered until the interval has passed since the document was
+// started, since an explicit flush, and since a timed one, and that the
+// row that finds it passed flushes. Each check of a row that stays buffered
+// is made only where the calls since then took less than the interval;
+// returns whether every check was made.
+bool FlushTest::RowsWaitForTheInterval(std::chrono::milliseconds interval) {
+  using Clock = std::chrono::steady_clock;
+  bool checked = true;
+  // Whether the file still holds `visible` after the calls since `start`.
+  const auto staysBuffered = [&](Clock::time_point start,
+                                 const std::string& visible,
+                                 const char* since) {
+    if (Clock::now() - start >= interval) {
+      checked = false;
+      return;
+    }
+    EXPECT_EQ(ReadFile(path), visible) << "flushed too soon after " << since;
+  };
+  tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
+  options.threadSafe = ThreadSafe();
+  options.flushInterval = interval;
+  tablelog::HtmlLog timed;
+  const Clock::time_point opening = Clock::now();
+  EXPECT_TRUE(timed.Open(path.c_str(), options));
+  const Clock::time_point opened = Clock::now();
+  BeginTable(timed);
+  EXPECT_TRUE(timed.WriteRow(nullptr, RowKind::Header));
+  staysBuffered(opening, "", "the start");
+
+  std::this_thread::sleep_until(opened + interval);
+  const Clock::time_point flushing = Clock::now();
+  EXPECT_TRUE(timed.Flush());
+  const Clock::time_point flushed = Clock::now();
+  const std::string start = kHeader + kTable + kHeaderRow;
+  EXPECT_TRUE(timed.WriteRow());
+  staysBuffered(flushing, start, "an explicit flush");
+
+  std::this_thread::sleep_until(flushed + interval);
+  const Clock::time_point writing = Clock::now();
+  EXPECT_TRUE(timed.WriteRow());
+  EXPECT_EQ(ReadFile(path), start + kOddRow + kEvenRow) << "not flushed";
+  EXPECT_TRUE(timed.WriteRow());
+  staysBuffered(writing, start + kOddRow + kEvenRow, "a timed flush");
+  EXPECT_TRUE(timed.Close());
+  return checked;
+}
+
+// A flush interval flushes a row only once the interval has passed since
+// the last flush, explicit or timed. The interval is long beside the calls
+// that a check spans; on a machine too busy for it, a longer one is tried.
+TEST_P(FlushTest, IntervalFlushesOnlyOnceItHasPassed) {
+  for (const std::chrono::milliseconds interval :
+       {std::chrono::milliseconds(100), std::chrono::milliseconds(1000)}) {
+    if (RowsWaitForTheInterval(interval) || HasFailure()) return;
+  }
+  GTEST_SKIP() << "the calls between two checks outlasted every interval";
 }
 
 TEST_P(FlushTest, FailsWithoutAnOpenLogAndFile) {

@@ -145,15 +145,18 @@ TEST(SpdlogSink, ColoursAreSettable) {
     sink.set_color(level::info, 0x00FF00);
     sink.set_color(level::info, 0x1000000);  // no colour: ignored
     sink.set_color(level::warn, std::nullopt);
+    sink.set_color(level::critical, 0xFFFFFF);  // the last colour there is
     sink.log(Message(1700000000000, level::info, "a", "green"));
     sink.log(Message(1700000000000, level::warn, "a", "plain"));
     sink.log(Message(1700000000000, level::err, "a", "still its own"));
+    sink.log(Message(1700000000000, level::critical, "a", "white"));
   }
   const std::string time = "2023-11-14 22:13:20.000";
   EXPECT_EQ(testsupport::ReadFile(path),
             kHeader + Row("#00FF00", {time, "info", "a", "4242", "green"}) +
                 Row("#FFFFFF", {time, "warning", "a", "4242", "plain"}) +
                 Row("#FF9980", {time, "error", "a", "4242", "still its own"}) +
+                Row("#FFFFFF", {time, "critical", "a", "4242", "white"}) +
                 kTrailer);
 }
 
@@ -930,6 +933,85 @@ TEST(SpdlogSink, PatternChangesBetweenRowsWhileThreadsLog) {
   EXPECT_EQ(headers, 1);
   for (int t = 0; t < kLoggers; ++t) {
     EXPECT_EQ(next[std::size_t(t)], kMessages) << "thread " << t;
+  }
+}
+
+// What CountsThreadsInside saw.
+struct FormatterWatch {
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  // Plain, as the state of spdlog's pattern formatter is (its cache of the
+  // last second's text, in a library ThreadSanitizer does not watch).
+  int formatted = 0;
+};
+
+// A formatter that keeps state as spdlog's do. It counts the threads inside
+// it and lingers there, so that a second thread let in at once would come
+// in meanwhile.
+class CountsThreadsInside final : public spdlog::formatter {
+ public:
+  explicit CountsThreadsInside(std::shared_ptr<FormatterWatch> watch)
+      : watch_(std::move(watch)) {}
+
+  void format(const spdlog::details::log_msg& msg,
+              spdlog::memory_buf_t& dest) override {
+    if (watch_->inside.fetch_add(1) != 0) ++watch_->overlaps;
+    for (int i = 0; i < 20; ++i) std::this_thread::yield();
+    ++watch_->formatted;
+    pattern_.format(msg, dest);
+    watch_->inside.fetch_sub(1);
+  }
+  std::unique_ptr<spdlog::formatter> clone() const override {
+    return std::make_unique<CountsThreadsInside>(watch_);
+  }
+
+ private:
+  std::shared_ptr<FormatterWatch> watch_;
+  spdlog::pattern_formatter pattern_{"%Y-%m-%d %H:%M:%S %v"};
+};
+
+// spdlog's formatters serve one message at a time: threads logging through
+// a sink with a formatter take turns in it. A formatter that let two in at
+// once counts an overlap in every build, and under ThreadSanitizer its
+// state races. Every row is formatted, each thread's in order.
+TEST(SpdlogSink, ThreadsTakeTurnsInTheFormatter) {
+  constexpr int kLoggers = 3;
+  constexpr int kMessages = 300;
+  testsupport::TempDir dir;
+  const std::string path = dir.File("formatter.htm");
+  const auto watch = std::make_shared<FormatterWatch>();
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Message};
+    auto sink = std::make_shared<html_log_sink_mt>(
+        path, html_log_sink_mt::default_options(), layout);
+    sink->set_formatter(std::make_unique<CountsThreadsInside>(watch));
+    spdlog::logger logger("turns", sink);
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < kLoggers; ++t) {
+      loggers.emplace_back([&, t] {
+        for (int i = 0; i < kMessages; ++i) logger.info("t{} #{}", t, i);
+      });
+    }
+    for (std::thread& thread : loggers) thread.join();
+  }
+  EXPECT_EQ(watch->overlaps, 0) << "threads were inside the formatter at once";
+  // And the sink's look at the formatter when it was set.
+  EXPECT_EQ(watch->formatted, kLoggers * kMessages + 1);
+  const std::vector<std::string> rows =
+      testsupport::Rows(testsupport::ReadFile(path));
+  ASSERT_EQ(rows.size(), std::size_t(1 + kLoggers * kMessages));
+  EXPECT_EQ(rows[0], HeaderRow({"Formatted message"}));
+  const std::regex rowForm(
+      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#[0-9A-F]{6}\">"
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d t(\\d) #(\\d+) \n");
+  std::vector<int> next(kLoggers, 0);
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    std::smatch cells;
+    ASSERT_TRUE(std::regex_match(rows[r], cells, rowForm)) << rows[r];
+    const std::size_t t = std::stoul(cells[1]);
+    ASSERT_LT(t, std::size_t(kLoggers));
+    ASSERT_EQ(std::stoi(cells[2]), next[t]++) << rows[r];
   }
 }
 
