@@ -1,7 +1,8 @@
 // Worker threads writing rows of texts of their own into one destination,
 // from one thread to as many as the machine has processors: rows per second
 // of all threads together, the share of the slowest thread, and how long one
-// call takes (p50, p99, p99.9, max), for the log's row of texts, for its
+// call takes (p50, p99, p99.9, max), for the log's row of texts (in a plain
+// table, one with a right-aligned column, and one auto-flushed), for its
 // column texts and row under a mutex of the caller's (every call taking the
 // log's lock too), for N threads calling fwrite on one shared stream (the
 // N-thread floor) and for spdlog's basic_file_sink_mt, on the null device
@@ -190,6 +191,13 @@ void Sweep(const std::string& name, const std::string& path,
   };
   sweepOne("WriteRow_texts", [&](std::size_t i) {
     return Measure<TextsWriter>(path, threadCounts[i], seconds, runs);
+  });
+  sweepOne("WriteRow_texts_aligned", [&](std::size_t i) {
+    return Measure<AlignedTextsWriter>(path, threadCounts[i], seconds, runs);
+  });
+  sweepOne("WriteRow_texts_autoflush", [&](std::size_t i) {
+    return Measure<AutoFlushedTextsWriter>(path, threadCounts[i], seconds,
+                                           runs);
   });
   sweepOne("columns_mutex", [&](std::size_t i) {
     return Measure<ColumnsUnderMutexWriter>(path, threadCounts[i], seconds,

@@ -27,11 +27,16 @@ inline RowShape OwnedBy(RowShape shape, int owner) {
   return shape;
 }
 
+// What the table of the log's rows is like besides its texts: plain, with
+// its last column standing at the right, or flushed at every row.
+enum class TableStyle { Plain, RightAligned, AutoFlushed };
+
 // The log's indivisible row: each call carries its texts. The log is
 // opened as the positional Open opens it (the first documents' bytes), in
 // one document or in parts of `partBytes` bytes, the last `keptParts` of
 // which stay (0: all).
-template <std::size_t partBytes, int keptParts = kKeptParts>
+template <std::size_t partBytes, int keptParts = kKeptParts,
+          TableStyle style = TableStyle::Plain>
 struct PartedTextsWriter {
   struct Shared {
     Shared(const RowShape& shape, const char* path) {
@@ -42,10 +47,14 @@ struct PartedTextsWriter {
       options.pageColors = false;
       options.stackTables = false;
       options.validMarkup = false;
+      options.autoFlush = style == TableStyle::AutoFlushed;
       CutIntoParts(options, partBytes, keptParts);
       if (!log.Open(path, options) ||
           !log.BeginTable(shape.columns, nullptr, 1, 100,
-                          tablelog::TableAlign::Center)) {
+                          tablelog::TableAlign::Center) ||
+          (style == TableStyle::RightAligned &&
+           !log.SetColumnAlign(shape.columns - 1,
+                               tablelog::CellAlign::Right))) {
         throw std::runtime_error(std::string("cannot open a log on ") + path);
       }
     }
@@ -65,6 +74,10 @@ struct PartedTextsWriter {
 };
 
 using TextsWriter = PartedTextsWriter<0>;
+using AlignedTextsWriter =
+    PartedTextsWriter<0, kKeptParts, TableStyle::RightAligned>;
+using AutoFlushedTextsWriter =
+    PartedTextsWriter<0, kKeptParts, TableStyle::AutoFlushed>;
 
 // What a careful user does without it: the column texts and the row under
 // a mutex of the caller's, around a thread-safe log.

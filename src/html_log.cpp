@@ -664,6 +664,7 @@ void HtmlLog::State::OpenGate() noexcept {
   if (!gated_ || !shared_.load(std::memory_order_relaxed) ||
       !writer_.IsOpen() || writer_.Failed() || settings_->highlight ||
       settings_->autoFlush || anyStyle_) {
+    gate_.KeepShut();
     return;
   }
   gate_.Open(PartRoom(writer_.Reserve()), rowCounter_ % 2 != 0,

@@ -43,7 +43,7 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
       // Most often the gate is closed for as long as the lock's holder
       // hands a full block to the stream: a row that waits for it to open
       // costs less than one that queues for the lock.
-      if (wait == GateWait::No) return GatePass::TakeLock;
+      if (wait == GateWait::No || seen.KeptShut()) return GatePass::TakeLock;
       seen = gate_.AwaitOpen();
       wait = GateWait::No;  // once
       continue;

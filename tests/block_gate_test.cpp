@@ -141,6 +141,28 @@ TEST(BlockGate, AwaitOpenWaitsOnlyForAClosedGate) {
   EXPECT_EQ(gate.AwaitOpen().Offset(), 7u);
 }
 
+// A gate kept shut, for as long as every row must take the lock, says so
+// to the rows that look, until the lock's holder opens it again; a Close
+// between those finds nothing to take back.
+TEST(BlockGate, KeptShutUntilOpenedAgain) {
+  BlockGate gate;
+  Block block;
+  gate.Open(block.From(0), false, Table(2, false));
+  ASSERT_TRUE(gate.Close().has_value());
+  EXPECT_FALSE(gate.Look().KeptShut()) << "only closed, for a while";
+  gate.KeepShut();
+  EXPECT_TRUE(gate.Look().KeptShut());
+  EXPECT_FALSE(gate.Look().IsOpen());
+  EXPECT_TRUE(gate.AwaitOpen().KeptShut()) << "nothing to wait for";
+  EXPECT_FALSE(gate.Close().has_value());
+  EXPECT_TRUE(gate.Look().KeptShut()) << "a Close keeps it so";
+  gate.Open(block.From(5), true, Table(2, false));
+  const BlockGate::View seen = gate.Look();
+  EXPECT_TRUE(seen.IsOpen());
+  EXPECT_FALSE(seen.KeptShut());
+  EXPECT_EQ(seen.Offset(), 5u);
+}
+
 // Tables the word cannot count, and rows beyond what it can count, send
 // the rows to the lock.
 TEST(BlockGate, WhatTheWordCannotCountGoesToTheLock) {

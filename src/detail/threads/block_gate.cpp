@@ -38,7 +38,10 @@ TableShape BlockGate::View::Table() const noexcept {
 
 BlockGate::View BlockGate::AwaitOpen() const noexcept {
   View seen = Look();
-  for (int spins = 0; !seen.IsOpen() && spins < 4000; ++spins) seen = Look();
+  for (int spins = 0; !seen.IsOpen() && !seen.KeptShut() && spins < 4000;
+       ++spins) {
+    seen = Look();
+  }
   return seen;
 }
 

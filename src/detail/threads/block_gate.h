@@ -49,6 +49,10 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   class View {
    public:
     bool IsOpen() const noexcept { return (word_ & kOpen) != 0; }
+    // Closed for as long as something lasts that sends every row to the
+    // lock (a pending highlight, auto-flush, a column's style, a failed
+    // file): a row goes there at once instead of waiting for it to open.
+    bool KeptShut() const noexcept { return (word_ & kKeptShut) != 0; }
     // Where the row would go in the block.
     std::size_t Offset() const noexcept {
       return std::size_t((word_ >> kOffsetShift) & kMaxOffset);
@@ -131,6 +135,11 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // (its capacity at most kMaxOffset), the next counted row odd or not,
   // into `table`.
   void Open(Reservation room, bool odd, TableShape table) noexcept;
+  // For the lock's holder, with the gate closed: marks it kept shut until
+  // the next Open.
+  void KeepShut() noexcept {
+    word_.fetch_or(kKeptShut, std::memory_order_release);
+  }
   // In a forked child, whose copy of the gate may show a closer of the
   // parent asleep: the gate is let go of without being torn down.
   void LetGoInChild() noexcept { filled_.LeaveToParent(); }
@@ -139,9 +148,10 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // The word, from its lowest bit: the rows being composed (16 bits), the
   // offset (22), odd, open, widths, the column count plus one (7), or zero
   // where there is no table or one of too many columns, the openings of the
-  // gate (15), so that a row that read the word before the gate was closed
-  // and opened again with other room lent finds it changed, and whether
-  // Close sleeps for the rows being composed.
+  // gate (14), so that a row that read the word before the gate was closed
+  // and opened again with other room lent finds it changed, whether the
+  // gate is kept shut, and whether Close sleeps for the rows being
+  // composed.
   static constexpr std::uint64_t kComposing = 0xFFFF;
   static constexpr int kOffsetShift = 16;
   static constexpr std::uint64_t kOdd = std::uint64_t(1) << 38;
@@ -149,8 +159,26 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   static constexpr std::uint64_t kWidths = std::uint64_t(1) << 40;
   static constexpr int kColumnsShift = 41;
   static constexpr int kOpeningsShift = 48;
-  static constexpr std::uint64_t kOpenings = 0x7FFF;
+  static constexpr std::uint64_t kOpenings = 0x3FFF;
+  static constexpr std::uint64_t kKeptShut = std::uint64_t(1) << 62;
   static constexpr std::uint64_t kCloserSleeps = std::uint64_t(1) << 63;
+
+  // The fields tile the word, each apart from the others.
+  static constexpr std::uint64_t kOffsetField = std::uint64_t(kMaxOffset)
+                                                << kOffsetShift;
+  static constexpr std::uint64_t kColumnsField = std::uint64_t(0x7F)
+                                                 << kColumnsShift;
+  static constexpr std::uint64_t kOpeningsField = kOpenings << kOpeningsShift;
+  static_assert(kComposing + 1 == std::uint64_t(1) << kOffsetShift);
+  static_assert((kOffsetField + (std::uint64_t(1) << kOffsetShift)) == kOdd);
+  static_assert(kOdd << 1 == kOpen && kOpen << 1 == kWidths &&
+                kWidths << 1 == std::uint64_t(1) << kColumnsShift);
+  static_assert(kColumnsField + (std::uint64_t(1) << kColumnsShift) ==
+                std::uint64_t(1) << kOpeningsShift);
+  static_assert(kOpeningsField + (std::uint64_t(1) << kOpeningsShift) ==
+                    kKeptShut &&
+                kKeptShut << 1 == kCloserSleeps);
+  static_assert(kMaxColumns + 1 <= 0x7F);
 
   void WakeCloser() noexcept;
 
