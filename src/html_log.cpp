@@ -280,9 +280,9 @@ void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
 // Every step of Open after the lock runs under it. The file is closed here:
 // the previous document's Close closed it.
 bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
-  lock_ = CreateLock(options.threadSafe);
-  countingForks_ = detail::CountForks();
-  forksAtOpen_ = detail::ForksSeen();
+  // A log whose forks cannot be counted could not refuse a child's calls.
+  lock_ = detail::CountForks() ? CreateLock(options.threadSafe) : nullptr;
+  openedAfter_ = lock_ ? detail::ForksSeen() : kClosed;
   openedBy_ = detail::CurrentProcess();
   // Without a lock the guard locks nothing: the log stays closed, and no
   // other call may overlap Open.
@@ -418,6 +418,7 @@ bool HtmlLog::State::Close() noexcept {
     if (writer_.IsOpen()) ended = EndDocument(endsTable) || FailWrite();
   }  // the guard is gone before the lock it holds is freed
   lock_.reset();
+  openedAfter_ = kClosed;
   return ended;
 }
 
@@ -436,6 +437,7 @@ bool HtmlLog::State::LetGoInChild() noexcept {
   rowCounter_ = 0;
   ReleaseTable();
   static_cast<void>(lock_.release());
+  openedAfter_ = kClosed;
   settings_->error = detail::ErrorCode(std::errc::operation_not_permitted);
   return false;
 }
@@ -503,7 +505,9 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   return written || Fail(std::errc::not_enough_memory);
 }
 
-bool HtmlLog::State::SetColumnText(int column, std::string_view text) noexcept {
+// Inline in the call: a row of column texts makes one call a column.
+[[gnu::always_inline]] inline bool HtmlLog::State::SetColumnText(
+    int column, std::string_view text) noexcept {
   // Only what the cap keeps is copied.
   const std::size_t size = text.size();
   if (rowRules_.maxCellBytes != 0) {

@@ -63,14 +63,12 @@ struct HtmlLog::State {
   bool IsOpen() const noexcept { return lock_ != nullptr; }
   // Open, and in the process that opened it: a forked child's copy of the
   // log holds its parent's document, which only the parent may write, and
-  // a lock that a thread the child does not have may hold.
-  bool Usable() const noexcept { return IsOpen() && !InChild(); }
+  // a lock that a thread the child does not have may hold. Every call asks,
+  // so it is two loads: of the count of forks Open saw, and of the count
+  // now, a line no thread writes.
+  bool Usable() const noexcept { return openedAfter_ == detail::ForksSeen(); }
   // A forked child's copy of a log that is open in its parent.
-  bool InChild() const noexcept {
-    return IsOpen() &&
-           (forksAtOpen_ != detail::ForksSeen() ||
-            (!countingForks_ && detail::CurrentProcess() != openedBy_));
-  }
+  bool InChild() const noexcept { return IsOpen() && !Usable(); }
 
   bool Open(Destination to, const OpenOptions& options) noexcept;
   bool Close() noexcept;
@@ -365,8 +363,10 @@ struct HtmlLog::State {
   // Made by Open and freed by Close, in the process that opened the log.
   std::unique_ptr<detail::LogLock> lock_;
   std::uint64_t openedBy_ = 0;
-  std::uint32_t forksAtOpen_ = 0;
-  bool countingForks_ = true;
+  // The forks that led to the process that opened the log, and no count
+  // of forks while it is closed.
+  static constexpr std::uint32_t kClosed = UINT32_MAX;
+  std::uint32_t openedAfter_ = kClosed;
   // The log's settings: a move of the log points this at the new log's.
   Settings* settings_ TABLELOG_PT_GUARDED_BY(lock_);
   // The name Open was given, as narrow text: what a stream opener receives

@@ -20,8 +20,10 @@ inline std::uint32_t ForksSeen() noexcept {
   return forksSeen.load(std::memory_order_relaxed);
 }
 // Starts counting the forks, once for the process; Open calls it before it
-// reads the count. False where the forks cannot be counted; where the
-// platform cannot fork, there is nothing to count and it is true.
+// reads the count. False where the forks cannot be counted (for want of
+// memory); where the platform cannot fork, there is nothing to count and it
+// is true. The count never reaches UINT32_MAX: no chain of forks is that
+// long.
 bool CountForks() noexcept;
 
 }  // namespace tablelog::detail
