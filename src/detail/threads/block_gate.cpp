@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "detail/debug_assert.h"
+
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || \
     defined(_M_IX86)
 #include <immintrin.h>
@@ -105,10 +107,23 @@ std::optional<BlockGate::Taken> BlockGate::Close() noexcept {
     word_.fetch_and(~kCloserSleeps, std::memory_order_relaxed);
     closed = Look();
   }
+  TABLELOG_ASSERT(!closed.IsOpen() && (closed.word_ & kComposing) == 0);
+  TABLELOG_ASSERT(closed.Offset() >= openedAt_);
   return Taken{closed.Offset() - openedAt_, closed.Odd()};
 }
 
+void BlockGate::KeepShut() noexcept {
+  TABLELOG_ASSERT(!opened_ && !Look().IsOpen() &&
+                  (Look().word_ & kComposing) == 0);
+  word_.fetch_or(kKeptShut, std::memory_order_release);
+}
+
 void BlockGate::Open(Reservation room, bool odd, TableShape table) noexcept {
+  // Opened only by the lock's holder, after a Close that left no row
+  // being composed, and lending no more of the block than there is.
+  TABLELOG_ASSERT(!opened_ && !Look().IsOpen() &&
+                  (Look().word_ & kComposing) == 0);
+  TABLELOG_ASSERT(room.used <= room.capacity && room.capacity <= kMaxOffset);
   opened_ = true;
   openedAt_ = room.used;
   block_.store(room.block, std::memory_order_relaxed);

@@ -137,9 +137,7 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   void Open(Reservation room, bool odd, TableShape table) noexcept;
   // For the lock's holder, with the gate closed: marks it kept shut until
   // the next Open.
-  void KeepShut() noexcept {
-    word_.fetch_or(kKeptShut, std::memory_order_release);
-  }
+  void KeepShut() noexcept;
   // In a forked child, whose copy of the gate may show a closer of the
   // parent asleep: the gate is let go of without being torn down.
   void LetGoInChild() noexcept { filled_.LeaveToParent(); }
