@@ -694,8 +694,9 @@ TEST(HtmlLogParts, APartThatCannotBeOpenedFailsTheLog) {
 }
 
 // Part names, each part linking to the others by its file name alone,
-// escaped for an attribute; the same whether Open is given a name or a
-// path. A cap below every row makes a part of each of the three rows.
+// percent-encoded as a URL and escaped for an attribute; the same whether
+// Open is given a name or a path. A cap below every row makes a part of
+// each of the three rows.
 TEST(HtmlLogParts, PartsAreNamedAfterTheFirst) {
   struct Case {
     std::string name;
@@ -717,6 +718,27 @@ TEST(HtmlLogParts, PartsAreNamedAfterTheFirst) {
       {"R&D's.htm",
        {"R&D's.htm", "R&D's.2.htm", "R&D's.3.htm"},
        {"R&amp;D&#39;s.htm", "R&amp;D&#39;s.2.htm", "R&amp;D&#39;s.3.htm"}},
+      // What a URL reserves is percent-encoded, or "#" would begin a
+      // fragment and "%" an escape.
+      {"run #1 100%.htm",
+       {"run #1 100%.htm", "run #1 100%.2.htm", "run #1 100%.3.htm"},
+       {"run%20%231%20100%25.htm", "run%20%231%20100%25.2.htm",
+        "run%20%231%20100%25.3.htm"}},
+#ifndef _WIN32
+      // Names Windows does not allow, and a UTF-8 name by its bytes, which
+      // a narrow name on Windows is not.
+      {"a?b\"c:d;e<f>\\g.htm",
+       {"a?b\"c:d;e<f>\\g.htm", "a?b\"c:d;e<f>\\g.2.htm",
+        "a?b\"c:d;e<f>\\g.3.htm"},
+       {"a%3Fb%22c%3Ad%3Be%3Cf%3E%5Cg.htm",
+        "a%3Fb%22c%3Ad%3Be%3Cf%3E%5Cg.2.htm",
+        "a%3Fb%22c%3Ad%3Be%3Cf%3E%5Cg.3.htm"}},
+      {"journ\u00E9e\t~.htm",
+       {"journ\u00E9e\t~.htm", "journ\u00E9e\t~.2.htm",
+        "journ\u00E9e\t~.3.htm"},
+       {"journ%C3%A9e%09~.htm", "journ%C3%A9e%09~.2.htm",
+        "journ%C3%A9e%09~.3.htm"}},
+#endif
   };
   for (const Case& c : cases) {
     for (const bool byPath : {false, true}) {

@@ -114,6 +114,7 @@ struct OpenOptions {
   // Part 1 is the name given to Open, part k (from 2) that name with ".k"
   // before its extension: run.htm, run.2.htm. Overwrite removes the parts
   // an earlier run left; Append continues the last part that exists.
+  // Links between parts are the file names percent-encoded as URLs.
   // OpenStream has no name to number, so this does nothing there.
   std::size_t partBytes = 0;
   // With parts, at most this many stay on disk: when part k starts, part
