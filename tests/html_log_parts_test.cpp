@@ -625,46 +625,77 @@ TEST(HtmlLogParts, AppendAfterKeepPartsContinuesTheNewestPart) {
   EXPECT_GT(after.size(), before.size()) << "the newest part is continued";
 }
 
-struct RefusedPart {
-  const char* what;
-  bool opener;  // refused by a stream opener, else a directory in its place
-  std::errc cause;
+// What an opener of these cases is told: the first part's name; and what
+// it was asked for.
+struct OpenerRecord {
+  std::string first;
+  std::vector<std::string> asked;
 };
 
 // A stream opener that refuses every part after the first, as a full
 // quota would.
-std::FILE* FirstPartOnly(const char* name, const char* mode, void* first) {
-  if (std::string(name) != *static_cast<const std::string*>(first)) {
+std::FILE* FirstPartOnly(const char* name, const char* mode, void* record) {
+  auto& opener = *static_cast<OpenerRecord*>(record);
+  opener.asked.push_back(name);
+  if (name != opener.first) {
     errno = EACCES;
     return nullptr;
   }
   return std::fopen(name, mode);
 }
 
+// A stream opener that opens every part with fopen.
+std::FILE* EveryPart(const char* name, const char* mode, void* record) {
+  static_cast<OpenerRecord*>(record)->asked.push_back(name);
+  return std::fopen(name, mode);
+}
+
+// What has the next part's name.
+enum class InPlace {
+  kNothing,
+  kFolder,  // from before Open, which leaves it: it is no file of the log's
+  kFile,    // made once Open has removed the earlier parts, as by another run
+};
+
+struct RefusedPart {
+  const char* what;
+  HtmlLog::StreamOpener opener;  // null for the log's own fopen
+  InPlace inPlace;
+  std::errc cause;
+};
+
 // The next part cannot be opened: the row that needed it fails with the
 // cause, the part before is whole, trailer and link included, and the log
-// stays failed.
+// stays failed. A file of the next part's name is never opened from its
+// start: it keeps its bytes, and an opener is not asked for it.
 TEST(HtmlLogParts, APartThatCannotBeOpenedFailsTheLog) {
-#ifdef _WIN32
-  const std::errc directoryCause = std::errc::permission_denied;
-#else
-  const std::errc directoryCause = std::errc::is_a_directory;
-#endif
-  for (const RefusedPart& c :
-       {RefusedPart{"a directory", false, directoryCause},
-        RefusedPart{"an opener", true, std::errc::permission_denied}}) {
+  const std::string others = "another run's part\n";
+  for (const RefusedPart& c : {
+           RefusedPart{"a folder", nullptr, InPlace::kFolder,
+                       std::errc::file_exists},
+           RefusedPart{"an opener that refuses it", FirstPartOnly,
+                       InPlace::kNothing, std::errc::permission_denied},
+           RefusedPart{"a file", nullptr, InPlace::kFile,
+                       std::errc::file_exists},
+           RefusedPart{"a file, with an opener", EveryPart, InPlace::kFile,
+                       std::errc::file_exists},
+       }) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
-    std::string first = dir.File("run.htm");
-    if (!c.opener) {
-      // Not empty, so that Overwrite cannot take it for a stale part.
-      fs::create_directories(dir.Path() / "run.2.htm" / "inside");
+    OpenerRecord opener{dir.File("run.htm"), {}};
+    const std::string& first = opener.first;
+    const fs::path next = dir.Path() / "run.2.htm";
+    if (c.inPlace == InPlace::kFolder) {
+      fs::create_directories(next / "inside");
     }
     std::string oneDocument;
     {
       HtmlLog log;
-      if (c.opener) log.SetStreamOpener(FirstPartOnly, &first);
+      if (c.opener != nullptr) log.SetStreamOpener(c.opener, &opener);
       ASSERT_TRUE(log.Open(first.c_str(), PartOptions(700)));
+      if (c.inPlace == InPlace::kFile) {
+        testsupport::WriteFile(next.string(), others);
+      }
       ASSERT_TRUE(log.BeginTable(2, "rows", 1, 100, TableAlign::Center));
       HtmlLog one;
       ASSERT_TRUE(one.Open(dir.File("one.htm").c_str(), PartOptions(0)));
@@ -689,7 +720,14 @@ TEST(HtmlLogParts, APartThatCannotBeOpenedFailsTheLog) {
     EXPECT_EQ(ReadFile(first),
               oneDocument.substr(0, oneDocument.size() - trailer.size()) +
                   PartEnd("run.2.htm"));
-    EXPECT_FALSE(fs::is_regular_file(dir.Path() / "run.2.htm"));
+    if (c.inPlace == InPlace::kFile) {
+      EXPECT_EQ(ReadFile(next.string()), others);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(next));
+    }
+    if (c.opener == EveryPart) {
+      EXPECT_EQ(opener.asked, std::vector<std::string>{first});
+    }
   }
 }
 
