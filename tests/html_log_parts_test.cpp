@@ -541,6 +541,50 @@ TEST(HtmlLogParts, OverwriteRemovesThePartsOfALongerRun) {
   EXPECT_EQ(testsupport::FileNames(dir.Path()), files);
 }
 
+// Names that only look like parts of run.htm: a number with a leading
+// zero, part 0 or 1, a number with more than nine digits or with a sign,
+// other text around it. Neither mode takes them for parts: Overwrite
+// leaves them, and Append continues the last real part, not one of theirs.
+TEST(HtmlLogParts, StrayNamesAreNoParts) {
+  const char* const strays[] = {
+      "run.09.htm", "run.010.htm", "run.0.htm",          "run.1.htm",
+      "run.-3.htm", "run.+3.htm",  "run. 3.htm",         "run.3x.htm",
+      "run.3.html", "run..3.htm",  "run3.htm",           "run.3.htm.htm",
+      "xrun.3.htm", "run.3.htm~",  "run.1000000000.htm",
+  };
+  const std::string stray = "not a part\n";
+  for (const OpenMode mode : {OpenMode::Overwrite, OpenMode::Append}) {
+    SCOPED_TRACE(mode == OpenMode::Append ? "Append" : "Overwrite");
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 10));
+    const std::vector<std::string> before = ReadParts(dir.Path(), "run");
+    ASSERT_GE(before.size(), 2u);
+    std::vector<std::string> files;
+    for (const char* name : strays) {
+      testsupport::WriteFile(dir.File(name), stray);
+      files.push_back(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), mode, 10, "later"));
+    for (const char* name : strays) {
+      EXPECT_EQ(ReadFile(dir.File(name)), stray) << name;
+    }
+    const std::vector<std::string> after = ReadParts(dir.Path(), "run");
+    for (int k = 1; k <= int(after.size()); ++k) {
+      files.push_back(PartFile("run", k));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(testsupport::FileNames(dir.Path()), files)
+        << "the parts are numbered on from the last real one";
+    if (mode == OpenMode::Append) {
+      const std::string kept = WithoutDocumentEnd(before.back());
+      const std::string& continued = after.at(before.size() - 1);
+      EXPECT_GT(continued.size(), before.back().size())
+          << "the last real part is continued";
+      EXPECT_EQ(continued.substr(0, kept.size()), kept);
+    }
+  }
+}
+
 // Append continues the last part inside its body, and numbers on from it:
 // the next part links back to it.
 TEST(HtmlLogParts, AppendContinuesTheLastPart) {
