@@ -614,24 +614,38 @@ TEST(HtmlLogParts, AppendContinuesTheLastPart) {
   ExpectLinksResolve(after, dir.Path());
 }
 
-// Append counts the bytes the part it continues holds already: a part that
-// the earlier run left nearly full takes none of the new run's rows, which
-// go on in the next parts, each within the cap.
+// Append counts the bytes the part it continues holds already: a row of
+// the new run goes there only where it fits, else in the next parts, each
+// within the cap. The earlier run leaves the part it ends in at every fill
+// level, from nearly empty to full, part 1 among them. Measured by the
+// files' real sizes, up to the end of each part's last row, its ending
+// counted, as the cap is: only a table begun after the last row, its
+// opening and caption, may take a part past the cap, and the new run begins
+// one in the continued part.
 TEST(HtmlLogParts, AppendKeepsTheContinuedPartWithinTheCap) {
-  testsupport::TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 11));
-  const std::vector<std::string> earlier = ReadParts(dir.Path(), "run");
-  const std::size_t last = earlier.size() - 1;
-  ASSERT_GT(earlier[last].size() + 2 * 60, 700u) << "no room for two rows";
-  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Append, 10));
-  const std::vector<std::string> after = ReadParts(dir.Path(), "run");
-  ASSERT_GT(after.size(), earlier.size()) << "the run went on in new parts";
-  EXPECT_LE(Rows(after[last]).size(), Rows(earlier[last]).size() + 1)
-      << "the continued part took the new run's rows past the cap:\n"
-      << after[last];
-  for (std::size_t k = last + 1; k < after.size(); ++k) {
-    if (Rows(after[k]).size() > 1) {
-      EXPECT_LE(after[k].size(), 700u) << "part " << k + 1;
+  constexpr std::size_t kCap = 700;
+  for (int earlierRows = 1; earlierRows <= 16; ++earlierRows) {
+    SCOPED_TRACE(std::to_string(earlierRows) + " rows before");
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(
+        WriteRun(dir.Path(), OpenMode::Overwrite, earlierRows));
+    const std::size_t before = ReadParts(dir.Path(), "run").size();
+    ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Append, 10));
+    const std::vector<std::string> after = ReadParts(dir.Path(), "run");
+    ASSERT_GT(after.size(), before) << "the run went on in new parts";
+    for (int k = 1; k <= int(after.size()); ++k) {
+      const std::string& part = after[k - 1];
+      const std::vector<std::string> rows = Rows(part);
+      if (rows.size() < 2) continue;  // a row longer than the cap
+      const std::size_t lastRowEnd =
+          part.rfind(rows.back()) + rows.back().size();
+      const std::size_t pastLastRow = part.size() - lastRowEnd;
+      const std::uintmax_t size =
+          fs::file_size(dir.Path() / PartFile("run", k));
+      EXPECT_LE(size - pastLastRow + PartEnd(PartFile("run", k + 1)).size(),
+                kCap)
+          << "part " << k << " of " << size << " bytes:\n"
+          << part;
     }
   }
 }
