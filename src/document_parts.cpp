@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <system_error>
 
 #include "detail/io/document_writer.h"
 #include "detail/io/file_system.h"
+#include "detail/io/log_file.h"
 #include "detail/markup/document_frame.h"
 #include "detail/markup/part_frame.h"
 #include "log_state.h"
@@ -28,37 +30,43 @@ std::size_t EndLength(detail::PartNames& parts, int number) noexcept {
 
 }  // namespace
 
-bool HtmlLog::State::PrepareParts(Destination& to,
-                                  const OpenOptions& options) noexcept {
+std::error_code HtmlLog::State::PrepareParts(
+    Destination& to, const OpenOptions& options) noexcept {
   partBytes_ = 0;
   partNumber_ = 1;
-  if (options.partBytes == 0 || to.stream != nullptr) return true;
+  if (options.partBytes == 0 || to.stream != nullptr) return {};
+  const std::error_code noMemory =
+      detail::ErrorCode(std::errc::not_enough_memory);
   // Open made the title a C string.
   const char* title = options.title ? options.title.View().data() : "";
   if (!parts_.Start(fileName_.View(), to.path != nullptr) ||
       !title_.Assign(title)) {
-    return false;
+    return noMemory;
   }
   partHeader_ = options;
   partHeader_.title = options.title ? title_.CStr() : nullptr;
   keepParts_ = options.keepParts;
+  // A folder that cannot be listed fails Open: Append would take the wrong
+  // part for the last, Overwrite leave earlier parts to follow the new ones.
+  std::error_code cause;
   switch (options.mode) {
     case OpenMode::Overwrite:
       // No part of an earlier run may follow the new ones.
-      parts_.RemoveLater();
+      cause = parts_.RemoveLater();
       break;
     case OpenMode::Append:
-      partNumber_ = parts_.LastExisting();
+      cause = parts_.LastExisting(partNumber_);
       break;
   }
+  if (cause) return cause;
   if (partNumber_ > 1) {
     // The stream opener is given the part's name, as for every part.
-    if (!parts_.Name(partNumber_, fileName_)) return false;
+    if (!parts_.Name(partNumber_, fileName_)) return noMemory;
     to = Destination{fileName_.CStr(), nullptr, nullptr, parts_.IsPath()};
   }
   partBytes_ = options.partBytes;
   NoteEndLength();
-  return true;
+  return {};
 }
 
 void HtmlLog::State::NoteEndLength() noexcept {

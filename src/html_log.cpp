@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <system_error>
 
 #include "detail/io/file_system.h"
 #include "detail/log/value_ranges.h"
@@ -313,8 +315,9 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   gated_ = false;
   shared_.store(false, std::memory_order_relaxed);
   textsWriter_ = std::thread::id();
-  if (!CopyName(to) || !PrepareParts(to, options)) {
-    return FailOpen(std::errc::not_enough_memory);
+  if (!CopyName(to)) return FailOpen(std::errc::not_enough_memory);
+  if (const std::error_code cause = PrepareParts(to, options)) {
+    return FailOpen(cause);
   }
   const GateClosed closed(*this);
   return StartDocument(to, options);
@@ -390,17 +393,33 @@ bool HtmlLog::State::CopyName(Destination to) noexcept {
   return true;
 }
 
+// A part after the first is created, never opened from its start: a file
+// of its name is not the log's, as the earlier run's were removed or
+// numbered past, and it stays as it is.
 bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
   if (to.stream != nullptr) return writer_.Borrow(to.stream);
+  const bool createsPart = CreatesPart(to, modeText);
   if (settings_->streamOpener != nullptr) {
     const char* text = to.narrow != nullptr ? to.narrow : fileName_.CStr();
+    // An opener is asked for "wb" alone: the name is looked up first.
+    if (createsPart && detail::PartExists(text, to.narrowIsPath)) {
+      errno = EEXIST;
+      return writer_.Adopt(nullptr);
+    }
     errno = 0;  // so that an opener that sets none gives no stale cause
     return writer_.Adopt(settings_->streamOpener(
         text, modeText, settings_->streamOpenerContext));
   }
+  if (createsPart) return writer_.CreatePart(to.narrow, to.narrowIsPath);
   if (to.narrowIsPath) return writer_.OpenPart(to.narrow, modeText);
   return to.narrow != nullptr ? writer_.Open(to.narrow, modeText)
                               : writer_.Open(*to.path, modeText);
+}
+
+bool HtmlLog::State::CreatesPart(Destination to,
+                                 const char* modeText) const noexcept {
+  return partBytes_ != 0 && to.narrow != nullptr &&
+         std::string_view(modeText) == "wb" && !parts_.IsFirst(to.narrow);
 }
 
 bool HtmlLog::State::Close() noexcept {
@@ -457,7 +476,11 @@ bool HtmlLog::State::Fail(std::errc cause) noexcept {
 }
 
 bool HtmlLog::State::FailOpen(std::errc cause) noexcept {
-  settings_->error = detail::ErrorCode(cause);
+  return FailOpen(detail::ErrorCode(cause));
+}
+
+bool HtmlLog::State::FailOpen(std::error_code cause) noexcept {
+  settings_->error = cause;
   return false;
 }
 

@@ -150,8 +150,10 @@ struct HtmlLog::State {
   // Sets up a document in parts, where options ask for one and `to` has a
   // name: what a part starts with again, and, for Append, the last part
   // that exists in place of `to`; Overwrite removes the parts an earlier
-  // run left. False for want of memory.
-  bool PrepareParts(Destination& to, const OpenOptions& options) noexcept
+  // run left. The cause when that cannot be done: memory, a folder that
+  // cannot be listed, a part that cannot be removed; nothing is opened then.
+  std::error_code PrepareParts(Destination& to,
+                               const OpenOptions& options) noexcept
       TABLELOG_REQUIRES(lock_);
   // Whether a row of `bytes` bytes ends the current part first: for a
   // document in parts only.
@@ -181,6 +183,10 @@ struct HtmlLog::State {
       TABLELOG_REQUIRES(lock_, gate_);
   bool OpenFile(Destination to, const char* modeText) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
+  // Whether opening `to` with `modeText` starts a part after the first,
+  // which the log creates and never opens from its start.
+  bool CreatesPart(Destination to, const char* modeText) const noexcept
+      TABLELOG_REQUIRES(lock_);
   bool StartDocument(Destination to, const OpenOptions& options) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // For Close in a forked child: lets go of the log without locking,
@@ -196,6 +202,7 @@ struct HtmlLog::State {
   // The same for Open before the document has a stream: the last one's
   // cause belongs to the document before.
   bool FailOpen(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
+  bool FailOpen(std::error_code cause) noexcept TABLELOG_REQUIRES(lock_);
   // The same for a write, flush or close of the document: the stream's own
   // cause, io_error where it names none.
   bool FailWrite() noexcept TABLELOG_REQUIRES(lock_);

@@ -503,4 +503,60 @@ TEST_F(BrowserTest, AMiddlePartShowsAloneAndLinksToItsNeighbours) {
   }
 }
 
+// A log whose name holds what a URL reserves ('#', '?', '%', spaces) and a
+// UTF-8 letter: the links of a part, as the browser resolves and follows
+// them over HTTP, lead to the parts they name, not to other files.
+TEST_F(BrowserTest, LinksLeadToPartsWhoseNamesAURLReserves) {
+  const std::string stem = "run #2 50%? \xC3\xA9";
+  // The same name as a URL's path.
+  const std::string path = "run%20%232%2050%25%3F%20%C3%A9";
+  {
+    tablelog::HtmlLog log;
+    tablelog::OpenOptions options;
+    options.partBytes = 1500;
+    ASSERT_TRUE(log.Open(dir.File(stem + ".htm").c_str(), options));
+    ASSERT_TRUE(log.BeginTable(2, "parts", 1, 100, tablelog::TableAlign::Left));
+    for (int i = 1; i <= 60; ++i) {
+      ASSERT_TRUE(log.WriteRow({i, "row " + std::to_string(i)}));
+    }
+    ASSERT_TRUE(log.Close());
+  }
+  const std::vector<std::string> parts =
+      testsupport::ReadParts(dir.Path(), stem);
+  ASSERT_GE(parts.size(), 3u);
+  // A part's first row, the number in its first cell: in its file, and as
+  // the browser shows it.
+  const auto firstRow = [](const std::string& part) {
+    return std::stoi(part.substr(part.find("\">", part.find("<TD ")) + 2));
+  };
+  const auto shownFirstRow = [](const DomNode& document) {
+    const std::vector<const DomNode*> cells = document.FindAll("td");
+    return cells.empty() ? -1 : std::stoi(Trimmed(cells[0]->TextContent()));
+  };
+
+  testsupport::HttpServer server(dir.Path());
+  ASSERT_TRUE(server.Started()) << server.Error();
+  testsupport::WriteFile(
+      dir.File("frame.htm"),
+      "<!DOCTYPE html><html><body><iframe src=\"" + path +
+          ".2.htm\" onload=\""
+          "document.body.dataset.links = Array.from(this.contentDocument.links,"
+          " a => a.href).join(' ');\"></iframe></body></html>");
+  const DomNode frame = ParsedUrl(server.Url("frame.htm"));
+  const std::vector<const DomNode*> bodies = frame.FindAll("body");
+  ASSERT_EQ(bodies.size(), 1u);
+  std::istringstream links(bodies[0]->Attribute("data-links").value_or(""));
+  std::vector<std::string> resolved;
+  for (std::string link; links >> link;) resolved.push_back(link);
+  EXPECT_EQ(resolved, (std::vector<std::string>{server.Url(path + ".htm"),
+                                                server.Url(path + ".htm"),
+                                                server.Url(path + ".3.htm")}));
+  const int leadsTo[] = {1, 1, 3};  // first, previous and next part
+  for (std::size_t i = 0; i < resolved.size() && i < 3; ++i) {
+    EXPECT_EQ(shownFirstRow(ParsedUrl(resolved[i])),
+              firstRow(parts[std::size_t(leadsTo[i] - 1)]))
+        << resolved[i] << " should lead to part " << leadsTo[i];
+  }
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
 // A log in parts where POSIX shows what can go wrong between them: a
-// process that aborts inside a part, continued by Append; a part whose
-// header the device refuses; a real file system that fills up. The tmpfs
-// needs root; that case is skipped otherwise, unless
+// process that aborts inside a part, continued by Append; a folder of
+// parts that its user may not list, or may not remove parts from; a part
+// whose header the device refuses; a real file system that fills up. The
+// tmpfs needs root; that case is skipped otherwise, unless
 // TABLELOG_REQUIRE_TMPFS=1 makes it required.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +24,8 @@
 #include "support/log_parts.h"
 #include "support/log_test.h"
 #include "support/small_file_system.h"
+#include "support/system_calls.h"
+#include "support/without_root.h"
 
 using tablelog::HtmlLog;
 using tablelog::OpenMode;
@@ -248,6 +253,111 @@ TEST(HtmlLogPartsPosix, AppendRebuildsTheOpeningOfAPartThatLostIt) {
         << continued;
     EXPECT_TRUE(EndsWith(continued, testsupport::kTrailer)) << continued;
     EXPECT_EQ(ReadFile(path), firstPart);
+  }
+}
+
+// Writes eight rows into parts of 700 bytes of run.htm in `dir`, from
+// Overwrite to Close: 0 when every call succeeded.
+int WriteEightRows(const fs::path& dir) {
+  HtmlLog log;
+  const bool written = log.Open((dir / "run.htm").c_str(),
+                                PartOptions(700, OpenMode::Overwrite)) &&
+                       log.BeginTable(2, "rows", 1, 100, TableAlign::Center);
+  for (int i = 0; written && i < 8; ++i) {
+    if (!log.WriteRow({i, "row"})) return 1;
+  }
+  return written && log.Close() ? 0 : 1;
+}
+
+// A part of a far number, as a stray file or a run of many parts leaves
+// it, is one file to remove: Overwrite removes the parts the folder's
+// listing finds, and only those. The run makes a few hundred system calls;
+// removing by number would make one for every number below the far part,
+// a billion, and is stopped long before.
+TEST(HtmlLogPartsPosix, OverwriteRemovesAFarPartAsOneFile) {
+  constexpr long kCallLimit = 10000;
+  testsupport::TempDir fresh;
+  ASSERT_EQ(WriteEightRows(fresh.Path()), 0);
+  const std::vector<std::string> expected = ReadParts(fresh.Path(), "run");
+  ASSERT_GE(expected.size(), 2u);
+
+  testsupport::TempDir dir;
+  // The highest number a part can have, nine digits.
+  for (const char* part : {"run.999999999.htm", "run.5.htm"}) {
+    testsupport::WriteFile(dir.File(part), "an earlier run's part\n");
+  }
+  const testsupport::TracedRun run = testsupport::CountSystemCalls(
+      [&] { return WriteEightRows(dir.Path()); }, kCallLimit);
+  ASSERT_TRUE(run.traced) << "a child cannot be traced here";
+  EXPECT_FALSE(run.stopped) << "more than " << kCallLimit << " system calls";
+  EXPECT_EQ(run.exitStatus, 0) << "after " << run.calls << " system calls";
+  EXPECT_EQ(ReadParts(dir.Path(), "run"), expected);
+  std::vector<std::string> files;
+  for (int k = 1; k <= int(expected.size()); ++k) {
+    files.push_back(PartFile("run", k));
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(testsupport::FileNames(dir.Path()), files);
+}
+
+struct UnlistedCase {
+  const char* what;
+  OpenMode mode;
+  mode_t folderMode;  // of the folder of parts, while the run opens
+};
+
+// An earlier run's parts lie in a folder whose user may write its files but
+// not list it (so Append cannot tell which part is its last, nor Overwrite
+// which to remove), or not remove its files (so Overwrite cannot remove
+// them). Open fails with the listing's or the removal's cause and opens or
+// creates nothing: every part keeps its bytes, and no file is added. Open
+// runs as a user for whom the folder's permissions hold.
+TEST(HtmlLogPartsPosix, OpenFailsWhereEarlierPartsCannotBeListedOrRemoved) {
+  constexpr int kOpened = 200;
+  for (const UnlistedCase& c :
+       {UnlistedCase{"Append, no listing", OpenMode::Append, 0333},
+        UnlistedCase{"Overwrite, no listing", OpenMode::Overwrite, 0333},
+        UnlistedCase{"Overwrite, no removal", OpenMode::Overwrite, 0555}}) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const fs::path folder = dir.Path() / "logs";
+    fs::create_directory(folder);
+    const std::string first = (folder / "run.htm").string();
+    {
+      HtmlLog log;
+      ASSERT_TRUE(
+          log.Open(first.c_str(), PartOptions(700, OpenMode::Overwrite)));
+      ASSERT_TRUE(log.BeginTable(2, "earlier", 1, 100, TableAlign::Center));
+      for (int i = 0; i < 20; ++i) ASSERT_TRUE(log.WriteRow({i, "earlier"}));
+      ASSERT_TRUE(log.Close());
+    }
+    const std::vector<std::string> parts = ReadParts(folder, "run");
+    ASSERT_GE(parts.size(), 3u);
+    const std::vector<std::string> files = testsupport::FileNames(folder);
+    for (const std::string& file : files) {
+      ASSERT_EQ(::chmod((folder / file).c_str(), 0666), 0) << file;
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+    const int status = testsupport::WithoutRoot([&] {
+      HtmlLog log;
+      if (!log.Open(first.c_str(), PartOptions(700, c.mode))) {
+        return log.Error().value();
+      }
+      // Rows enough to reach the earlier run's parts after the first.
+      if (log.BeginTable(2, "later", 1, 100, TableAlign::Center)) {
+        for (int i = 0; i < 20 && log.WriteRow({i, "later"}); ++i) {
+        }
+      }
+      static_cast<void>(log.Close());
+      return kOpened;
+    });
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    if (status == testsupport::kCannotDropRoot) {
+      GTEST_SKIP() << "cannot give up root, whom permissions do not hold";
+    }
+    EXPECT_EQ(status, EACCES) << "Open's cause; " << kOpened << ": it opened";
+    EXPECT_EQ(ReadParts(folder, "run"), parts);
+    EXPECT_EQ(testsupport::FileNames(folder), files);
   }
 }
 

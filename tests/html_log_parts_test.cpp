@@ -541,6 +541,50 @@ TEST(HtmlLogParts, OverwriteRemovesThePartsOfALongerRun) {
   EXPECT_EQ(testsupport::FileNames(dir.Path()), files);
 }
 
+// Names that only look like parts of run.htm: a number with a leading
+// zero, part 0 or 1, a number with more than nine digits or with a sign,
+// other text around it. Neither mode takes them for parts: Overwrite
+// leaves them, and Append continues the last real part, not one of theirs.
+TEST(HtmlLogParts, StrayNamesAreNoParts) {
+  const char* const strays[] = {
+      "run.09.htm", "run.010.htm", "run.0.htm",          "run.1.htm",
+      "run.-3.htm", "run.+3.htm",  "run. 3.htm",         "run.3x.htm",
+      "run.3.html", "run..3.htm",  "run3.htm",           "run.3.htm.htm",
+      "xrun.3.htm", "run.3.htm~",  "run.1000000000.htm",
+  };
+  const std::string stray = "not a part\n";
+  for (const OpenMode mode : {OpenMode::Overwrite, OpenMode::Append}) {
+    SCOPED_TRACE(mode == OpenMode::Append ? "Append" : "Overwrite");
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 10));
+    const std::vector<std::string> before = ReadParts(dir.Path(), "run");
+    ASSERT_GE(before.size(), 2u);
+    std::vector<std::string> files;
+    for (const char* name : strays) {
+      testsupport::WriteFile(dir.File(name), stray);
+      files.push_back(name);
+    }
+    ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), mode, 10, "later"));
+    for (const char* name : strays) {
+      EXPECT_EQ(ReadFile(dir.File(name)), stray) << name;
+    }
+    const std::vector<std::string> after = ReadParts(dir.Path(), "run");
+    for (int k = 1; k <= int(after.size()); ++k) {
+      files.push_back(PartFile("run", k));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(testsupport::FileNames(dir.Path()), files)
+        << "the parts are numbered on from the last real one";
+    if (mode == OpenMode::Append) {
+      const std::string kept = WithoutDocumentEnd(before.back());
+      const std::string& continued = after.at(before.size() - 1);
+      EXPECT_GT(continued.size(), before.back().size())
+          << "the last real part is continued";
+      EXPECT_EQ(continued.substr(0, kept.size()), kept);
+    }
+  }
+}
+
 // Append continues the last part inside its body, and numbers on from it:
 // the next part links back to it.
 TEST(HtmlLogParts, AppendContinuesTheLastPart) {
@@ -570,24 +614,38 @@ TEST(HtmlLogParts, AppendContinuesTheLastPart) {
   ExpectLinksResolve(after, dir.Path());
 }
 
-// Append counts the bytes the part it continues holds already: a part that
-// the earlier run left nearly full takes none of the new run's rows, which
-// go on in the next parts, each within the cap.
+// Append counts the bytes the part it continues holds already: a row of
+// the new run goes there only where it fits, else in the next parts, each
+// within the cap. The earlier run leaves the part it ends in at every fill
+// level, from nearly empty to full, part 1 among them. Measured by the
+// files' real sizes, up to the end of each part's last row, its ending
+// counted, as the cap is: only a table begun after the last row, its
+// opening and caption, may take a part past the cap, and the new run begins
+// one in the continued part.
 TEST(HtmlLogParts, AppendKeepsTheContinuedPartWithinTheCap) {
-  testsupport::TempDir dir;
-  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Overwrite, 11));
-  const std::vector<std::string> earlier = ReadParts(dir.Path(), "run");
-  const std::size_t last = earlier.size() - 1;
-  ASSERT_GT(earlier[last].size() + 2 * 60, 700u) << "no room for two rows";
-  ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Append, 10));
-  const std::vector<std::string> after = ReadParts(dir.Path(), "run");
-  ASSERT_GT(after.size(), earlier.size()) << "the run went on in new parts";
-  EXPECT_LE(Rows(after[last]).size(), Rows(earlier[last]).size() + 1)
-      << "the continued part took the new run's rows past the cap:\n"
-      << after[last];
-  for (std::size_t k = last + 1; k < after.size(); ++k) {
-    if (Rows(after[k]).size() > 1) {
-      EXPECT_LE(after[k].size(), 700u) << "part " << k + 1;
+  constexpr std::size_t kCap = 700;
+  for (int earlierRows = 1; earlierRows <= 16; ++earlierRows) {
+    SCOPED_TRACE(std::to_string(earlierRows) + " rows before");
+    testsupport::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(
+        WriteRun(dir.Path(), OpenMode::Overwrite, earlierRows));
+    const std::size_t before = ReadParts(dir.Path(), "run").size();
+    ASSERT_NO_FATAL_FAILURE(WriteRun(dir.Path(), OpenMode::Append, 10));
+    const std::vector<std::string> after = ReadParts(dir.Path(), "run");
+    ASSERT_GT(after.size(), before) << "the run went on in new parts";
+    for (int k = 1; k <= int(after.size()); ++k) {
+      const std::string& part = after[k - 1];
+      const std::vector<std::string> rows = Rows(part);
+      if (rows.size() < 2) continue;  // a row longer than the cap
+      const std::size_t lastRowEnd =
+          part.rfind(rows.back()) + rows.back().size();
+      const std::size_t pastLastRow = part.size() - lastRowEnd;
+      const std::uintmax_t size =
+          fs::file_size(dir.Path() / PartFile("run", k));
+      EXPECT_LE(size - pastLastRow + PartEnd(PartFile("run", k + 1)).size(),
+                kCap)
+          << "part " << k << " of " << size << " bytes:\n"
+          << part;
     }
   }
 }
@@ -625,46 +683,77 @@ TEST(HtmlLogParts, AppendAfterKeepPartsContinuesTheNewestPart) {
   EXPECT_GT(after.size(), before.size()) << "the newest part is continued";
 }
 
-struct RefusedPart {
-  const char* what;
-  bool opener;  // refused by a stream opener, else a directory in its place
-  std::errc cause;
+// What an opener of these cases is told: the first part's name; and what
+// it was asked for.
+struct OpenerRecord {
+  std::string first;
+  std::vector<std::string> asked;
 };
 
 // A stream opener that refuses every part after the first, as a full
 // quota would.
-std::FILE* FirstPartOnly(const char* name, const char* mode, void* first) {
-  if (std::string(name) != *static_cast<const std::string*>(first)) {
+std::FILE* FirstPartOnly(const char* name, const char* mode, void* record) {
+  auto& opener = *static_cast<OpenerRecord*>(record);
+  opener.asked.push_back(name);
+  if (name != opener.first) {
     errno = EACCES;
     return nullptr;
   }
   return std::fopen(name, mode);
 }
 
+// A stream opener that opens every part with fopen.
+std::FILE* EveryPart(const char* name, const char* mode, void* record) {
+  static_cast<OpenerRecord*>(record)->asked.push_back(name);
+  return std::fopen(name, mode);
+}
+
+// What has the next part's name.
+enum class InPlace {
+  kNothing,
+  kFolder,  // from before Open, which leaves it: it is no file of the log's
+  kFile,    // made once Open has removed the earlier parts, as by another run
+};
+
+struct RefusedPart {
+  const char* what;
+  HtmlLog::StreamOpener opener;  // null for the log's own fopen
+  InPlace inPlace;
+  std::errc cause;
+};
+
 // The next part cannot be opened: the row that needed it fails with the
 // cause, the part before is whole, trailer and link included, and the log
-// stays failed.
+// stays failed. A file of the next part's name is never opened from its
+// start: it keeps its bytes, and an opener is not asked for it.
 TEST(HtmlLogParts, APartThatCannotBeOpenedFailsTheLog) {
-#ifdef _WIN32
-  const std::errc directoryCause = std::errc::permission_denied;
-#else
-  const std::errc directoryCause = std::errc::is_a_directory;
-#endif
-  for (const RefusedPart& c :
-       {RefusedPart{"a directory", false, directoryCause},
-        RefusedPart{"an opener", true, std::errc::permission_denied}}) {
+  const std::string others = "another run's part\n";
+  for (const RefusedPart& c : {
+           RefusedPart{"a folder", nullptr, InPlace::kFolder,
+                       std::errc::file_exists},
+           RefusedPart{"an opener that refuses it", FirstPartOnly,
+                       InPlace::kNothing, std::errc::permission_denied},
+           RefusedPart{"a file", nullptr, InPlace::kFile,
+                       std::errc::file_exists},
+           RefusedPart{"a file, with an opener", EveryPart, InPlace::kFile,
+                       std::errc::file_exists},
+       }) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
-    std::string first = dir.File("run.htm");
-    if (!c.opener) {
-      // Not empty, so that Overwrite cannot take it for a stale part.
-      fs::create_directories(dir.Path() / "run.2.htm" / "inside");
+    OpenerRecord opener{dir.File("run.htm"), {}};
+    const std::string& first = opener.first;
+    const fs::path next = dir.Path() / "run.2.htm";
+    if (c.inPlace == InPlace::kFolder) {
+      fs::create_directories(next / "inside");
     }
     std::string oneDocument;
     {
       HtmlLog log;
-      if (c.opener) log.SetStreamOpener(FirstPartOnly, &first);
+      if (c.opener != nullptr) log.SetStreamOpener(c.opener, &opener);
       ASSERT_TRUE(log.Open(first.c_str(), PartOptions(700)));
+      if (c.inPlace == InPlace::kFile) {
+        testsupport::WriteFile(next.string(), others);
+      }
       ASSERT_TRUE(log.BeginTable(2, "rows", 1, 100, TableAlign::Center));
       HtmlLog one;
       ASSERT_TRUE(one.Open(dir.File("one.htm").c_str(), PartOptions(0)));
@@ -689,13 +778,21 @@ TEST(HtmlLogParts, APartThatCannotBeOpenedFailsTheLog) {
     EXPECT_EQ(ReadFile(first),
               oneDocument.substr(0, oneDocument.size() - trailer.size()) +
                   PartEnd("run.2.htm"));
-    EXPECT_FALSE(fs::is_regular_file(dir.Path() / "run.2.htm"));
+    if (c.inPlace == InPlace::kFile) {
+      EXPECT_EQ(ReadFile(next.string()), others);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(next));
+    }
+    if (c.opener == EveryPart) {
+      EXPECT_EQ(opener.asked, std::vector<std::string>{first});
+    }
   }
 }
 
 // Part names, each part linking to the others by its file name alone,
-// escaped for an attribute; the same whether Open is given a name or a
-// path. A cap below every row makes a part of each of the three rows.
+// percent-encoded as a URL and escaped for an attribute; the same whether
+// Open is given a name or a path. A cap below every row makes a part of
+// each of the three rows.
 TEST(HtmlLogParts, PartsAreNamedAfterTheFirst) {
   struct Case {
     std::string name;
@@ -717,6 +814,27 @@ TEST(HtmlLogParts, PartsAreNamedAfterTheFirst) {
       {"R&D's.htm",
        {"R&D's.htm", "R&D's.2.htm", "R&D's.3.htm"},
        {"R&amp;D&#39;s.htm", "R&amp;D&#39;s.2.htm", "R&amp;D&#39;s.3.htm"}},
+      // What a URL reserves is percent-encoded, or "#" would begin a
+      // fragment and "%" an escape.
+      {"run #1 100%.htm",
+       {"run #1 100%.htm", "run #1 100%.2.htm", "run #1 100%.3.htm"},
+       {"run%20%231%20100%25.htm", "run%20%231%20100%25.2.htm",
+        "run%20%231%20100%25.3.htm"}},
+#ifndef _WIN32
+      // Names Windows does not allow, and a UTF-8 name by its bytes, which
+      // a narrow name on Windows is not.
+      {"a?b\"c:d;e<f>\\g.htm",
+       {"a?b\"c:d;e<f>\\g.htm", "a?b\"c:d;e<f>\\g.2.htm",
+        "a?b\"c:d;e<f>\\g.3.htm"},
+       {"a%3Fb%22c%3Ad%3Be%3Cf%3E%5Cg.htm",
+        "a%3Fb%22c%3Ad%3Be%3Cf%3E%5Cg.2.htm",
+        "a%3Fb%22c%3Ad%3Be%3Cf%3E%5Cg.3.htm"}},
+      {"journ\u00E9e\t~.htm",
+       {"journ\u00E9e\t~.htm", "journ\u00E9e\t~.2.htm",
+        "journ\u00E9e\t~.3.htm"},
+       {"journ%C3%A9e%09~.htm", "journ%C3%A9e%09~.2.htm",
+        "journ%C3%A9e%09~.3.htm"}},
+#endif
   };
   for (const Case& c : cases) {
     for (const bool byPath : {false, true}) {

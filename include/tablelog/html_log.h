@@ -116,7 +116,13 @@ struct OpenOptions {
   // written there. A part holds at least one row, and rows are never split.
   // Part 1 is the name given to Open, part k (from 2) that name with ".k"
   // before its extension: run.htm, run.2.htm. Overwrite removes the parts
-  // an earlier run left; Append continues the last part that exists.
+  // an earlier run left; Append continues the last part that exists. Both
+  // list the folder to find them: a folder that cannot be listed, or for
+  // Overwrite a part that cannot be removed, fails Open with its cause, and
+  // nothing is opened. A part after the first is only ever created, never
+  // opened from its start: where a file has its name, the row that needed
+  // it fails (file_exists) and the file stays as it is. Links between parts
+  // are the file names percent-encoded as URLs.
   // OpenStream has no name to number, so this does nothing there.
   std::size_t partBytes = 0;
   // With parts, at most this many stay on disk: when part k starts, part

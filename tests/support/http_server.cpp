@@ -24,12 +24,34 @@ void SendAll(int connection, const std::string& bytes) {
   }
 }
 
-// The path of "GET /path HTTP/1.1", or "" for any other request.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The path of "GET /path HTTP/1.1" without its query, its percent-escapes
+// decoded to the bytes of a file's name, as file servers do; "" for any
+// other request or a broken escape.
 std::string RequestedPath(const std::string& request) {
   if (request.rfind("GET /", 0) != 0) return "";
   const std::size_t end = request.find(' ', 4);
   if (end == std::string::npos) return "";
-  return request.substr(5, end - 5);
+  const std::string target = request.substr(5, end - 5);
+  std::string path;
+  for (std::size_t i = 0; i < target.size() && target[i] != '?'; ++i) {
+    if (target[i] != '%') {
+      path += target[i];
+      continue;
+    }
+    const int high = i + 2 < target.size() ? HexValue(target[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(target[i + 2]) : -1;
+    if (low < 0) return "";
+    path += char(high * 16 + low);
+    i += 2;
+  }
+  return path;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace testsupport {
 // A plain HTTP server on 127.0.0.1, at a port the system picks, that serves
 // the files of one directory the way many artifact servers do: every file
 // as "Content-Type: text/html" with no character set, so that a browser
-// learns the encoding only from the document itself. It runs on a thread
+// learns the encoding only from the document itself. A request names its
+// file by the URL's path, percent-escapes decoded. It runs on a thread
 // of its own from construction to destruction.
 class HttpServer {
  public:
@@ -23,7 +24,8 @@ class HttpServer {
   // False when no socket could be had; `Error` then tells why.
   bool Started() const { return listener >= 0; }
   const std::string& Error() const { return error; }
-  // The address of the file `name` in the directory.
+  // The address of the file `name` in the directory: `name` as a URL's
+  // path, percent-encoded where a URL needs it.
   std::string Url(const std::string& name) const;
 
  private:

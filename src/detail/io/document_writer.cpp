@@ -15,6 +15,10 @@ bool DocumentWriter::OpenPart(const char* name, const char* modeText) noexcept {
   return file_.OpenPart(name, modeText);
 }
 
+bool DocumentWriter::CreatePart(const char* name, bool isPath) noexcept {
+  return file_.CreatePart(name, isPath);
+}
+
 bool DocumentWriter::Adopt(std::FILE* stream) noexcept {
   return file_.Adopt(stream);
 }

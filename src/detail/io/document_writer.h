@@ -44,6 +44,9 @@ class DocumentWriter {
   bool Adopt(std::FILE* stream) noexcept;
   // The same for the narrow text of a path, as a path is opened.
   bool OpenPart(const char* name, const char* modeText) noexcept;
+  // Creates the file `name`, a narrow name or a path's narrow text, and
+  // writes it; fails with file_exists where anything has that name.
+  bool CreatePart(const char* name, bool isPath) noexcept;
   bool Borrow(std::FILE* stream) noexcept;
 
   // Writes `piece`; true only if every byte was taken and nothing of the

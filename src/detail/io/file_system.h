@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "detail/text/text_buffer.h"
 
@@ -77,19 +78,30 @@ std::size_t StreamBufferSize(std::FILE* stream) noexcept;
 // names, so that no inline function of std::filesystem is compiled into
 // the library on a platform whose shared library would export it.
 //
-// Removes the file `name`, never a folder; false when there was none.
-bool RemovePartFile(const char* name, bool isPath) noexcept;
+// Removes the file `name`, never a folder. No error when there is no file
+// of that name (none, or gone meanwhile) or it is a folder, none of the
+// log's; otherwise the cause when the file stays.
+std::error_code RemovePartFile(const char* name, bool isPath) noexcept;
 // The size of the regular file `name`; false when it cannot be had.
 bool PartFileBytes(const char* name, bool isPath,
                    std::uint64_t& bytes) noexcept;
+// Whether anything has the name `name`: a file, a folder, a link.
+bool PartExists(const char* name, bool isPath) noexcept;
 // Calls visit(context, file) with the name of each entry of `folder` (empty:
-// the current folder), as narrow text.
-void ListPartFolder(const char* folder, bool isPath,
-                    void (*visit)(void* context, std::string_view file),
-                    void* context) noexcept;
+// the current folder), as narrow text. The cause when the folder cannot be
+// listed to its end (opened or read), for want of memory included; the
+// entries visited until then may be only some of them.
+std::error_code ListPartFolder(const char* folder, bool isPath,
+                               void (*visit)(void* context,
+                                             std::string_view file),
+                               void* context) noexcept;
 // fopen of the narrow text of a path, as OpenStream opens a path.
 std::FILE* OpenPartStream(const char* name, bool isPath,
                           const char* modeText) noexcept;
+// A stream that writes the file `name`, which it creates: null, with errno
+// EEXIST, where anything of that name exists already, which is left as it
+// is. Opened as fopen opens for "wb" otherwise.
+std::FILE* CreatePartStream(const char* name, bool isPath) noexcept;
 
 // The narrow text of `name` that stream openers are given: the path's own
 // bytes, or on Windows its UTF-8 form. False when it cannot be had.

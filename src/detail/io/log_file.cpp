@@ -45,6 +45,14 @@ bool LogFile::OpenPart(const char* name, const char* modeText) noexcept {
   return true;
 }
 
+bool LogFile::CreatePart(const char* name, bool isPath) noexcept {
+  static_cast<void>(Close());  // a caller that must know closes first
+  errno = 0;
+  if (!Adopt(detail::CreatePartStream(name, isPath))) return false;
+  UseOwnBlock();
+  return true;
+}
+
 bool LogFile::Adopt(std::FILE* newStream) noexcept {
   return Take(newStream, true);
 }

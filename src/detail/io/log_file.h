@@ -51,6 +51,9 @@ class LogFile {
   // The same for the narrow text of a path: its own bytes, or UTF-8 on
   // Windows.
   bool OpenPart(const char* name, const char* modeText) noexcept;
+  // The same for a file it creates, `name` a narrow name or a path's narrow
+  // text: fails, with file_exists, where anything has that name already.
+  bool CreatePart(const char* name, bool isPath) noexcept;
   // Closes any stream still held and takes ownership of `stream`, an open
   // standard I/O stream or null: from then on the file writes to it and
   // closes it with fclose. True if `stream` is not null; a null one failed

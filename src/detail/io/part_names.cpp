@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "detail/io/file_system.h"
+#include "detail/io/log_file.h"
 #include "detail/text/line_buffer.h"
 
 namespace tablelog::detail {
@@ -18,6 +21,33 @@ bool IsSeparator(char c) noexcept {
   return c == '/';
 #endif
 }
+
+// The numbers of the parts a listing found, kept until it has ended.
+class FoundParts {
+ public:
+  bool Add(int number) noexcept {
+    if (count_ == capacity_ && !Grow()) return false;
+    numbers_[count_++] = number;
+    return true;
+  }
+  const int* begin() const noexcept { return numbers_.get(); }
+  const int* end() const noexcept { return numbers_.get() + count_; }
+
+ private:
+  bool Grow() noexcept {
+    const std::size_t capacity = capacity_ == 0 ? 16 : 2 * capacity_;
+    std::unique_ptr<int[]> grown(new (std::nothrow) int[capacity]);
+    if (!grown) return false;
+    std::copy(begin(), end(), grown.get());
+    numbers_ = std::move(grown);
+    capacity_ = capacity;
+    return true;
+  }
+
+  std::unique_ptr<int[]> numbers_;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 }  // namespace
 
@@ -57,8 +87,13 @@ bool PartNames::FileName(int number, TextBuffer& out) const noexcept {
   return out.Assign(file.data(), int(file.size()));
 }
 
-bool PartNames::Remove(int number) noexcept {
-  return Name(number, scratch_) && RemovePartFile(scratch_.CStr(), isPath_);
+bool PartNames::IsFirst(std::string_view name) const noexcept {
+  return name == first_.View();
+}
+
+std::error_code PartNames::Remove(int number) noexcept {
+  if (!Name(number, scratch_)) return ErrorCode(std::errc::not_enough_memory);
+  return RemovePartFile(scratch_.CStr(), isPath_);
 }
 
 int PartNames::PartNumberOf(std::string_view file) const noexcept {
@@ -83,14 +118,16 @@ int PartNames::PartNumberOf(std::string_view file) const noexcept {
 }
 
 template <typename Visit>
-void PartNames::ForEachLaterPart(Visit visit) const noexcept {
+std::error_code PartNames::ForEachLaterPart(Visit visit) const noexcept {
   TextBuffer folder;
-  if (!folder.Assign(first_.View().data(), int(fileNameAt_))) return;
+  if (!folder.Assign(first_.View().data(), int(fileNameAt_))) {
+    return ErrorCode(std::errc::not_enough_memory);
+  }
   struct Listing {
     const PartNames& names;
     Visit& visit;
   } listing{*this, visit};
-  ListPartFolder(
+  return ListPartFolder(
       folder.CStr(), isPath_,
       [](void* context, std::string_view file) {
         auto& seen = *static_cast<Listing*>(context);
@@ -101,17 +138,28 @@ void PartNames::ForEachLaterPart(Visit visit) const noexcept {
       &listing);
 }
 
-int PartNames::LastExisting() const noexcept {
-  int last = 1;
-  ForEachLaterPart([&last](int number) { last = std::max(last, number); });
-  return last;
+std::error_code PartNames::LastExisting(int& last) const noexcept {
+  last = 1;
+  return ForEachLaterPart(
+      [&last](int number) { last = std::max(last, number); });
 }
 
 // Not while the folder is listed: an entry removed meanwhile may or may
-// not be listed still.
-void PartNames::RemoveLater() noexcept {
-  const int last = LastExisting();
-  for (int number = 2; number <= last; ++number) Remove(number);
+// not be listed still. Only what the listing found: a stray part of a far
+// number is one file to remove, not every number up to it.
+std::error_code PartNames::RemoveLater() noexcept {
+  FoundParts found;
+  bool kept = true;
+  const std::error_code listed = ForEachLaterPart(
+      [&found, &kept](int number) { kept = found.Add(number) && kept; });
+  if (listed) return listed;
+  if (!kept) return ErrorCode(std::errc::not_enough_memory);
+  std::error_code first;
+  for (const int number : found) {
+    const std::error_code stays = Remove(number);
+    if (stays && !first) first = stays;
+  }
+  return first;
 }
 
 }  // namespace tablelog::detail

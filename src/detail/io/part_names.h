@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <system_error>
 
 #include "detail/text/text_buffer.h"
 
@@ -27,14 +28,21 @@ class PartNames {
   bool Name(int number, TextBuffer& out) const noexcept;
   // The file name of part `number` alone, what links between parts say.
   bool FileName(int number, TextBuffer& out) const noexcept;
-  // Removes part `number`, if it exists.
-  bool Remove(int number) noexcept;
-  // The highest part from 2 on that exists in the folder of the first, 1
-  // when none does. The folder is listed, not probed part after part: a
-  // run that kept only its last parts leaves a gap before them.
-  int LastExisting() const noexcept;
-  // Removes every part from 2 on that exists in that folder.
-  void RemoveLater() noexcept;
+  // Whether `name` is the first part's name, the one Open was given.
+  bool IsFirst(std::string_view name) const noexcept;
+  // Removes part `number`, if it exists: its cause where it stays.
+  std::error_code Remove(int number) noexcept;
+  // The highest part from 2 on that exists in the folder of the first into
+  // `last`, 1 when none does. The folder is listed, not probed part after
+  // part: a run that kept only its last parts leaves a gap before them. The
+  // listing's cause where the folder cannot be listed, and then `last` is
+  // not to be used: a part may have gone unseen.
+  std::error_code LastExisting(int& last) const noexcept;
+  // Removes every part from 2 on that the listing of that folder finds, and
+  // only those. The listing's cause where it fails, and then nothing is
+  // removed; otherwise the first cause of a part that stays, once every
+  // other has been removed.
+  std::error_code RemoveLater() noexcept;
 
   bool IsPath() const noexcept { return isPath_; }
 
@@ -44,14 +52,15 @@ class PartNames {
   // The number of the part that `file` (a name in the first part's folder)
   // is, from 2 on; 0 for any other file.
   int PartNumberOf(std::string_view file) const noexcept;
-  // Calls `visit` with the number of every part from 2 on in the folder.
+  // Calls `visit` with the number of every part from 2 on in the folder:
+  // the listing's cause where it fails.
   template <typename Visit>
-  void ForEachLaterPart(Visit visit) const noexcept;
+  std::error_code ForEachLaterPart(Visit visit) const noexcept;
 
   TextBuffer first_;
   std::size_t fileNameAt_ = 0;  // where the last component starts
   bool isPath_ = false;
-  TextBuffer scratch_;  // a part's name for Exists and Remove
+  TextBuffer scratch_;  // a part's name for Remove
 };
 
 }  // namespace tablelog::detail

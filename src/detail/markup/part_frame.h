@@ -10,7 +10,8 @@ namespace tablelog::detail {
 
 // The markup that links the parts of a document written in parts. Names are
 // file names alone, so that the links hold wherever the folder of parts is
-// moved or served from, and escaped for an attribute.
+// moved or served from, percent-encoded as URLs and escaped for an
+// attribute.
 
 // What ending a part adds to it: the end of its table, the link to the next
 // part, named `next`, and the end of the document. SIZE_MAX when the link

@@ -16,6 +16,12 @@ bool IsRegularWithBytes(const struct stat& status) noexcept {
   return S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
+// The cause errno holds of a call that failed; io_error where it holds none.
+std::error_code LastError() noexcept {
+  const int number = errno;
+  return std::error_code(number != 0 ? number : EIO, std::generic_category());
+}
+
 }  // namespace
 
 bool HoldsBytes(const char* name) noexcept {
@@ -105,10 +111,15 @@ bool NarrowName(const std::filesystem::path& name, TextBuffer& out) noexcept {
 
 // A path's narrow text is its own bytes here: both kinds of name are the
 // same name.
-bool RemovePartFile(const char* name, bool) noexcept {
+std::error_code RemovePartFile(const char* name, bool) noexcept {
   struct stat status {};
-  return ::lstat(name, &status) == 0 && !S_ISDIR(status.st_mode) &&
-         ::unlink(name) == 0;
+  if (::lstat(name, &status) != 0) {
+    return errno == ENOENT ? std::error_code() : LastError();
+  }
+  if (S_ISDIR(status.st_mode) || ::unlink(name) == 0 || errno == ENOENT) {
+    return std::error_code();
+  }
+  return LastError();
 }
 
 bool PartFileBytes(const char* name, bool, std::uint64_t& bytes) noexcept {
@@ -118,19 +129,49 @@ bool PartFileBytes(const char* name, bool, std::uint64_t& bytes) noexcept {
   return true;
 }
 
-void ListPartFolder(const char* folder, bool,
-                    void (*visit)(void* context, std::string_view file),
-                    void* context) noexcept {
+bool PartExists(const char* name, bool) noexcept {
+  struct stat status {};
+  return ::lstat(name, &status) == 0;
+}
+
+std::error_code ListPartFolder(const char* folder, bool,
+                               void (*visit)(void* context,
+                                             std::string_view file),
+                               void* context) noexcept {
   DIR* const listing = ::opendir(*folder != '\0' ? folder : ".");
-  if (listing == nullptr) return;
-  while (const dirent* entry = ::readdir(listing))
+  if (listing == nullptr) return LastError();
+  std::error_code cause;
+  for (;;) {
+    // readdir tells its end from a failure only by errno.
+    errno = 0;
+    const dirent* const entry = ::readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) cause = LastError();
+      break;
+    }
     visit(context, entry->d_name);
+  }
   ::closedir(listing);
+  return cause;
 }
 
 std::FILE* OpenPartStream(const char* name, bool,
                           const char* modeText) noexcept {
   return std::fopen(name, modeText);
+}
+
+// O_EXCL refuses a link of the name too, even one that leads nowhere.
+std::FILE* CreatePartStream(const char* name, bool) noexcept {
+  const int descriptor = ::open(name, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* const stream = ::fdopen(descriptor, "wb");
+  if (stream == nullptr) {
+    const int cause = errno;
+    ::close(descriptor);
+    ::unlink(name);  // the file is the one just created, and empty
+    errno = cause;
+  }
+  return stream;
 }
 
 }  // namespace tablelog::detail

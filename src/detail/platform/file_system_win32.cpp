@@ -4,11 +4,14 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cwchar>
 #include <memory>
 #include <new>
+#include <string>
+#include <system_error>
 
 #include "detail/io/file_system.h"
 #include "detail/platform/windows_include.h"
@@ -144,16 +147,38 @@ std::filesystem::path PartPath(const char* name, bool isPath) {
   return isPath ? std::filesystem::u8path(name) : std::filesystem::path(name);
 }
 
+// `error` as a number of <cerrno>, which is what the log reports: the C++
+// library may give the system's own codes here.
+std::error_code AsErrno(const std::error_code& error) noexcept {
+  const std::error_condition condition =
+      error.category().default_error_condition(error.value());
+  const bool generic = condition.category() == std::generic_category();
+  return std::error_code(generic ? condition.value() : EIO,
+                         std::generic_category());
+}
+
+std::error_code OutOfMemory() noexcept {
+  return std::error_code(ENOMEM, std::generic_category());
+}
+
 }  // namespace
 
-bool RemovePartFile(const char* name, bool isPath) noexcept {
-  std::error_code ignored;
+std::error_code RemovePartFile(const char* name, bool isPath) noexcept {
+  std::error_code error;
   try {
     const std::filesystem::path path = PartPath(name, isPath);
-    return !std::filesystem::is_directory(path, ignored) &&
-           std::filesystem::remove(path, ignored);
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(path, error);
+    // Not there, or a folder: nothing of the log's to remove.
+    if (status.type() == std::filesystem::file_type::not_found ||
+        std::filesystem::is_directory(status)) {
+      return std::error_code();
+    }
+    if (error) return AsErrno(error);
+    std::filesystem::remove(path, error);
+    return error ? AsErrno(error) : std::error_code();
   } catch (...) {  // for want of memory: left in place
-    return false;
+    return OutOfMemory();
   }
 }
 
@@ -171,22 +196,43 @@ bool PartFileBytes(const char* name, bool isPath,
   }
 }
 
-void ListPartFolder(const char* folder, bool isPath,
-                    void (*visit)(void* context, std::string_view file),
-                    void* context) noexcept {
+bool PartExists(const char* name, bool isPath) noexcept {
+  std::error_code error;
   try {
-    std::error_code error;
+    return std::filesystem::exists(
+        std::filesystem::symlink_status(PartPath(name, isPath), error));
+  } catch (...) {
+    return false;
+  }
+}
+
+std::error_code ListPartFolder(const char* folder, bool isPath,
+                               void (*visit)(void* context,
+                                             std::string_view file),
+                               void* context) noexcept {
+  std::error_code error;
+  try {
     const std::filesystem::path where = *folder != '\0'
                                             ? PartPath(folder, isPath)
                                             : std::filesystem::path(L".");
     for (std::filesystem::directory_iterator entry(where, error), end;
          !error && entry != end; entry.increment(error)) {
       const std::filesystem::path file = entry->path().filename();
-      const std::string text = isPath ? file.u8string() : file.string();
+      std::string text;
+      try {
+        text = isPath ? file.u8string() : file.string();
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (...) {
+        // A name the code page lacks: no part's narrow name is one.
+        continue;
+      }
       visit(context, text);
     }
-  } catch (...) {  // for want of memory, or a name the code page lacks
+  } catch (...) {  // for want of memory
+    return OutOfMemory();
   }
+  return error ? AsErrno(error) : std::error_code();
 }
 
 std::FILE* OpenPartStream(const char* name, bool isPath,
@@ -195,6 +241,35 @@ std::FILE* OpenPartStream(const char* name, bool isPath,
     return isPath ? OpenStream(std::filesystem::u8path(name), modeText)
                   : std::fopen(name, modeText);
   } catch (...) {
+    return nullptr;
+  }
+}
+
+// _O_EXCL, not the mode text "x", which an older C runtime would take for
+// "wb" and truncate the file.
+std::FILE* CreatePartStream(const char* name, bool isPath) noexcept {
+  constexpr int kFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY;
+  constexpr int kPermission = _S_IREAD | _S_IWRITE;
+  try {
+    const std::filesystem::path path = isPath ? PartPath(name, true) : "";
+    const int descriptor = isPath ? ::_wopen(path.c_str(), kFlags, kPermission)
+                                  : ::_open(name, kFlags, kPermission);
+    if (descriptor < 0) return nullptr;
+    std::FILE* const stream = ::_fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+      const int cause = errno;
+      ::_close(descriptor);
+      // The file is the one just created, and empty.
+      if (isPath) {
+        ::_wunlink(path.c_str());
+      } else {
+        ::_unlink(name);
+      }
+      errno = cause;
+    }
+    return stream;
+  } catch (...) {
+    errno = ENOMEM;
     return nullptr;
   }
 }
