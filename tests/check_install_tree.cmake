@@ -7,6 +7,7 @@ set(expected
   include/tablelog/export.h
   include/tablelog/html_log.h
   include/tablelog/optional_text.h
+  include/tablelog/options.h
   include/tablelog/rgb_color.h
   include/tablelog/spdlog_sink.h
 )

@@ -8,7 +8,8 @@
 #include "detail/markup/row_composer.h"
 #include "detail/markup/table_column.h"
 #include "detail/threads/table_shape.h"
-#include "tablelog/html_log.h"
+#include "tablelog/cell_value.h"
+#include "tablelog/options.h"
 
 namespace tablelog::detail {
 

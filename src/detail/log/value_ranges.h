@@ -1,7 +1,7 @@
 #ifndef TABLELOG_DETAIL_LOG_VALUE_RANGES_H_
 #define TABLELOG_DETAIL_LOG_VALUE_RANGES_H_
 
-#include "tablelog/html_log.h"
+#include "tablelog/options.h"
 
 namespace tablelog::detail {
 

@@ -2,7 +2,7 @@
 #define TABLELOG_DETAIL_MARKUP_DOCUMENT_FRAME_H_
 
 #include "detail/io/document_writer.h"
-#include "tablelog/html_log.h"
+#include "tablelog/options.h"
 
 namespace tablelog::detail {
 

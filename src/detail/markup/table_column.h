@@ -7,7 +7,7 @@
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/row_piece.h"
 #include "detail/text/text_buffer.h"
-#include "tablelog/html_log.h"
+#include "tablelog/options.h"
 
 namespace tablelog::detail {
 
