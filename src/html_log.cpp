@@ -14,6 +14,7 @@
 #include "detail/markup/cell_text.h"
 #include "detail/markup/document_frame.h"
 #include "detail/markup/document_mender.h"
+#include "detail/markup/html32_markup.h"
 #include "detail/platform/process.h"
 #include "detail/threads/critical_section_lock.h"
 #include "log_state.h"
@@ -92,17 +93,12 @@ class TerminatedText {
   const char* text_ = nullptr;
 };
 
-// The opening of rows whose cells stand as `align` says.
+// The opening of rows whose cells stand as `align` says; a value outside
+// the enum, as the positional Open's, in the centre.
 std::string_view RowOpening(CellAlign align) noexcept {
-  switch (align) {
-    case CellAlign::Left:
-      return detail::Markup::kRowOpeningLeft;
-    case CellAlign::Right:
-      return detail::Markup::kRowOpeningRight;
-    case CellAlign::Center:
-      break;
-  }
-  return detail::Markup::kRowOpening;
+  const detail::AlignmentForms* forms = detail::FormsOf(align);
+  return forms != nullptr ? forms->rowOpening
+                          : detail::FormsOf(CellAlign::Center)->rowOpening;
 }
 
 std::int64_t SteadyNow() noexcept {

@@ -73,15 +73,8 @@ bool WriteDocumentTrailer(DocumentWriter& file, bool endsTable) noexcept {
 }
 
 const char* AlignWord(TableAlign align) noexcept {
-  switch (align) {
-    case TableAlign::Left:
-      return Markup::kAlignLeft;
-    case TableAlign::Right:
-      return Markup::kAlignRight;
-    case TableAlign::Center:
-      return Markup::kAlignCenter;
-  }
-  return nullptr;
+  const AlignmentForms* forms = FormsOf(align);
+  return forms != nullptr ? forms->tableWord : nullptr;
 }
 
 bool WriteTableOpening(DocumentWriter& file, int widthPercent, int border,

@@ -18,10 +18,16 @@ using Block = char[DocumentMender::kTailSize];
 // is read: "</caption" and the byte after it.
 constexpr std::size_t kNameOverlap = 16;
 
-// The last line of every document the log ends: its body's and its own end.
-constexpr std::string_view kDocumentEnd = "</BODY>\n</HTML>\n";
-static_assert(kDocumentEnd.substr(0, kDocumentEnd.size() - 1) ==
-              Markup::kPartDocumentEnd);
+// The last line of every document the log ends: its body's and its own
+// end, and the line feed that DocumentWriter::WriteLine ends it with.
+constexpr std::size_t kDocumentEndLength =
+    PieceLength(Markup::kPartDocumentEnd) + 1;
+
+bool EndsWithDocumentEnd(std::string_view tail) noexcept {
+  return tail.size() >= kDocumentEndLength && tail.back() == '\n' &&
+         tail.substr(tail.size() - kDocumentEndLength,
+                     kDocumentEndLength - 1) == Markup::kPartDocumentEnd;
+}
 
 // Whether `tail` ends with the trailer's line: the trailer, then the line
 // feed that DocumentWriter::WriteLine ends it with.
@@ -144,7 +150,7 @@ std::optional<std::uint64_t> SearchBack(Bytes& bytes, std::uint64_t end,
 // there is neither.
 std::size_t LastRowOrLineEnd(std::string_view view,
                              std::size_t limit) noexcept {
-  constexpr std::string_view kRow = "<TR";
+  constexpr std::string_view kRow = Markup::kRowTagName;
   std::size_t lineEnd = view.rfind('\n', limit - 1);
   if (lineEnd != std::string_view::npos) ++lineEnd;
   std::size_t row = view.rfind(kRow, limit - 1);
@@ -173,7 +179,9 @@ bool StartsWith(Bytes& bytes, std::uint64_t start,
 template <typename Bytes>
 std::optional<bool> InBody(Bytes& bytes, std::uint64_t end,
                            Block& block) noexcept {
-  constexpr std::string_view kMarks[] = {"<BODY", "<TABLE", "</TABLE", "<TR"};
+  constexpr std::string_view kMarks[] = {
+      Markup::kBodyTagName, Markup::kTableTagName, Markup::kTableEndTagName,
+      Markup::kRowTagName};
   const auto find = [&](std::string_view view, std::size_t limit) {
     for (std::string_view mark : kMarks) {
       const std::size_t at = view.rfind(mark, limit - 1);
@@ -210,10 +218,10 @@ std::optional<std::uint64_t> CutBack(Bytes& bytes, std::uint64_t end,
     const std::optional<std::uint64_t> line =
         SearchBack(bytes, *cut - 1, block, 0, lineEnd);
     if (!line) return std::nullopt;
-    if (StartsWith(bytes, *line, "<CAPTION ")) {
+    if (StartsWith(bytes, *line, Markup::kCaptionLineStart)) {
       cut = line;
     } else {
-      if (StartsWith(bytes, *line, "<TABLE ")) cut = line;
+      if (StartsWith(bytes, *line, Markup::kTableLineStart)) cut = line;
       break;
     }
   }
@@ -272,7 +280,7 @@ bool EndsWithBodyTag(Bytes& bytes, std::uint64_t end, Block& block) noexcept {
   };
   const std::optional<std::uint64_t> line =
       SearchBack(bytes, end - 1, block, 0, lineStart);
-  return line && StartsWith(bytes, *line, "<BODY ");
+  return line && StartsWith(bytes, *line, Markup::kBodyLineStart);
 }
 
 // Whether the bytes start as every document the log writes does, in either
@@ -341,11 +349,9 @@ void DocumentMender::Mend(Bytes& bytes) noexcept {
   read_ = true;
   size_ = size;
   cut_ = size;
-  if (tailBytes.size() >= kDocumentEnd.size() &&
-      tailBytes.substr(tailBytes.size() - kDocumentEnd.size()) ==
-          kDocumentEnd) {
+  if (EndsWithDocumentEnd(tailBytes)) {
     clean_ = true;
-    cut_ = size - kDocumentEnd.size();
+    cut_ = size - kDocumentEndLength;
   }
   if (EndsWithTrailer(tailBytes)) return;
   EndingAt(bytes, size, tail, ending_, blank_);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "tablelog/options.h"
+
 namespace tablelog::detail {
 
 // The bytes of a piece of markup, its terminator left out: a constant, so
@@ -74,6 +76,16 @@ struct Html32Markup {
   static constexpr char kNextPartFormat[] =
       "<P><A HREF=\"%s\">Next part</A></P>";
   static constexpr char kPartDocumentEnd[] = "</BODY>\n</HTML>";
+  // What the mender knows the log's documents by, in the bytes it reads
+  // back: the start of the tags of the body, a table, a table's end and a
+  // row, and the lines that open the body, a table and its caption.
+  static constexpr char kBodyTagName[] = "<BODY";
+  static constexpr char kTableTagName[] = "<TABLE";
+  static constexpr char kTableEndTagName[] = "</TABLE";
+  static constexpr char kRowTagName[] = "<TR";
+  static constexpr char kBodyLineStart[] = "<BODY ";
+  static constexpr char kTableLineStart[] = "<TABLE ";
+  static constexpr char kCaptionLineStart[] = "<CAPTION ";
   // The note an Append run writes where the run before it was cut short,
   // as a table of one cell: %06X its background.
   static constexpr char kCrashNoteFormat[] =
@@ -182,6 +194,29 @@ struct Html32Markup {
 // The dialect the log writes.
 using Markup = Html32Markup;
 
+// How the dialect writes each of the three alignments: a table's word, the
+// opening of a row whose cells stand so, and a cell's own attribute.
+struct AlignmentForms {
+  const char* tableWord;
+  std::string_view rowOpening;
+  std::string_view cellAttribute;
+};
+// By the value both alignment enums give it.
+inline constexpr AlignmentForms kAlignmentForms[] = {
+    {Markup::kAlignLeft, Markup::kRowOpeningLeft, Markup::kCellAlignLeft},
+    {Markup::kAlignRight, Markup::kRowOpeningRight, Markup::kCellAlignRight},
+    {Markup::kAlignCenter, Markup::kRowOpening, Markup::kCellAlignCenter},
+};
+static_assert(int(TableAlign::Left) == 0 && int(TableAlign::Right) == 1 &&
+              int(TableAlign::Center) == 2 && int(CellAlign::Left) == 0 &&
+              int(CellAlign::Right) == 1 && int(CellAlign::Center) == 2);
+// The forms of `align`, null for a value outside the enums.
+template <typename Align>
+constexpr const AlignmentForms* FormsOf(Align align) noexcept {
+  const int value = int(align);
+  return value >= 0 && value < 3 ? &kAlignmentForms[value] : nullptr;
+}
+
 // A part's ending, its link left out, is the trailer.
 static_assert(std::string_view(Markup::kTrailer)
                       .substr(0, PieceLength(Markup::kPartTableEnd)) ==
@@ -194,6 +229,34 @@ static_assert(std::string_view(Markup::kTrailer)
 static_assert(std::string_view(Markup::kHeadAndBodyFormat)
                   .substr(0, PieceLength(Markup::kDocumentStart)) ==
               Markup::kDocumentStart);
+
+// What the mender knows a document by is what the frame writes.
+constexpr bool StartsWith(std::string_view whole,
+                          std::string_view start) noexcept {
+  return whole.substr(0, start.size()) == start;
+}
+constexpr bool HoldsLineStart(std::string_view whole,
+                              std::string_view start) noexcept {
+  for (std::size_t at = whole.find('\n'); at != std::string_view::npos;
+       at = whole.find('\n', at + 1)) {
+    if (StartsWith(whole.substr(at + 1), start)) return true;
+  }
+  return false;
+}
+static_assert(StartsWith(Markup::kBodyLineStart, Markup::kBodyTagName) &&
+              HoldsLineStart(Markup::kHeadAndBodyFormat,
+                             Markup::kBodyLineStart));
+static_assert(StartsWith(Markup::kTableLineStart, Markup::kTableTagName) &&
+              StartsWith(Markup::kTableOpeningFormat,
+                         Markup::kTableLineStart) &&
+              StartsWith(Markup::kCrashNoteFormat, Markup::kTableTagName));
+static_assert(StartsWith(Markup::kCaptionFormat, Markup::kCaptionLineStart));
+static_assert(StartsWith(Markup::kTableEnd, Markup::kTableEndTagName) &&
+              StartsWith(std::string_view(Markup::kPartTableEnd).substr(1),
+                         Markup::kTableEndTagName));
+static_assert(StartsWith(Markup::kRowOpening, Markup::kRowTagName) &&
+              StartsWith(Markup::kRowOpeningLeft, Markup::kRowTagName) &&
+              StartsWith(Markup::kRowOpeningRight, Markup::kRowTagName));
 
 // What the composer's loops take for granted of the pieces of a row.
 // A row without widths copies its cells' head, data or header, in a copy of

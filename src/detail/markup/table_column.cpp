@@ -43,16 +43,11 @@ void TableColumn::SetAlign(CellAlign align) noexcept {
 
 namespace {
 
+// A column's alignment is set only from the enum's values.
 std::string_view AlignAttribute(CellAlign align) noexcept {
-  switch (align) {
-    case CellAlign::Left:
-      return Markup::kCellAlignLeft;
-    case CellAlign::Right:
-      return Markup::kCellAlignRight;
-    case CellAlign::Center:
-      break;
-  }
-  return Markup::kCellAlignCenter;
+  const AlignmentForms* forms = FormsOf(align);
+  return forms != nullptr ? forms->cellAttribute
+                          : FormsOf(CellAlign::Center)->cellAttribute;
 }
 
 // Writes `attribute` and the colour attribute after the `widthLength`
