@@ -7,6 +7,17 @@
 
 namespace tablelog::detail {
 
+// The steps of the owner's entering between which a second thread may
+// arrive. A test build that defines TABLELOG_CRITICAL_SECTION_SEAMS defines
+// AtOwnerStep itself, to stop the owner there; in any other build it is
+// empty and costs nothing.
+enum class OwnerStep { Looked, Marked };
+#if defined(TABLELOG_CRITICAL_SECTION_SEAMS)
+void AtOwnerStep(OwnerStep step) noexcept;
+#else
+inline void AtOwnerStep(OwnerStep) noexcept {}
+#endif
+
 // Mutual exclusion between threads. Created ready to use and deleted with
 // the object; it cannot be copied or moved, since the operating system keeps
 // its address. The build picks the platform's source file; this header names
@@ -92,11 +103,13 @@ class CriticalSection {
   // section has been shared meanwhile.
   bool EnterAsOwner() noexcept {
     if (shared_.load(std::memory_order_relaxed)) return false;
+    AtOwnerStep(OwnerStep::Looked);
     ownerHolds_.store(kHolding, std::memory_order_relaxed);
     // Only the compiler must be kept from reordering the mark, the check
     // and what the holder does next: the second thread's barrier orders
     // the processor.
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    AtOwnerStep(OwnerStep::Marked);
     if (!shared_.load(std::memory_order_relaxed)) {
       std::atomic_signal_fence(std::memory_order_seq_cst);
       return true;
