@@ -7,22 +7,24 @@
 #include <thread>
 
 #ifdef __linux__
-#include <pthread.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <future>
 #include <string>
+
+#include "support/thread_control.h"
 #endif
 
 using tablelog::detail::BlockGate;
 using tablelog::detail::Reservation;
 using tablelog::detail::TableShape;
+#ifdef __linux__
+using testsupport::RunInRealTime;
+using testsupport::Sleeps;
+using testsupport::ThisThreadId;
+#endif
 
 namespace {
 
@@ -192,22 +194,6 @@ TEST(BlockGate, WhatTheWordCannotCountGoesToTheLock) {
 }
 
 #ifdef __linux__
-// Makes the calling thread a real-time one of `priority` on the first
-// processor; false, with the reason, where this process may not.
-bool RunInRealTime(int priority, std::string& why) {
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(0, &one);
-  int error = pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-  if (error == 0) {
-    sched_param param{};
-    param.sched_priority = priority;
-    error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-  }
-  if (error != 0) why = std::strerror(error);
-  return error == 0;
-}
-
 // A closer of a higher real-time priority than a row's thread, on the same
 // processor, waits for that row without starving it: the row's thread gets
 // the processor and fills its place. A closer that only spins and yields
@@ -265,15 +251,6 @@ TEST(BlockGate, CloserOfHigherPriorityLetsTheRowFinish) {
   EXPECT_TRUE(rowFilled) << "the closer starved the row it waited for";
 }
 
-// Whether the thread `tid` of this process sleeps, as the kernel shows it.
-bool Sleeps(long tid) {
-  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t end = line.rfind(')');
-  return end != std::string::npos && line.compare(end, 4, ") S ") == 0;
-}
-
 // A child forked while the parent's closer sleeps for a row being composed
 // lets its copy of the gate go, and the copy's end does not wait for the
 // closer, which is the parent's.
@@ -285,7 +262,7 @@ TEST(BlockGate, ChildLetsGoOfAGateWhoseCloserSleeps) {
   ASSERT_NE(gate.Take(seen, 8, true), nullptr);
   std::atomic<long> closerTid{0};
   std::thread closer([&] {
-    closerTid = ::syscall(SYS_gettid);
+    closerTid = ThisThreadId();
     gate.Close();
   });
   while (closerTid == 0 || !Sleeps(closerTid)) {

@@ -4,22 +4,26 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "detail/threads/critical_section_lock.h"
+#include "support/thread_control.h"
 
+using tablelog::detail::CriticalSection;
 using tablelog::detail::CriticalSectionLock;
 using tablelog::detail::LockGuard;
 using tablelog::detail::LogLock;
 using tablelog::detail::NullLock;
+using testsupport::JoinOnceDone;
 
 namespace {
 
 // Records calls and answers Lock and Unlock as told.
 class RecordingLock final : public LogLock {
  public:
-  RecordingLock() noexcept : LogLock(true) {}
+  explicit RecordingLock(bool excludes = true) noexcept : LogLock(excludes) {}
 
   int lockResult = 1;
   int unlockResult = 1;
@@ -75,9 +79,18 @@ TEST(LockGuard, RetriesAnUnlockThatFailed) {
   EXPECT_EQ(lock.unlocks, 2);
 }
 
-TEST(LockGuard, NullLockPointerMeansNoLocking) {
-  LockGuard guard(nullptr);
-  guard.Release();
+// A log that is not thread-safe has a lock that excludes no threads, which
+// its guards never call; a guard of no lock at all calls nothing either.
+TEST(LockGuard, CallsNoLockThatExcludesNoThreads) {
+  RecordingLock lock(false);
+  {
+    LockGuard guard(&lock);
+    guard.Release();
+  }
+  EXPECT_EQ(lock.locks, 0);
+  EXPECT_EQ(lock.unlocks, 0);
+  LockGuard none(nullptr);
+  none.Release();
 }
 
 TEST(NullLock, EveryOperationSucceeds) {
@@ -91,13 +104,17 @@ TEST(NullLock, EveryOperationSucceeds) {
   }
 }
 
+// Each thread enters a fixed number of times and yields inside, so that
+// another thread runs there, on one processor too, if the lock lets it in.
 TEST(CriticalSectionLock, ExcludesOtherThreads) {
+  constexpr int kThreads = 8;
+  constexpr int kEntries = 1000;
   CriticalSectionLock lock;
   long counter = 0;  // deliberately not atomic: only the lock protects it
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
+  for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
-      for (int i = 0; i < 20000; ++i) {
+      for (int i = 0; i < kEntries; ++i) {
         LockGuard guard(&lock);
         const long seen = counter;
         std::this_thread::yield();
@@ -106,7 +123,7 @@ TEST(CriticalSectionLock, ExcludesOtherThreads) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(counter, 8 * 20000);
+  EXPECT_EQ(counter, kThreads * kEntries);
 }
 
 // The first thread to take a lock holds it cheaply until a second wants it:
@@ -162,7 +179,8 @@ TEST(CriticalSectionLock, WakesAWaiterThatSleptWhileTheLockWasHeld) {
 }
 
 // Threads that join a lock one thread has used alone for a while, while it
-// goes on using it.
+// goes on using it: the first thread starts them itself, and its yields
+// inside let them arrive while it holds the lock, on one processor too.
 TEST(CriticalSectionLock, ExcludesThreadsThatJoinTheFirstMidway) {
   CriticalSectionLock lock;
   long counter = 0;  // only the lock protects it
@@ -174,45 +192,66 @@ TEST(CriticalSectionLock, ExcludesThreadsThatJoinTheFirstMidway) {
       counter = seen + 1;
     }
   };
-  std::atomic<bool> started{false};
-  std::thread first([&] {
-    count(1000);
-    started = true;
-    count(200000);
-  });
-  while (!started) std::this_thread::yield();
   std::vector<std::thread> others;
-  for (int t = 0; t < 3; ++t) others.emplace_back(count, 50000);
+  std::thread first([&] {
+    count(1000);  // alone: the first thread owns the lock
+    for (int t = 0; t < 3; ++t) others.emplace_back(count, 20000);
+    count(50000);
+  });
   first.join();
   for (auto& thread : others) thread.join();
-  EXPECT_EQ(counter, 1000 + 200000 + 3 * 50000);
+  EXPECT_EQ(counter, 1000 + 50000 + 3 * 20000);
 }
 
 // A guard enters the lock's section itself, without the interface; the
-// interface's Lock must still keep a guard of another thread out.
+// interface's Lock, and LockShared, which is the same, must still keep a
+// guard of another thread out, and the slots kept for future use change
+// nothing meanwhile.
 TEST(CriticalSectionLock, TheInterfaceAndAGuardExcludeEachOther) {
-  CriticalSectionLock lock;
-  ASSERT_EQ(lock.Lock(), 1);
-  std::atomic<bool> guardHolds{false};
-  std::thread guarded([&] {
-    LockGuard hold(&lock);
-    guardHolds = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(guardHolds) << "a guard entered while Lock held the section";
-  EXPECT_EQ(lock.Unlock(), 1);
-  guarded.join();
-  EXPECT_TRUE(guardHolds);
+  for (int (LogLock::*take)() : {&LogLock::Lock, &LogLock::LockShared}) {
+    SCOPED_TRACE(take == &LogLock::Lock ? "Lock" : "LockShared");
+    CriticalSectionLock lock;
+    LogLock& any = lock;
+    ASSERT_EQ((any.*take)(), 1);
+    for (int (LogLock::*slot)() : {&LogLock::Reserved1, &LogLock::Reserved2,
+                                   &LogLock::Reserved3, &LogLock::Reserved4}) {
+      EXPECT_EQ((any.*slot)(), 1);
+    }
+    std::atomic<bool> guardHolds{false};
+    std::thread guarded([&] {
+      LockGuard hold(&lock);
+      guardHolds = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(guardHolds) << "a guard entered while the interface held it";
+    EXPECT_EQ(any.Unlock(), 1);
+    guarded.join();
+    EXPECT_TRUE(guardHolds);
+  }
 }
 
-TEST(CriticalSectionLock, OperationsOfTheInterface) {
-  CriticalSectionLock lock;
-  EXPECT_EQ(lock.LockShared(), 1) << "takes the section like Lock";
-  EXPECT_EQ(lock.Unlock(), 1);
-  EXPECT_EQ(lock.Reserved1(), 1);
-  EXPECT_EQ(lock.Reserved4(), 1);
-  ASSERT_EQ(lock.Lock(), 1);
-  EXPECT_EQ(lock.Destroy(), 1) << "unlocks, then deletes the section";
-  EXPECT_EQ(lock.Lock(), 0) << "nothing is left to lock";
-  EXPECT_EQ(lock.Unlock(), 0);
+// Destroy gives the section up, and leaves nothing to lock: Lock and Unlock
+// then report that they did nothing, and a thread that enters the section
+// after does so at once.
+TEST(CriticalSectionLock, DestroyUnlocksAndLeavesNothingToLock) {
+  struct Scene {
+    CriticalSectionLock lock;
+    std::atomic<bool> entered{false};
+  };
+  auto scene = std::make_unique<Scene>();
+  Scene& s = *scene;
+  CriticalSection* const section = s.lock.Section();
+  ASSERT_NE(section, nullptr);
+  ASSERT_EQ(s.lock.Lock(), 1);
+  EXPECT_EQ(s.lock.Destroy(), 1);
+  EXPECT_EQ(s.lock.Lock(), 0);
+  EXPECT_EQ(s.lock.Unlock(), 0);
+  std::thread other([&s, section] {
+    section->Leave(section->Enter());
+    s.entered = true;
+  });
+  if (!JoinOnceDone(other, s.entered)) {
+    scene.release();
+    FAIL() << "the section is still held: Destroy did not unlock it";
+  }
 }

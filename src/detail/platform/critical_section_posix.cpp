@@ -1,8 +1,7 @@
 #include <pthread.h>
-#include <sched.h>
+#include <time.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <new>
@@ -30,12 +29,54 @@ void CpuRelax() noexcept {
 #endif
 }
 
-// A lock word that a waiter spins on, and then sleeps on in the kernel
-// (a futex) until the holder wakes it. Rows hold the lock for tens of
-// nanoseconds and a full block's write for a few microseconds, so the spin
-// lasts longer than that write: a waiter sleeps only for a holder that was
-// preempted or is slower than any row, and wakes as soon as it gives the
-// lock up, not after a condition variable's round of its own mutex.
+// Rows hold the section for tens of nanoseconds and a full block's write for
+// a few microseconds: a waiter spins longer than that write before it
+// sleeps, so that it sleeps only for a holder that was preempted or is
+// slower than any row.
+constexpr std::chrono::microseconds kSpinTime{20};
+
+// Spins until `done` returns true, for kSpinTime at most: whether it did.
+template <typename Done>
+bool SpinUntil(Done done) noexcept {
+  const auto until = std::chrono::steady_clock::now() + kSpinTime;
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+      CpuRelax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
+static_assert(sizeof(std::atomic<int>) == sizeof(int));
+
+#if defined(__linux__)
+// Sleeps in the kernel while `word` holds `value` (a futex), until WakeOne;
+// it may also return early, so a caller looks again.
+void SleepWhile(std::atomic<int>& word, int value) noexcept {
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAIT_PRIVATE, value,
+          nullptr, nullptr, 0);
+}
+void WakeOne(std::atomic<int>& word) noexcept {
+  syscall(SYS_futex, reinterpret_cast<int*>(&word), FUTEX_WAKE_PRIVATE, 1,
+          nullptr, nullptr, 0);
+}
+#else
+// Without a futex a waiter sleeps a moment and looks again. It still gives
+// the processor up, also to a holder of a lower priority, which a yield
+// would not; nothing needs waking.
+void SleepWhile(std::atomic<int>& word, int value) noexcept {
+  if (word.load(std::memory_order_relaxed) == value) {
+    const timespec moment{0, 50 * 1000};
+    nanosleep(&moment, nullptr);
+  }
+}
+void WakeOne(std::atomic<int>&) noexcept {}
+#endif
+
+// A lock word that a waiter spins on, and then sleeps on until the holder
+// wakes it, as soon as it gives the lock up, not after a condition
+// variable's round of its own mutex.
 class SleepingWord {
  public:
   void Take() noexcept {
@@ -45,60 +86,36 @@ class SleepingWord {
                                       std::memory_order_relaxed)) {
       return;
     }
-    if (Spin()) return;
+    if (SpinUntil([this] { return TryTake(); })) return;
     // Marked as having sleepers before each sleep, so that the holder's
     // Give wakes one; a thread that then takes the lock keeps the mark,
     // since it cannot know whether others still sleep.
     while (word_.exchange(kHeldWithSleepers, std::memory_order_acquire) !=
            kFree) {
-      Sleep();
+      SleepWhile(word_, kHeldWithSleepers);
     }
   }
 
   void Give() noexcept {
     if (word_.exchange(kFree, std::memory_order_release) == kHeldWithSleepers) {
-      WakeOne();
+      WakeOne(word_);
     }
   }
 
  private:
   enum : int { kFree = 0, kHeld = 1, kHeldWithSleepers = 2 };
-  static constexpr std::chrono::microseconds kSpinTime{20};
 
-  bool Spin() noexcept {
-    const auto until = std::chrono::steady_clock::now() + kSpinTime;
-    for (;;) {
-      for (int i = 0; i < 64; ++i) {
-        int expected = kFree;
-        if (word_.load(std::memory_order_relaxed) == kFree &&
-            word_.compare_exchange_weak(expected, kHeld,
-                                        std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
-          return true;
-        }
-        CpuRelax();
-      }
-      if (std::chrono::steady_clock::now() >= until) return false;
-    }
+  // Only loads while the word is held: a compare-and-swap that fails still
+  // takes the line from the thread that holds it.
+  bool TryTake() noexcept {
+    int expected = kFree;
+    return word_.load(std::memory_order_relaxed) == kFree &&
+           word_.compare_exchange_weak(expected, kHeld,
+                                       std::memory_order_acquire,
+                                       std::memory_order_relaxed);
   }
-
-#if defined(__linux__)
-  void Sleep() noexcept {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAIT_PRIVATE,
-            int(kHeldWithSleepers), nullptr, nullptr, 0);
-  }
-  void WakeOne() noexcept {
-    syscall(SYS_futex, reinterpret_cast<int*>(&word_), FUTEX_WAKE_PRIVATE, 1,
-            nullptr, nullptr, 0);
-  }
-#else
-  // Without a futex a sleeper only yields, and nothing needs waking.
-  void Sleep() noexcept { sched_yield(); }
-  void WakeOne() noexcept {}
-#endif
 
   std::atomic<int> word_{kFree};
-  static_assert(sizeof(std::atomic<int>) == sizeof(int));
 };
 
 // Makes every other running thread of the process pass a full memory
@@ -128,19 +145,6 @@ bool CanFenceOtherThreads() noexcept {
 #else
   return false;
 #endif
-}
-
-// Waits, with the word held, until the owner no longer holds the section.
-// The owner may hold it for as long as any holder may, for a slow write:
-// after a row's time this thread lets others run.
-void AwaitOwnerLeaving(const std::atomic<bool>& ownerHolds) noexcept {
-  for (int spins = 0; ownerHolds.load(std::memory_order_acquire); ++spins) {
-    if (spins < 1000) {
-      CpuRelax();
-    } else {
-      sched_yield();
-    }
-  }
 }
 
 static_assert(sizeof(SleepingWord) <= CriticalSection::kStorageSize &&
@@ -180,10 +184,21 @@ bool CriticalSection::EnterOtherwise() noexcept {
   if (shared_.load(std::memory_order_relaxed)) return false;
   shared_.store(true, std::memory_order_relaxed);
   FenceOtherThreads();
-  AwaitOwnerLeaving(ownerHolds_);
+  // The owner may hold the section for as long as any holder may, for a
+  // slow write, and may need this thread's processor to leave it: after a
+  // short spin this thread sleeps on the owner's mark, and the owner, now
+  // that it sees the section shared, wakes it when it takes its mark back.
+  const auto ownerLeft = [this] {
+    return ownerHolds_.load(std::memory_order_acquire) == kNotHolding;
+  };
+  if (!SpinUntil(ownerLeft)) {
+    while (!ownerLeft()) SleepWhile(ownerHolds_, kHolding);
+  }
   return false;
 }
 
 void CriticalSection::LeaveOtherwise() noexcept { Word(storage_).Give(); }
+
+void CriticalSection::WakeSharer() noexcept { WakeOne(ownerHolds_); }
 
 }  // namespace tablelog::detail

@@ -44,4 +44,7 @@ void CriticalSection::LeaveOtherwise() noexcept {
   LeaveCriticalSection(Section(storage_));
 }
 
+// Nor does any thread wait for an owner to leave.
+void CriticalSection::WakeSharer() noexcept {}
+
 }  // namespace tablelog::detail

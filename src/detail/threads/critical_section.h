@@ -7,6 +7,17 @@
 
 namespace tablelog::detail {
 
+// The steps of the owner's entering between which a second thread may
+// arrive. A test build that defines TABLELOG_CRITICAL_SECTION_SEAMS defines
+// AtOwnerStep itself, to stop the owner there; in any other build it is
+// empty and costs nothing.
+enum class OwnerStep { Looked, Marked };
+#if defined(TABLELOG_CRITICAL_SECTION_SEAMS)
+void AtOwnerStep(OwnerStep step) noexcept;
+#else
+inline void AtOwnerStep(OwnerStep) noexcept {}
+#endif
+
 // Mutual exclusion between threads. Created ready to use and deleted with
 // the object; it cannot be copied or moved, since the operating system keeps
 // its address. The build picks the platform's source file; this header names
@@ -29,6 +40,13 @@ namespace tablelog::detail {
 // and then the second thread sees it, or before the owner's check, and then
 // the owner sees the second thread's. The second thread holds the platform's
 // lock meanwhile, so that every other thread waits for the owner too.
+//
+// The second thread sleeps on the owner's mark (a futex word) after a short
+// spin, so that an owner of a lower priority gets the processor to leave. The
+// owner, having taken its mark back, looks at the shared mark once more and
+// wakes the second thread if the section is shared: the same barrier orders
+// that store before that load, so either the second thread sees the mark
+// gone or the owner sees the section shared.
 class CriticalSection {
  public:
   CriticalSection() noexcept;
@@ -49,13 +67,13 @@ class CriticalSection {
   void Leave() noexcept {
     // Only the owner marks itself as holding, so its mark tells it how it
     // holds the section; another thread holds the platform's lock.
-    Leave(ownerHolds_.load(std::memory_order_relaxed) &&
+    Leave(ownerHolds_.load(std::memory_order_relaxed) == kHolding &&
           owner_.load(std::memory_order_relaxed) == ThisThread());
   }
   // The same, told what Enter returned.
   void Leave(bool asOwner) noexcept {
     if (asOwner) {
-      ownerHolds_.store(false, std::memory_order_release);
+      LeaveAsOwner();
     } else {
       LeaveOtherwise();
     }
@@ -67,6 +85,8 @@ class CriticalSection {
 
  private:
   static constexpr std::uintptr_t kNoOwner = 0;
+  // The owner's mark; an int, which a futex needs.
+  enum : int { kNotHolding = 0, kHolding = 1 };
 
   // What tells threads apart, never kNoOwner: the thread pointer where the
   // compiler reads it in one instruction, else the platform's file says.
@@ -83,28 +103,40 @@ class CriticalSection {
   // section has been shared meanwhile.
   bool EnterAsOwner() noexcept {
     if (shared_.load(std::memory_order_relaxed)) return false;
-    ownerHolds_.store(true, std::memory_order_relaxed);
+    AtOwnerStep(OwnerStep::Looked);
+    ownerHolds_.store(kHolding, std::memory_order_relaxed);
     // Only the compiler must be kept from reordering the mark, the check
     // and what the holder does next: the second thread's barrier orders
     // the processor.
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    AtOwnerStep(OwnerStep::Marked);
     if (!shared_.load(std::memory_order_relaxed)) {
       std::atomic_signal_fence(std::memory_order_seq_cst);
       return true;
     }
-    ownerHolds_.store(false, std::memory_order_release);
+    LeaveAsOwner();
     return false;
+  }
+
+  void LeaveAsOwner() noexcept {
+    ownerHolds_.store(kNotHolding, std::memory_order_release);
+    // The mark taken back, then the look: the compiler keeps their order,
+    // the second thread's barrier the processor's, as above.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (shared_.load(std::memory_order_relaxed)) WakeSharer();
   }
 
   // The platform's part: becoming the owner (and then true, holding the
   // section as its owner), taking the platform's lock and sharing the
-  // section, and giving the platform's lock back.
+  // section, and giving the platform's lock back; and waking the thread
+  // that shares the section, which may sleep until the owner leaves.
   [[gnu::cold]] bool EnterOtherwise() noexcept;
   [[gnu::cold]] void LeaveOtherwise() noexcept;
+  [[gnu::cold]] void WakeSharer() noexcept;
 
   std::atomic<std::uintptr_t> owner_{kNoOwner};
   std::atomic<bool> shared_{false};
-  std::atomic<bool> ownerHolds_{false};
+  std::atomic<int> ownerHolds_{kNotHolding};
   alignas(std::max_align_t) unsigned char storage_[kStorageSize];
 };
 
