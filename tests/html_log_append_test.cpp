@@ -126,6 +126,10 @@ TEST_P(CutDocumentTest, EndsWhatTheCutLeftOpen) {
        "--></select></TABLE>\n"},
       {"in a select outside the table", cell + "</table><select>",
        "</select>\n"},
+      {"in a table inside a template", cell + "<template><table><tr><td>x",
+       "</template></TABLE>\n"},
+      {"in a template inside a select", cell + "<select><template>x",
+       "</template></select></TABLE>\n"},
       {"in plaintext, which nothing ends", cell + "<plaintext>x", ""},
   };
   for (const NamedBy form : kEveryName) {
