@@ -121,6 +121,11 @@ bool WriteMarkupRows(HtmlLog& log) {
       "<svg><foreignObject><title>t<!--</title></foreignObject></svg>"
       "<![CDATA[ x > <title>u<!--</title>",
       "<math><mi><title>t<!--</title></math><![CDATA[ x > <title>u<!--</title>",
+      // The root's end tag where an HTML element is open at the integration
+      // point closes nothing: the integration point stops its search.
+      "<svg><foreignObject><b></svg><![CDATA[ x > <title>t<!--</title></b>"
+      "</foreignObject></svg>",
+      "<math><mi><b></math><![CDATA[ x > <title>t<!--</title></b></mi></math>",
       "<select><title><!-- s --></title><xmp><!-- x --></xmp></select>",
       "<select><textarea>t</textarea>",
   };

@@ -686,6 +686,9 @@ void MarkupFollower::TakeTablePartStart() noexcept {
   if (foreignTables_ == 0 && tables_ > 0) foreign_.Clear();
 }
 
+// Where an HTML element is current inside foreign content, the end tag of
+// svg or math closes nothing: no HTML element has the name, and the
+// integration point below stops the search for one.
 void MarkupFollower::TakeEndTag() noexcept {
   if (select_ && SelectTakesEndTag()) return;
   const bool foreign = foreign_.CurrentIsForeign();
@@ -694,7 +697,7 @@ void MarkupFollower::TakeEndTag() noexcept {
     CloseTemplate();
   } else if (name_.IsOneOf(kTableParts)) {
     TakeTablePartEnd();
-  } else if (!foreign) {
+  } else if (!foreign && !name_.Is("svg") && !name_.Is("math")) {
     foreign_.CloseHtml();
   }
 }
