@@ -402,6 +402,75 @@ TEST_F(BrowserTest, AlignedTablesStackBelowEachOther) {
   }
 }
 
+// A crash inside a template of the caller's own markup (texts not escaped).
+// A template's content is a tree of its own that no table's end tag
+// leaves: unless the mend ends the template, the next run's table lands in
+// it. Each first run is cut right after its last cell's text; with
+// validMarkup that row is dropped, and the template is one that a whole
+// row before it left open. (html5lib, which the cut walk parses with, knows
+// no templates.)
+TEST_F(BrowserTest, AppendAfterACutInATemplateWritesATableOfTheBody) {
+  struct Case {
+    const char* what;
+    bool validMarkup;
+    std::vector<std::string> cells;
+  };
+  const Case cases[] = {
+      {"in a table inside a template",
+       false,
+       {"<template><table><tr><td>inner"}},
+      {"after a whole row that opened a template",
+       true,
+       {"<template><table><tr><td>inner", "cut"}},
+      {"in templates and tables nested in turn",
+       false,
+       {"<template><table><tr><td><template><table><tr><td>deep"}},
+      {"in a template inside a select", false, {"<select><template>t"}},
+  };
+  const std::string path = dir.File("template.htm");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tablelog::OpenOptions options;
+    options.escapeTexts = false;
+    options.validMarkup = c.validMarkup;
+    {
+      tablelog::HtmlLog log;
+      ASSERT_TRUE(log.Open(path.c_str(), options));
+      ASSERT_TRUE(
+          log.BeginTable(1, nullptr, 1, 100, tablelog::TableAlign::Left));
+      for (const std::string& cell : c.cells) ASSERT_TRUE(log.WriteRow({cell}));
+      ASSERT_TRUE(log.Close());
+    }
+    const std::string whole = testsupport::ReadFile(path);
+    const std::string& last = c.cells.back();
+    testsupport::WriteFile(path,
+                           whole.substr(0, whole.rfind(last) + last.size()));
+    options.mode = tablelog::OpenMode::Append;
+    {
+      tablelog::HtmlLog log;
+      ASSERT_TRUE(log.Open(path.c_str(), options));
+      ASSERT_TRUE(
+          log.BeginTable(2, "Second run", 1, 100, tablelog::TableAlign::Left));
+      ASSERT_TRUE(log.WriteRow({"second", "run"}));
+      ASSERT_TRUE(log.Close());
+    }
+    const DomNode document = Parsed(path);
+    const std::vector<const DomNode*> bodies = document.FindAll("body");
+    ASSERT_EQ(bodies.size(), 1u);
+    std::vector<const DomNode*> runs;
+    for (const DomNode* child : bodies[0]->Elements()) {
+      const std::vector<const DomNode*> captions = child->FindAll("caption");
+      if (child->tag == "table" && captions.size() == 1 &&
+          captions[0]->TextContent() == "Second run") {
+        runs.push_back(child);
+      }
+    }
+    ASSERT_EQ(runs.size(), 1u) << "the second run's table is the body's";
+    EXPECT_EQ(DescribeRows(*runs[0]),
+              (Rows{{"td #FFFFFF second", "td #FFFFFF run"}}));
+  }
+}
+
 // Cells as a reader sees them: the texts of a right-aligned column end at
 // the same x, and a preformatted column's four-space indent takes the width
 // of four characters, so that its texts end where texts of as many

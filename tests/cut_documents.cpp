@@ -111,6 +111,21 @@ bool WriteMarkupRows(HtmlLog& log) {
       "<svg><title><!-- t --></title><xmp><!-- x --></xmp></svg>",
       "<svg><desc><title>t<!--</title></desc></svg>",
       "<math><mi><![CDATA[ x ]]></mi></math>",
+      // A malignmark in mi is MathML's, and holds a CDATA section; an HTML
+      // element there makes "<![CDATA[" a comment that the first '>' ends.
+      "<math><mi><malignmark><![CDATA[ a > <b> ]]></malignmark></mi></math>",
+      "<math><mi><b><![CDATA[ a > <title>t<!--</title></b></mi></math>",
+      // HTML at an integration point, then the root's end tag (in mi,
+      // where it closes mi too): what follows is HTML again, where
+      // "<![CDATA[" is a comment and a title's text RCDATA.
+      "<svg><foreignObject><title>t<!--</title></foreignObject></svg>"
+      "<![CDATA[ x > <title>u<!--</title>",
+      "<math><mi><title>t<!--</title></math><![CDATA[ x > <title>u<!--</title>",
+      // The root's end tag where an HTML element is open at the integration
+      // point closes nothing: the integration point stops its search.
+      "<svg><foreignObject><b></svg><![CDATA[ x > <title>t<!--</title></b>"
+      "</foreignObject></svg>",
+      "<math><mi><b></math><![CDATA[ x > <title>t<!--</title></b></mi></math>",
       "<select><title><!-- s --></title><xmp><!-- x --></xmp></select>",
       "<select><textarea>t</textarea>",
   };

@@ -126,6 +126,10 @@ TEST_P(CutDocumentTest, EndsWhatTheCutLeftOpen) {
        "--></select></TABLE>\n"},
       {"in a select outside the table", cell + "</table><select>",
        "</select>\n"},
+      {"in a table inside a template", cell + "<template><table><tr><td>x",
+       "</template></TABLE>\n"},
+      {"in a template inside a select", cell + "<select><template>x",
+       "</template></select></TABLE>\n"},
       {"in plaintext, which nothing ends", cell + "<plaintext>x", ""},
   };
   for (const NamedBy form : kEveryName) {
@@ -305,6 +309,9 @@ TEST_P(CutDocumentTest, ValidMarkupCutsBackToTheLastWholeRow) {
       {"in a row's tag name", rows + "<TR ALIGN=\"CENTER\"><T", rows,
        "</TABLE>\n" + kRunStart + kCrashNote},
       {"in a row's attribute value", rows + "<TR ALIGN=\"CEN", rows,
+       "</TABLE>\n" + kRunStart + kCrashNote},
+      {"in a row after its cell's <TRACK>, which is no row",
+       rows + kRowStart + "<VIDEO><TRACK SRC=\"a.vtt\">cu", rows,
        "</TABLE>\n" + kRunStart + kCrashNote},
       {"in a long cell, beyond the bytes read",
        rows + kRowStart + std::string(2 * 4096, 'x'), rows,

@@ -27,11 +27,11 @@ namespace tablelog::detail {
 // file, until one shows where the end lies. Then it closes what the end
 // leaves open: an attribute value, a tag (and a start tag's element, so that
 // a cut "<b" of "<br>" makes no bold text), a comment or CDATA section, the
-// title or another element whose text runs to its end tag, a select, and
-// every table still open. A document that ends with the log's trailer is
-// left alone, and a file of nothing but white space holds no document.
-// Markup of the caller's own, in texts that were not escaped, is followed
-// the same way from that tag on; plaintext cannot be ended.
+// title or another element whose text runs to its end tag, a template, a
+// select, and every table still open. A document that ends with the log's
+// trailer is left alone, and a file of nothing but white space holds no
+// document. Markup of the caller's own, in texts that were not escaped, is
+// followed the same way from that tag on; plaintext cannot be ended.
 //
 // A continuation of valid markup cuts the file instead: a document that
 // ended cleanly back to where its last line, the body's and the document's

@@ -16,7 +16,7 @@ constexpr std::string_view kMathTextPoints[] = {"mi", "mn", "mo", "ms",
 
 bool ForeignElements::CurrentIsForeign() const noexcept {
   if (beyond_ != 0) return true;
-  return count_ != 0 && elements_[count_ - 1].html == 0;
+  return count_ != base_ && elements_[count_ - 1].html == 0;
 }
 
 bool ForeignElements::TakesAsHtml(const TagName& name) const noexcept {
@@ -44,7 +44,7 @@ void ForeignElements::OpenRoot(const TagName& name, bool selfClosing) noexcept {
 
 void ForeignElements::Open(const TagName& name, bool selfClosing) noexcept {
   if (selfClosing) return;
-  const Kind parent = count_ == 0 ? Kind::Svg : elements_[count_ - 1].kind;
+  const Kind parent = count_ == base_ ? Kind::Svg : elements_[count_ - 1].kind;
   Push(name, parent == Kind::Svg || parent == Kind::SvgPoint);
 }
 
@@ -61,12 +61,12 @@ void ForeignElements::Push(const TagName& name, bool svg) noexcept {
 }
 
 void ForeignElements::OpenHtml() noexcept {
-  if (beyond_ == 0 && count_ != 0) ++elements_[count_ - 1].html;
+  if (beyond_ == 0 && count_ != base_) ++elements_[count_ - 1].html;
 }
 
 void ForeignElements::BreakOut() noexcept {
   beyond_ = 0;
-  while (count_ != 0) {
+  while (count_ != base_) {
     const Element& current = elements_[count_ - 1];
     if (current.html != 0 || current.kind == Kind::SvgPoint ||
         current.kind == Kind::MathText) {
@@ -81,21 +81,35 @@ bool ForeignElements::Close(const TagName& name) noexcept {
     --beyond_;
     return true;
   }
-  for (std::size_t i = count_; i-- > 0;) {
+  for (std::size_t i = count_; i-- > base_;) {
     if (elements_[i].name.SameAs(name)) {
       count_ = i;
       return true;
     }
     // Below it lies an HTML element, or the HTML outside.
-    if (i == 0 || elements_[i - 1].html != 0) return false;
+    if (i == base_ || elements_[i - 1].html != 0) return false;
   }
   return false;
 }
 
 void ForeignElements::CloseHtml() noexcept {
-  if (beyond_ == 0 && count_ != 0 && elements_[count_ - 1].html != 0) {
+  if (beyond_ == 0 && count_ != base_ && elements_[count_ - 1].html != 0) {
     --elements_[count_ - 1].html;
   }
+}
+
+// A template opens only where HTML's rules read its tag, so never among the
+// elements counted past kMostElements, which are all foreign.
+std::size_t ForeignElements::Enter() noexcept {
+  const std::size_t outerBase = base_;
+  base_ = count_;
+  return outerBase;
+}
+
+void ForeignElements::Leave(std::size_t outerBase) noexcept {
+  count_ = base_;
+  beyond_ = 0;
+  base_ = outerBase;
 }
 
 }  // namespace tablelog::detail

@@ -14,9 +14,14 @@ namespace tablelog::detail {
 // opened inside them, at an integration point (svg's foreignObject, desc and
 // title, MathML's token elements), are only counted. Past kMostElements the
 // elements are only counted too, and any end tag closes one of those.
+//
+// A template read by HTML's rules holds content of its own: the elements
+// open around it are out of its reach, and all it opens closes with it.
 class ForeignElements {
  public:
-  bool Empty() const noexcept { return count_ == 0 && beyond_ == 0; }
+  // Whether no foreign element is open here (inside the innermost template,
+  // when one is open).
+  bool Empty() const noexcept { return count_ == base_ && beyond_ == 0; }
   // Whether the current node is a foreign element, not HTML's: there
   // "<![CDATA[" opens a CDATA section, and an end tag closes a foreign
   // element of its name first.
@@ -46,9 +51,15 @@ class ForeignElements {
   void CloseHtml() noexcept;
   // Everything inside a table's cell is closed with it.
   void Clear() noexcept {
-    count_ = 0;
+    count_ = base_;
     beyond_ = 0;
   }
+
+  // A template opens: the elements open so far stay as they are, out of
+  // reach, until Leave, given what Enter returned, closes all that was
+  // opened inside it.
+  std::size_t Enter() noexcept;
+  void Leave(std::size_t outerBase) noexcept;
 
  private:
   static constexpr std::size_t kMostElements = 16;
@@ -71,6 +82,7 @@ class ForeignElements {
   Element elements_[kMostElements];
   std::size_t count_ = 0;
   std::size_t beyond_ = 0;  // elements open past kMostElements
+  std::size_t base_ = 0;    // elements open around the innermost template
 };
 
 }  // namespace tablelog::detail

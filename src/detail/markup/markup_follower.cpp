@@ -37,7 +37,13 @@ constexpr std::string_view kSelectClosers[] = {"input", "keygen", "textarea"};
 
 constexpr std::string_view kCData = "[CDATA[";
 constexpr std::string_view kScript = "script";
+constexpr std::string_view kTemplate = "template";
 constexpr std::string_view kSelectEnd = "</select>";
+constexpr std::string_view kTemplateEnd = "</template>";
+static_assert(MarkupFollower::Ending::kMostBytes ==
+              2 + 3 + TagName::kMostBytes +
+                  MarkupFollower::kMostTemplates * kTemplateEnd.size() +
+                  kSelectEnd.size());
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
 
@@ -614,12 +620,13 @@ void MarkupFollower::TakeStartTag() noexcept {
 }
 
 // In a select, other start tags are left out, so that no element's text
-// starts there, but for a script's.
+// starts there, but for a script's; a template opens there as in the head.
 bool MarkupFollower::SelectTakesStartTag() noexcept {
   if (name_.Is("select")) {
     select_ = false;
     return true;
   }
+  if (name_.Is(kTemplate)) return false;
   if (name_.IsOneOf(kSelectClosers) ||
       (selectInTable_ && name_.IsOneOf(kTableParts))) {
     select_ = false;
@@ -634,6 +641,7 @@ bool MarkupFollower::SelectTakesEndTag() noexcept {
     select_ = false;
     return true;
   }
+  if (name_.Is(kTemplate)) return false;
   if (selectInTable_ && name_.IsOneOf(kTableParts)) {
     select_ = false;
     return false;
@@ -649,6 +657,8 @@ void MarkupFollower::TakeHtmlStartTag() noexcept {
     selectInTable_ = tables_ > 0;
   } else if (name_.Is("svg") || name_.Is("math")) {
     foreign_.OpenRoot(name_, selfClosing_);
+  } else if (name_.Is(kTemplate)) {
+    OpenTemplate();
   } else if (name_.IsOneOf(kTextElements)) {
     EnterText(State::Text);
   } else if (name_.Is("script")) {
@@ -662,7 +672,7 @@ void MarkupFollower::TakeHtmlStartTag() noexcept {
 
 void MarkupFollower::TakeTablePartStart() noexcept {
   const bool table = name_.Is("table");
-  if (!anchored_) Anchor(table ? 0 : 1);
+  if (!anchored_ && !InTemplate()) Anchor(table ? 0 : 1);
   if (table) {
     ++tables_;
     if (!foreign_.Empty()) {
@@ -676,13 +686,18 @@ void MarkupFollower::TakeTablePartStart() noexcept {
   if (foreignTables_ == 0 && tables_ > 0) foreign_.Clear();
 }
 
+// Where an HTML element is current inside foreign content, the end tag of
+// svg or math closes nothing: no HTML element has the name, and the
+// integration point below stops the search for one.
 void MarkupFollower::TakeEndTag() noexcept {
   if (select_ && SelectTakesEndTag()) return;
   const bool foreign = foreign_.CurrentIsForeign();
   if (foreign && foreign_.Close(name_)) return;
-  if (name_.IsOneOf(kTableParts)) {
+  if (name_.Is(kTemplate)) {
+    CloseTemplate();
+  } else if (name_.IsOneOf(kTableParts)) {
     TakeTablePartEnd();
-  } else if (!foreign) {
+  } else if (!foreign && !name_.Is("svg") && !name_.Is("math")) {
     foreign_.CloseHtml();
   }
 }
@@ -690,7 +705,7 @@ void MarkupFollower::TakeEndTag() noexcept {
 // An end tag of a table where none is open changes nothing.
 void MarkupFollower::TakeTablePartEnd() noexcept {
   const bool table = name_.Is("table");
-  if (table && !anchored_) Anchor(1);
+  if (table && !anchored_ && !InTemplate()) Anchor(1);
   if (foreignTables_ > 0) {
     if (table) {
       foreign_.CloseHtml();
@@ -704,11 +719,41 @@ void MarkupFollower::TakeTablePartEnd() noexcept {
   if (table) --tables_;
 }
 
+void MarkupFollower::OpenTemplate() noexcept {
+  if (templateCount_ == kMostTemplates) {
+    ++templatesBeyond_;
+    return;
+  }
+  templates_[templateCount_++] = OuterTree{tables_, foreignTables_, select_,
+                                           selectInTable_, foreign_.Enter()};
+  tables_ = 0;
+  foreignTables_ = 0;
+  select_ = false;
+  selectInTable_ = false;
+}
+
+// An end tag of a template where none is open changes nothing.
+void MarkupFollower::CloseTemplate() noexcept {
+  if (templatesBeyond_ != 0) {
+    --templatesBeyond_;
+    return;
+  }
+  if (templateCount_ == 0) return;
+  const OuterTree& outer = templates_[--templateCount_];
+  tables_ = outer.tables;
+  foreignTables_ = outer.foreignTables;
+  select_ = outer.select;
+  selectInTable_ = outer.selectInTable;
+  foreign_.Leave(outer.foreignBase);
+}
+
 void MarkupFollower::Anchor(int tables) noexcept {
   anchored_ = true;
   tables_ = tables;
 }
 
+// Each template's end tag closes all it holds, a select of its own
+// included, and brings back the tree around it, where a select may be open.
 MarkupFollower::Ending MarkupFollower::End() const noexcept {
   Ending ending;
   CloseState(ending);
@@ -719,12 +764,15 @@ MarkupFollower::Ending MarkupFollower::End() const noexcept {
     ending.possible = false;
     return ending;
   }
-  if (after.select_) {
-    std::memcpy(ending.text + ending.length, kSelectEnd.data(),
-                kSelectEnd.size());
-    ending.length += kSelectEnd.size();
-    after.Follow(kSelectEnd);
+  const auto close = [&ending, &after](std::string_view endTag) {
+    std::memcpy(ending.text + ending.length, endTag.data(), endTag.size());
+    ending.length += endTag.size();
+    after.Follow(endTag);
+  };
+  for (std::size_t i = 0; i < kMostTemplates && after.InTemplate(); ++i) {
+    close(kTemplateEnd);
   }
+  if (after.select_) close(kSelectEnd);
   ending.openTables = after.tables_;
   return ending;
 }

@@ -17,8 +17,12 @@ namespace tablelog::detail {
 // as a browser that runs scripts reads it), script with its escaped and
 // double-escaped states, CDATA sections and plaintext. Of the tree it
 // follows only what decides those states or what an end must close: the
-// tables open, a select open, and the elements of foreign content (svg,
-// MathML), where CDATA sections open and the elements above are not HTML's.
+// tables open, a select open, the elements of foreign content (svg,
+// MathML), where CDATA sections open and the elements above are not HTML's,
+// and templates, whose content is a tree of its own: a table's end tag
+// inside one closes only a table it holds, and its own end tag closes all
+// it holds. Templates nested more than kMostTemplates deep are counted, and
+// only the innermost kMostTemplates are ended.
 //
 // Bytes that do not begin the document are read as text inside one table,
 // until a tag of a table read as one (a start tag of a table or one of its
@@ -26,18 +30,22 @@ namespace tablelog::detail {
 // rows and tables nowhere else, so from there on the count is known.
 class MarkupFollower {
  public:
+  static constexpr std::size_t kMostTemplates = 8;
+
   enum class Start {
     Document,  // at the document's first byte
     Unknown,   // anywhere after it
   };
 
   // What ends the document where the bytes followed end: text that closes
-  // what is open there (a tag, a comment or section, an element's text, a
-  // select), then an end tag for each of `openTables`. Nothing ends
-  // plaintext: then `possible` is false.
+  // what is open there (a tag, a comment or section, an element's text, the
+  // templates, a select), then an end tag for each of `openTables`. Nothing
+  // ends plaintext: then `possible` is false.
   struct Ending {
-    // A cut tag's quote, '>' and end tag, then a select's end tag.
-    static constexpr std::size_t kMostBytes = 2 + 3 + TagName::kMostBytes + 9;
+    // A cut tag's quote, '>' and end tag, the templates' end tags, then a
+    // select's end tag.
+    static constexpr std::size_t kMostBytes =
+        2 + 3 + TagName::kMostBytes + kMostTemplates * 11 + 9;
 
     char text[kMostBytes] = {};
     std::size_t length = 0;
@@ -150,6 +158,11 @@ class MarkupFollower {
   void TakeTablePartStart() noexcept;
   void TakeEndTag() noexcept;
   void TakeTablePartEnd() noexcept;
+  void OpenTemplate() noexcept;
+  void CloseTemplate() noexcept;
+  bool InTemplate() const noexcept {
+    return templateCount_ != 0 || templatesBeyond_ != 0;
+  }
   void Anchor(int tables) noexcept;
 
   // What closes the tokenizer's state, appended to `ending`.
@@ -179,6 +192,21 @@ class MarkupFollower {
   ForeignElements foreign_;
   // Tables opened by HTML inside foreign content, at an integration point.
   int foreignTables_ = 0;
+
+  // The tree around a template, which its content does not reach: a
+  // template's tables, select and foreign elements are its own, counted
+  // afresh, and the outer ones come back when it closes. The tables of a
+  // template are no log's, so none of them anchors the count.
+  struct OuterTree {
+    int tables = 0;
+    int foreignTables = 0;
+    bool select = false;
+    bool selectInTable = false;
+    std::size_t foreignBase = 0;
+  };
+  OuterTree templates_[kMostTemplates];
+  std::size_t templateCount_ = 0;
+  std::size_t templatesBeyond_ = 0;  // nested past kMostTemplates
 
   bool blank_ = false;
   std::size_t followed_ = 0;   // bytes followed, counted up to a mark's size
