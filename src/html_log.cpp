@@ -20,8 +20,8 @@
 #include "log_state.h"
 
 // The API and the lifecycle of a log: opening and ending its documents, its
-// tables and its settings. Its rows are written in row_emission.cpp and
-// rows_past_gate.cpp.
+// tables and its settings. Its rows are written in row_emission.cpp and,
+// where threads share the block, sharing.cpp.
 
 namespace tablelog {
 
@@ -672,26 +672,6 @@ void HtmlLog::State::PublishShape() noexcept {
     spanHead_.Make(columnCount_, columns_[0].Width(),
                    columns_[0].HeadAfterTagName());
   }
-}
-
-// Called by the gate's closer only, which is about to hold the gate.
-void HtmlLog::State::TakeBlockBack() noexcept {
-  if (const std::optional<detail::BlockGate::Taken> taken = gate_.Close()) {
-    writer_.Commit(taken->bytes);
-    if (taken->bytes != 0) partHasRow_ = true;
-    rowCounter_ = taken->odd ? 1 : 0;
-  }
-}
-
-void HtmlLog::State::OpenGate() noexcept {
-  if (!gated_ || !shared_.load(std::memory_order_relaxed) ||
-      !writer_.IsOpen() || writer_.Failed() || settings_->highlight ||
-      settings_->autoFlush || anyStyle_) {
-    gate_.KeepShut();
-    return;
-  }
-  gate_.Open(PartRoom(writer_.Reserve()), rowCounter_ % 2 != 0,
-             detail::TableShape{shape_.load(std::memory_order_relaxed)});
 }
 
 }  // namespace tablelog

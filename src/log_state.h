@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "detail/debug_assert.h"
 #include "detail/io/document_writer.h"
 #include "detail/io/part_names.h"
 #include "detail/log/row_request.h"
@@ -48,7 +49,8 @@ struct Destination {
 //
 // html_log.cpp holds the API and the lifecycle, document_parts.cpp the
 // switch from one part of a document to the next, row_emission.cpp the rows
-// written under the lock, rows_past_gate.cpp the rows that pass the gate.
+// written under the lock, sharing.cpp the gate: who opens it, who closes it
+// and takes back what rows past it added, and the rows that pass it.
 struct HtmlLog::State {
   explicit State(Settings& logSettings) noexcept : settings_(&logSettings) {}
   State(const State&) = delete;
@@ -123,6 +125,7 @@ struct HtmlLog::State {
     explicit GateClosed(State& owner) noexcept TABLELOG_REQUIRES(owner.lock_)
         TABLELOG_ACQUIRE(owner.gate_)
         : state_(owner) {
+      TABLELOG_ASSERT(owner.lock_ == nullptr || owner.lock_->HeldByCaller());
       if (state_.GateMayOpen()) state_.TakeBlockBack();
     }
     ~GateClosed() TABLELOG_RELEASE() {

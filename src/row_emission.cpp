@@ -310,16 +310,4 @@ bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
   return true;
 }
 
-void HtmlLog::State::NoteTextsWriter() noexcept {
-  const std::thread::id writer = std::this_thread::get_id();
-  if (writer == textsWriter_ || shared_.load(std::memory_order_relaxed)) {
-    return;
-  }
-  if (textsWriter_ == std::thread::id()) {
-    textsWriter_ = writer;
-  } else {
-    shared_.store(true, std::memory_order_relaxed);
-  }
-}
-
 }  // namespace tablelog

@@ -57,11 +57,12 @@ class CriticalSection {
   // Returns once the calling thread holds the section: true where it holds
   // it as the section's owner, which a caller that keeps it may tell Leave.
   bool Enter() noexcept {
-    if (owner_.load(std::memory_order_relaxed) == ThisThread() &&
-        EnterAsOwner()) {
-      return true;
-    }
-    return EnterOtherwise();
+    const bool asOwner =
+        (owner_.load(std::memory_order_relaxed) == ThisThread() &&
+         EnterAsOwner()) ||
+        EnterOtherwise();
+    NoteHolder(ThisThread());
+    return asOwner;
   }
 
   void Leave() noexcept {
@@ -72,12 +73,21 @@ class CriticalSection {
   }
   // The same, told what Enter returned.
   void Leave(bool asOwner) noexcept {
+    NoteHolder(kNoOwner);
     if (asOwner) {
       LeaveAsOwner();
     } else {
       LeaveOtherwise();
     }
   }
+
+#if defined(TABLELOG_ASSERTIONS) && TABLELOG_ASSERTIONS
+  // Whether the calling thread holds the section, for the checks of the
+  // builds that test the library: only those keep the holder.
+  bool HeldByThisThread() const noexcept {
+    return holder_.load(std::memory_order_relaxed) == ThisThread();
+  }
+#endif
 
   // Room for the platform's own lock object, which each platform's source
   // file checks at compile time.
@@ -133,6 +143,15 @@ class CriticalSection {
   [[gnu::cold]] bool EnterOtherwise() noexcept;
   [[gnu::cold]] void LeaveOtherwise() noexcept;
   [[gnu::cold]] void WakeSharer() noexcept;
+
+#if defined(TABLELOG_ASSERTIONS) && TABLELOG_ASSERTIONS
+  void NoteHolder(std::uintptr_t thread) noexcept {
+    holder_.store(thread, std::memory_order_relaxed);
+  }
+  std::atomic<std::uintptr_t> holder_{kNoOwner};
+#else
+  static void NoteHolder(std::uintptr_t) noexcept {}
+#endif
 
   std::atomic<std::uintptr_t> owner_{kNoOwner};
   std::atomic<bool> shared_{false};

@@ -44,6 +44,14 @@ class TABLELOG_CAPABILITY("mutex") LogLock {
   // an uncontended section does.
   CriticalSection* Section() const noexcept { return section_; }
 
+#if defined(TABLELOG_ASSERTIONS) && TABLELOG_ASSERTIONS
+  // Whether the calling thread may touch what the lock guards: it holds
+  // the section, or the lock keeps no thread out.
+  bool HeldByCaller() const noexcept {
+    return section_ == nullptr || section_->HeldByThisThread();
+  }
+#endif
+
  protected:
   // A lock whose Lock and Unlock only enter and leave `section`.
   explicit LogLock(CriticalSection& section) noexcept

@@ -6,10 +6,47 @@
 #include "detail/threads/block_gate.h"
 #include "log_state.h"
 
-// Rows of given cells from a log shared between threads, added to the
-// document's block without the lock while the gate is open.
+// How the threads of a thread-safe log share the document's block. The
+// second thread that writes rows of texts opens the gate for good; from
+// then on the lock's holder closes it (GateClosed, in log_state.h, inline
+// in every call), takes back what the rows past it added and opens it again
+// at the end of its call, or keeps it shut while every row must take the
+// lock; and rows of given cells pass it, added to the block without the
+// lock while it is open.
 
 namespace tablelog {
+
+void HtmlLog::State::NoteTextsWriter() noexcept {
+  const std::thread::id writer = std::this_thread::get_id();
+  if (writer == textsWriter_ || shared_.load(std::memory_order_relaxed)) {
+    return;
+  }
+  if (textsWriter_ == std::thread::id()) {
+    textsWriter_ = writer;
+  } else {
+    shared_.store(true, std::memory_order_relaxed);
+  }
+}
+
+// Called by the gate's closer only, which is about to hold the gate.
+void HtmlLog::State::TakeBlockBack() noexcept {
+  if (const std::optional<detail::BlockGate::Taken> taken = gate_.Close()) {
+    writer_.Commit(taken->bytes);
+    if (taken->bytes != 0) partHasRow_ = true;
+    rowCounter_ = taken->odd ? 1 : 0;
+  }
+}
+
+void HtmlLog::State::OpenGate() noexcept {
+  if (!gated_ || !shared_.load(std::memory_order_relaxed) ||
+      !writer_.IsOpen() || writer_.Failed() || settings_->highlight ||
+      settings_->autoFlush || anyStyle_) {
+    gate_.KeepShut();
+    return;
+  }
+  gate_.Open(PartRoom(writer_.Reserve()), rowCounter_ % 2 != 0,
+             detail::TableShape{shape_.load(std::memory_order_relaxed)});
+}
 
 HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
                                                   GateWait wait) noexcept {
