@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "detail/markup/html32_markup.h"
+#include "detail/markup/html_entities.h"
 #include "detail/text/line_buffer.h"
-#include "tablelog/escape_html.h"
 
 namespace tablelog::detail {
 
@@ -69,11 +69,11 @@ class AttributeText {
   bool Make(std::string_view name) noexcept {
     UrlText url;
     if (!url.Make(name)) return false;
-    const std::size_t length = EscapedHtmlLength(url.View());
-    if (length == SIZE_MAX) return false;
+    const std::size_t length = EscapedLength(url.View(), LineBreaks::AsGiven);
+    if (length >= SIZE_MAX) return false;
     text_.reset(new (std::nothrow) char[length + 1]);
     if (!text_) return false;
-    *WriteEscapedHtml(url.View(), text_.get()) = '\0';
+    *WriteEscaped(url.View(), text_.get(), LineBreaks::AsGiven) = '\0';
     return true;
   }
   const char* CStr() const noexcept { return text_.get(); }
