@@ -228,6 +228,14 @@ struct HtmlLog::State {
   void OpenGate() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Adds `row` to the document's block past the gate, without the lock.
   GatePass PassGate(detail::RowRequest& row, GateWait wait) noexcept;
+  // The same for a row that needs the table's columns, counted in at the
+  // gate (pinned) while it reads them.
+  GatePass PassGateWithColumns(detail::RowRequest& row,
+                               detail::BlockGate::View seen,
+                               const detail::FontOpening* opening) noexcept;
+  // The table as a pinned row that saw `seen` reads it.
+  detail::TableSnapshot PinnedTable(detail::BlockGate::View seen) const noexcept
+      TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
   // Notes the thread of a row of texts that takes the lock; the second
   // thread to write one opens the gate for good.
   void NoteTextsWriter() noexcept TABLELOG_REQUIRES(lock_);

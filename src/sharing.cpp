@@ -40,7 +40,7 @@ void HtmlLog::State::TakeBlockBack() noexcept {
 void HtmlLog::State::OpenGate() noexcept {
   if (!gated_ || !shared_.load(std::memory_order_relaxed) ||
       !writer_.IsOpen() || writer_.Failed() || settings_->highlight ||
-      settings_->autoFlush || anyStyle_) {
+      settings_->autoFlush) {
     gate_.KeepShut();
     return;
   }
@@ -88,9 +88,11 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
     const detail::TableSnapshot table{seen.Table()};
     // A part repeats its table's last header row, which is noted under
     // the lock.
-    if (!detail::Fits(row, table) || !detail::NeedsNoColumns(row, table) ||
-        (row.cells.header && partBytes_ != 0)) {
+    if (!detail::Fits(row, table) || (row.cells.header && partBytes_ != 0)) {
       return GatePass::TakeLock;
+    }
+    if (!detail::NeedsNoColumns(row, table)) {
+      return PassGateWithColumns(row, seen, opening);
     }
     const int columns = table.shape.ColumnCount();
     plain = plain && std::size_t(columns) <= detail::RowComposer::kInlineCells;
@@ -142,6 +144,47 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
       return GatePass::TakeLock;
     }
   }
+}
+
+// A row whose cells open with their columns' heads (an alignment or style
+// of a column's own, or the widths of a font or spanning row) first counts
+// itself in at the gate, so that the table cannot change under it, then
+// reads the columns, measures itself and takes its place: two
+// compare-and-swaps where a plain row needs one, and no lock.
+HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
+    detail::RowRequest& row, detail::BlockGate::View seen,
+    const detail::FontOpening* opening) noexcept {
+  for (;;) {
+    if (!seen.IsOpen() || !seen.HasRoomForOneMore()) return GatePass::TakeLock;
+    if (gate_.Pin(seen)) break;
+    seen = gate_.BackOff();
+  }
+  const detail::TableSnapshot table = PinnedTable(seen);
+  const detail::RowCells& cells = row.LandIn(table, opening);
+  GatePass pass = GatePass::TakeLock;
+  while (seen.IsOpen()) {
+    const RgbColor background = colors_.For(row, row.ownHighlight, seen.Odd());
+    const std::size_t size = detail::RowComposer::Measure(cells, background);
+    if (!detail::RowComposer::FitsInline(cells, size) ||
+        !gate_.HasRoom(seen, size)) {
+      break;
+    }
+    if (char* place = gate_.TakePinned(seen, size, row.IsCounted())) {
+      detail::RowComposer::ComposeAt(cells, background, place);
+      pass = GatePass::Passed;
+      break;
+    }
+  }
+  gate_.Filled();
+  return pass;
+}
+
+// The lock's holder changes the columns and the spanning head only with the
+// gate closed, and a pinned row holds the gate from closing until it is
+// filled: they are the table `seen` shows.
+detail::TableSnapshot HtmlLog::State::PinnedTable(
+    detail::BlockGate::View seen) const noexcept {
+  return {seen.Table(), columns_.get(), &spanHead_};
 }
 
 }  // namespace tablelog

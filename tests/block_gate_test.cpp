@@ -34,8 +34,8 @@ struct Block {
   Reservation From(std::size_t used) { return {bytes, used, sizeof bytes}; }
 };
 
-TableShape Table(int columns, bool widths) {
-  return TableShape{}.WithTable(columns, widths);
+TableShape Table(int columns, bool widths, bool styled = false) {
+  return TableShape{}.WithTable(columns, widths, styled);
 }
 
 // Places follow each other, counted rows alternate, and the gate shows the
@@ -44,11 +44,12 @@ TEST(BlockGate, HandsOutPlacesAndParityInTurn) {
   BlockGate gate;
   Block block;
   EXPECT_FALSE(gate.Look().IsOpen()) << "closed until opened";
-  gate.Open(block.From(100), true, Table(3, true));
+  gate.Open(block.From(100), true, Table(3, true, true));
   BlockGate::View seen = gate.Look();
   ASSERT_TRUE(seen.IsOpen());
   EXPECT_EQ(seen.Table().ColumnCount(), 3);
   EXPECT_TRUE(seen.Table().HasWidths());
+  EXPECT_TRUE(seen.Table().IsStyled());
   EXPECT_EQ(seen.Offset(), 100u);
   EXPECT_TRUE(seen.Odd());
 
@@ -181,13 +182,14 @@ TEST(BlockGate, WhatTheWordCannotCountGoesToTheLock) {
   EXPECT_EQ(gate.Look().Table().ColumnCount(), BlockGate::kMaxColumns);
   BlockGate::View seen = gate.Look();
   long taken = 0;
-  while (taken <= 0xFFFF && seen.HasRoomForOneMore()) {
+  while (taken <= 0x7FFF && seen.HasRoomForOneMore()) {
     ASSERT_NE(gate.Take(seen, 0, false), nullptr);
     seen = gate.Look();
     ++taken;
   }
-  EXPECT_EQ(taken, 0xFFFF);
+  EXPECT_EQ(taken, 0x7FFF);
   EXPECT_EQ(seen.Offset(), 0u) << "nothing spilled into the offset";
+  EXPECT_FALSE(seen.Table().IsStyled()) << "nor into the styled mark";
   for (long i = 0; i < taken; ++i) gate.Filled();
   EXPECT_TRUE(gate.Look().HasRoomForOneMore());
   EXPECT_TRUE(gate.Close().has_value());

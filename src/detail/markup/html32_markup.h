@@ -231,15 +231,22 @@ static_assert(std::string_view(Markup::kHeadAndBodyFormat)
               Markup::kDocumentStart);
 
 // What the mender knows a document by is what the frame writes.
+// Byte by byte: the sanitizers' checks keep string_view's searches from
+// being constant expressions.
 constexpr bool StartsWith(std::string_view whole,
                           std::string_view start) noexcept {
-  return whole.substr(0, start.size()) == start;
+  if (whole.size() < start.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (whole[i] != start[i]) return false;
+  }
+  return true;
 }
 constexpr bool HoldsLineStart(std::string_view whole,
                               std::string_view start) noexcept {
-  for (std::size_t at = whole.find('\n'); at != std::string_view::npos;
-       at = whole.find('\n', at + 1)) {
-    if (StartsWith(whole.substr(at + 1), start)) return true;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (whole[i] == '\n' && StartsWith(whole.substr(i + 1), start)) {
+      return true;
+    }
   }
   return false;
 }

@@ -35,7 +35,9 @@ TableShape BlockGate::View::Table() const noexcept {
   if (columns == 0) return TableShape{};
   const std::uint64_t widths =
       (word_ & kWidths) != 0 ? TableShape::kWidthsBit : 0;
-  return TableShape{widths | (columns - 1)};
+  const std::uint64_t styled =
+      (word_ & kStyled) != 0 ? TableShape::kStyledBit : 0;
+  return TableShape{widths | styled | (columns - 1)};
 }
 
 BlockGate::View BlockGate::AwaitOpen() const noexcept {
@@ -62,6 +64,32 @@ char* BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
   // handed to the stream, by the lock's holder before Open's release store,
   // and the row's writes there must come after that; the lent block pointer
   // read next, or the room a retry checks, must be those of the word seen.
+  if (!word_.compare_exchange_strong(seen.word_, next,
+                                     std::memory_order_acquire,
+                                     std::memory_order_acquire)) {
+    return nullptr;
+  }
+  return block_.load(std::memory_order_relaxed) + seen.Offset();
+}
+
+bool BlockGate::Pin(View& seen) noexcept {
+  const std::uint64_t next = seen.word_ + 1;
+  // Acquire: the table's columns the row reads next were written by the
+  // lock's holder before Open's release store.
+  if (!word_.compare_exchange_strong(seen.word_, next,
+                                     std::memory_order_acquire,
+                                     std::memory_order_acquire)) {
+    return false;
+  }
+  seen.word_ = next;
+  return true;
+}
+
+char* BlockGate::TakePinned(View& seen, std::size_t size,
+                            bool counted) noexcept {
+  TABLELOG_ASSERT((seen.word_ & kComposing) != 0);
+  std::uint64_t next = seen.word_ + (std::uint64_t(size) << kOffsetShift);
+  if (counted) next ^= kOdd;
   if (!word_.compare_exchange_strong(seen.word_, next,
                                      std::memory_order_acquire,
                                      std::memory_order_acquire)) {
@@ -137,7 +165,8 @@ void BlockGate::Open(Reservation room, bool odd, TableShape table) noexcept {
       ((word_.load(std::memory_order_relaxed) >> kOpeningsShift) + 1) &
       kOpenings;
   word_.store((openings << kOpeningsShift) | (columns << kColumnsShift) |
-                  (table.HasWidths() ? kWidths : 0) | kOpen | (odd ? kOdd : 0) |
+                  (table.HasWidths() ? kWidths : 0) |
+                  (table.IsStyled() ? kStyled : 0) | kOpen | (odd ? kOdd : 0) |
                   (std::uint64_t(room.used) << kOffsetShift),
               std::memory_order_release);
 }

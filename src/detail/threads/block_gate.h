@@ -99,6 +99,18 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   // the row goes, or null if the gate no longer shows `seen`, which then
   // shows what it does now. A row that took its place must call Filled.
   char* Take(View& seen, std::size_t size, bool counted) noexcept;
+  // Counts a row in as being composed before it takes a place, where `seen`
+  // has room for one more: the lock's holder then waits for it before it
+  // changes the table, so the row may read the table's columns to measure
+  // itself. False if the gate no longer shows `seen`, which then shows what
+  // it does now; true with `seen` showing the row counted in. A row pinned
+  // must call Filled, whether or not it took a place.
+  bool Pin(View& seen) noexcept;
+  // For a pinned row: takes `size` bytes at seen.Offset() and, for a
+  // `counted` row, its parity, where HasRoom; returns where the row goes,
+  // or null if the gate no longer shows `seen`, which then shows what it
+  // does now.
+  char* TakePinned(View& seen, std::size_t size, bool counted) noexcept;
   // For a row whose Take lost the word to another: steps back for tens of
   // microseconds before it tries again, and returns what the gate shows
   // then. Rows that all try again at once only take the word's cache line
@@ -143,14 +155,16 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   void LetGoInChild() noexcept { filled_.LeaveToParent(); }
 
  private:
-  // The word, from its lowest bit: the rows being composed (16 bits), the
-  // offset (22), odd, open, widths, the column count plus one (7), or zero
+  // The word, from its lowest bit: the rows being composed (15 bits), styled
+  // (a column has an alignment or style of its own), the offset (22), odd,
+  // open, widths, the column count plus one (7), or zero
   // where there is no table or one of too many columns, the openings of the
   // gate (14), so that a row that read the word before the gate was closed
   // and opened again with other room lent finds it changed, whether the
   // gate is kept shut, and whether Close sleeps for the rows being
   // composed.
-  static constexpr std::uint64_t kComposing = 0xFFFF;
+  static constexpr std::uint64_t kComposing = 0x7FFF;
+  static constexpr std::uint64_t kStyled = std::uint64_t(1) << 15;
   static constexpr int kOffsetShift = 16;
   static constexpr std::uint64_t kOdd = std::uint64_t(1) << 38;
   static constexpr std::uint64_t kOpen = std::uint64_t(1) << 39;
@@ -167,7 +181,8 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   static constexpr std::uint64_t kColumnsField = std::uint64_t(0x7F)
                                                  << kColumnsShift;
   static constexpr std::uint64_t kOpeningsField = kOpenings << kOpeningsShift;
-  static_assert(kComposing + 1 == std::uint64_t(1) << kOffsetShift);
+  static_assert(kComposing + 1 == kStyled &&
+                kStyled << 1 == std::uint64_t(1) << kOffsetShift);
   static_assert((kOffsetField + (std::uint64_t(1) << kOffsetShift)) == kOdd);
   static_assert(kOdd << 1 == kOpen && kOpen << 1 == kWidths &&
                 kWidths << 1 == std::uint64_t(1) << kColumnsShift);
