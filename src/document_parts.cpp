@@ -121,9 +121,9 @@ bool HtmlLog::State::StartNextPart() noexcept {
     return Fail(std::errc::not_enough_memory);
   }
   // The part is whole, trailer and all, before the next one is begun.
-  const bool ended =
-      detail::WritePartEnd(writer_, nextFile.View()) && writer_.Flush();
-  if (!writer_.Close() || !ended) return FailWrite();
+  std::error_code cause =
+      writer_.CloseAfter(detail::WritePartEnd(writer_, nextFile.View()));
+  if (cause) return FailWith(cause);
   if (keepParts_ > 0 && next - keepParts_ >= 1)
     parts_.Remove(next - keepParts_);
 
@@ -137,27 +137,38 @@ bool HtmlLog::State::StartNextPart() noexcept {
   NoteEndLength();
   // The part's opening reaches the file at once: a crash or a full disk
   // later leaves a part that links back to the others.
-  const bool started =
-      detail::WriteDocumentHeader(writer_, partHeader_) &&
-      detail::WritePartLinks(writer_, firstFile.View(), thisFile.View()) &&
-      ReopenTable() && writer_.Flush();
-  return started || Fail(std::errc::not_enough_memory);
+  cause = detail::WriteDocumentHeader(writer_, partHeader_);
+  if (!cause) {
+    cause = detail::WritePartLinks(writer_, firstFile.View(), thisFile.View());
+  }
+  if (cause) return FailWith(cause);
+  // The table notes its own cause.
+  return ReopenTable() && (writer_.Flush() || FailWrite());
 }
 
+// False with the cause noted, as StartDocument's other steps.
 bool HtmlLog::State::WritePartLinks() noexcept {
   detail::TextBuffer firstFile;
   detail::TextBuffer previousFile;
-  return parts_.FileName(1, firstFile) &&
-         parts_.FileName(partNumber_ - 1, previousFile) &&
-         detail::WritePartLinks(writer_, firstFile.View(), previousFile.View());
+  if (!parts_.FileName(1, firstFile) ||
+      !parts_.FileName(partNumber_ - 1, previousFile)) {
+    return Fail(std::errc::not_enough_memory);
+  }
+  const std::error_code cause =
+      detail::WritePartLinks(writer_, firstFile.View(), previousFile.View());
+  return !cause || FailWith(cause);
 }
 
+// False with the cause noted, as StartNextPart's other steps.
 bool HtmlLog::State::ReopenTable() noexcept {
-  return detail::WriteTableOpening(writer_, tableOpening_.widthPercent,
-                                   tableOpening_.border, tableOpening_.align) &&
-         (!tableOpening_.captioned ||
-          detail::WriteCaption(writer_, caption_.CStr(), escapeTexts_)) &&
-         writer_.Write(lastHeader_.View());
+  std::error_code cause =
+      detail::WriteTableOpening(writer_, tableOpening_.widthPercent,
+                                tableOpening_.border, tableOpening_.align);
+  if (!cause && tableOpening_.captioned) {
+    cause = detail::WriteCaption(writer_, caption_.CStr(), escapeTexts_);
+  }
+  if (cause) return FailWith(cause);
+  return writer_.Write(lastHeader_.View()) || FailWrite();
 }
 
 }  // namespace tablelog

@@ -366,18 +366,19 @@ bool HtmlLog::State::StartDocument(Destination to,
   ownBlock_ = capacity != 0;
   gated_ = ownBlock_ && options.threadSafe &&
            capacity <= detail::BlockGate::kMaxOffset;
-  bool started = false;
+  std::error_code cause;
   if (writeHeader || (cut && cutAt == 0)) {
-    started = detail::WriteDocumentHeader(writer_, options) &&
-              (partNumber_ == 1 || WritePartLinks());
+    cause = detail::WriteDocumentHeader(writer_, options);
+    // The links note their own cause.
+    if (!cause && partNumber_ != 1 && !WritePartLinks()) return false;
   } else {
-    started = (cut ? mender.WriteCutEnding(writer_) : mender.Write(writer_)) &&
-              (!stackTables_ || detail::WriteRunStart(writer_));
+    cause = cut ? mender.WriteCutEnding(writer_) : mender.Write(writer_);
+    if (!cause && stackTables_) cause = detail::WriteRunStart(writer_);
   }
-  if (validMarkup_ && (mender.Crashed() || reopensPart)) {
-    started = started && detail::WriteCrashNote(writer_, colors_.span);
+  if (!cause && validMarkup_ && (mender.Crashed() || reopensPart)) {
+    cause = detail::WriteCrashNote(writer_, colors_.span);
   }
-  return started || Fail(std::errc::not_enough_memory);
+  return !cause || FailWith(cause);
 }
 
 // A name that cannot be copied fails Open, so that no stream opener is ever
@@ -430,7 +431,7 @@ bool HtmlLog::State::Close() noexcept {
     rowCounter_ = 0;
     const bool endsTable = !validMarkup_ || columns_ != nullptr;
     ReleaseTable();
-    if (writer_.IsOpen()) ended = EndDocument(endsTable) || FailWrite();
+    if (writer_.IsOpen()) ended = EndDocument(endsTable);
   }  // the guard is gone before the lock it holds is freed
   lock_.reset();
   openedAfter_ = kClosed;
@@ -457,18 +458,27 @@ bool HtmlLog::State::LetGoInChild() noexcept {
   return false;
 }
 
+// False with the cause noted when a step fails.
 bool HtmlLog::State::EndDocument(bool endsTable) noexcept {
   // After a failed write the trailer would follow a cut row: the file
   // keeps the document up to the failure instead.
-  const bool written =
-      detail::WriteDocumentTrailer(writer_, endsTable) && writer_.Flush();
-  return writer_.Close() && written;
+  const std::error_code cause =
+      writer_.CloseAfter(detail::WriteDocumentTrailer(writer_, endsTable));
+  return !cause || FailWith(cause);
+}
+
+bool HtmlLog::State::FailWith(std::error_code cause) noexcept {
+  const std::error_code lost = StreamError();
+  settings_->error = lost ? lost : cause;
+  return false;
 }
 
 bool HtmlLog::State::Fail(std::errc cause) noexcept {
-  const std::error_code lost = StreamError();
-  settings_->error = lost ? lost : detail::ErrorCode(cause);
-  return false;
+  return FailWith(detail::ErrorCode(cause));
+}
+
+bool HtmlLog::State::FailWrite() noexcept {
+  return FailWith(writer_.RefusalCause());
 }
 
 bool HtmlLog::State::FailOpen(std::errc cause) noexcept {
@@ -479,8 +489,6 @@ bool HtmlLog::State::FailOpen(std::error_code cause) noexcept {
   settings_->error = cause;
   return false;
 }
-
-bool HtmlLog::State::FailWrite() noexcept { return Fail(std::errc::io_error); }
 
 // Only the lock's holder changes the stream's state, with the gate closed;
 // rows past the gate write bytes of the block and nothing else.
@@ -509,7 +517,10 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   if (!writer_.IsOpen()) return false;
   if (columns_) {
     ReleaseTable();
-    if (!detail::WriteTableSeparator(writer_, stackTables_)) return FailWrite();
+    if (const std::error_code cause =
+            detail::WriteTableSeparator(writer_, stackTables_)) {
+      return FailWith(cause);
+    }
   }
   if (count < 0) return false;
   if (!CreateTable(count) ||
@@ -517,11 +528,12 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
        !RememberTable(caption, border, widthPercent, align))) {
     return Fail(std::errc::not_enough_memory);
   }
-  const bool written =
-      detail::WriteTableOpening(writer_, widthPercent, border, align) &&
-      (caption == nullptr ||
-       detail::WriteCaption(writer_, caption, escapeTexts_));
-  return written || Fail(std::errc::not_enough_memory);
+  std::error_code cause =
+      detail::WriteTableOpening(writer_, widthPercent, border, align);
+  if (!cause && caption != nullptr) {
+    cause = detail::WriteCaption(writer_, caption, escapeTexts_);
+  }
+  return !cause || FailWith(cause);
 }
 
 // Inline in the call: a row of column texts makes one call a column.

@@ -201,14 +201,16 @@ struct HtmlLog::State {
   // Notes why a call that got past its checks failed: `cause`, as found
   // where it failed, unless the document's stream failed before, whose cause
   // stays the one reported since it lost bytes. Returns false.
+  bool FailWith(std::error_code cause) noexcept TABLELOG_REQUIRES(lock_);
+  // FailWith for a cause seen as a std::errc: memory that ran out.
   bool Fail(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
-  // The same for Open before the document has a stream: the last one's
-  // cause belongs to the document before.
+  // FailWith for a write, flush or close that the document's stream
+  // refused: the stream's cause (DocumentWriter::RefusalCause).
+  bool FailWrite() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Notes `cause` for Open before the document has a stream, whatever the
+  // last one's: that belongs to the document before.
   bool FailOpen(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
   bool FailOpen(std::error_code cause) noexcept TABLELOG_REQUIRES(lock_);
-  // The same for a write, flush or close of the document: the stream's own
-  // cause, io_error where it names none.
-  bool FailWrite() noexcept TABLELOG_REQUIRES(lock_);
   // Why the document's stream failed; empty while it has not.
   std::error_code StreamError() const noexcept
       TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;

@@ -215,6 +215,45 @@ TEST_P(AllocationTest, LongLines) {
                             Cell(text, "#F0F0F0") + " \n" + kTrailer);
 }
 
+// Each allocation that the switch to a log's next part makes, failing in
+// turn: the row that needed the part reports false, and Error() says that
+// memory ran out, whichever piece of the switch it was for (the names, the
+// link to the next part, the escaped title or caption, the links back), since
+// every write succeeded.
+TEST_P(AllocationTest, PartSwitchWithoutMemory) {
+  tablelog::OpenOptions options;
+  options.threadSafe = ThreadSafe();
+  options.title = "Parts & memory";
+  options.partBytes = 1000;
+  const std::string secondPart = dir.File("log.2.htm");
+  const auto openTable = [&] {
+    return log->Open(path.c_str(), options) &&
+           log->BeginTable(1, "Rows & more", 1, 100, TableAlign::Center);
+  };
+  // The row that starts the second part.
+  int switchingRow = 0;
+  ASSERT_TRUE(openTable());
+  while (!std::filesystem::exists(secondPart)) {
+    ASSERT_LT(++switchingRow, 100);
+    ASSERT_TRUE(log->WriteRow({"row"}));
+  }
+  long failures = 0;
+  for (long failAt = 0;; ++failAt) {
+    SCOPED_TRACE(failAt);
+    ASSERT_TRUE(openTable());  // Overwrite: the later parts are gone
+    for (int row = 1; row < switchingRow; ++row) {
+      ASSERT_TRUE(log->WriteRow({"row"}));
+    }
+    bool written = true;
+    if (!Failing(failAt, [&] { written = log->WriteRow({"row"}); })) break;
+    if (!written) {
+      ++failures;
+      EXPECT_EQ(log->Error(), std::errc::not_enough_memory);
+    }
+  }
+  EXPECT_GE(failures, 8) << "the link, the title, the links back, the caption";
+}
+
 // A document of the options form whose cells are capped, aligned and
 // preformatted.
 LogCall OpenCapped(bool threadSafe) {

@@ -35,6 +35,13 @@ bool DocumentWriter::WriteLine(std::string_view text) noexcept {
   return Write(text) && Write("\n");
 }
 
+std::error_code DocumentWriter::CloseAfter(std::error_code written) noexcept {
+  std::error_code cause = written;
+  if (!cause && !Flush()) cause = RefusalCause();
+  if (!Close() && !cause) cause = RefusalCause();
+  return cause;
+}
+
 std::size_t DocumentWriter::BlockCapacity() noexcept {
   const OutputBlock* block = file_.Block();
   return block != nullptr ? block->Capacity() : 0;

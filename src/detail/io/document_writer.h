@@ -72,12 +72,21 @@ class DocumentWriter {
   [[nodiscard]] bool Flush() noexcept { return file_.Flush(); }
   // Lets go of the stream as LogFile::Close does.
   [[nodiscard]] bool Close() noexcept { return file_.Close(); }
+  // Ends the file after the writes before, which failed for `written`
+  // (empty: they did not): flushes it if they succeeded, then lets go of it
+  // as Close does either way. The first cause of the three, or empty.
+  [[nodiscard]] std::error_code CloseAfter(std::error_code written) noexcept;
   // Lets go of the stream unwritten and unclosed, as LogFile::Abandon.
   void Abandon() noexcept { file_.Abandon(); }
 
   bool IsOpen() const noexcept { return file_.IsOpen(); }
   bool Failed() const noexcept { return file_.Failed(); }
   std::error_code Error() const noexcept { return file_.Error(); }
+  // Why a write, flush or close was refused: the stream's cause, io_error
+  // where it names none, as when no stream is held.
+  std::error_code RefusalCause() const noexcept {
+    return Failed() ? Error() : ErrorCode(std::errc::io_error);
+  }
   // Counts the bytes a continued file held before, in DocumentBytes.
   void CountHeld(std::uint64_t bytes) noexcept { file_.CountHeld(bytes); }
   // Cuts the file back to `size` bytes before the first write.

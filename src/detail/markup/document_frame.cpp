@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/html_entities.h"
@@ -46,30 +47,45 @@ class LineText {
   std::unique_ptr<char[]> escaped_;
 };
 
+std::error_code NoMemory() noexcept {
+  return ErrorCode(std::errc::not_enough_memory);
+}
+
+// Writes `text` as a line of `file`: empty, or why `file` refused it.
+std::error_code PutLine(DocumentWriter& file, std::string_view text) noexcept {
+  return file.WriteLine(text) ? std::error_code() : file.RefusalCause();
+}
+
+std::error_code PutLine(DocumentWriter& file, const LineBuffer& line) noexcept {
+  return PutLine(file, {line.Data(), std::size_t(line.Length())});
+}
+
 }  // namespace
 
-bool WriteDocumentHeader(DocumentWriter& file,
-                         const OpenOptions& options) noexcept {
+std::error_code WriteDocumentHeader(DocumentWriter& file,
+                                    const OpenOptions& options) noexcept {
   LineText title;
   LineBuffer line;
   // Open made the title a C string.
-  return title.Make(options.title ? options.title.View().data() : kDefaultTitle,
-                    options.escapeTexts, LineBreaks::Space) &&
-         line.Format(Markup::kHeadAndBodyFormat,
-                     options.declareUtf8 ? Markup::kUtf8Declaration : "",
-                     title.CStr(),
-                     options.pageColors ? Markup::kPageBackground
-                                        : Markup::kClassicBackground,
-                     unsigned(options.backColor.value),
-                     unsigned(options.textColor.value)) &&
-         file.WriteLine(options.validMarkup ? Markup::kValidDoctype
-                                            : Markup::kDoctype) &&
-         file.WriteLine({line.Data(), std::size_t(line.Length())});
+  if (!title.Make(options.title ? options.title.View().data() : kDefaultTitle,
+                  options.escapeTexts, LineBreaks::Space) ||
+      !line.Format(Markup::kHeadAndBodyFormat,
+                   options.declareUtf8 ? Markup::kUtf8Declaration : "",
+                   title.CStr(),
+                   options.pageColors ? Markup::kPageBackground
+                                      : Markup::kClassicBackground,
+                   unsigned(options.backColor.value),
+                   unsigned(options.textColor.value))) {
+    return NoMemory();
+  }
+  const std::error_code cause = PutLine(
+      file, options.validMarkup ? Markup::kValidDoctype : Markup::kDoctype);
+  return cause ? cause : PutLine(file, line);
 }
 
-bool WriteDocumentTrailer(DocumentWriter& file, bool endsTable) noexcept {
-  return file.WriteLine(endsTable ? Markup::kTrailer
-                                  : Markup::kPartDocumentEnd);
+std::error_code WriteDocumentTrailer(DocumentWriter& file,
+                                     bool endsTable) noexcept {
+  return PutLine(file, endsTable ? Markup::kTrailer : Markup::kPartDocumentEnd);
 }
 
 const char* AlignWord(TableAlign align) noexcept {
@@ -77,37 +93,45 @@ const char* AlignWord(TableAlign align) noexcept {
   return forms != nullptr ? forms->tableWord : nullptr;
 }
 
-bool WriteTableOpening(DocumentWriter& file, int widthPercent, int border,
-                       TableAlign align) noexcept {
+std::error_code WriteTableOpening(DocumentWriter& file, int widthPercent,
+                                  int border, TableAlign align) noexcept {
   const char* word = AlignWord(align);
+  if (word == nullptr) return ErrorCode(std::errc::invalid_argument);
   LineBuffer line;
-  return word != nullptr &&
-         line.Format(Markup::kTableOpeningFormat, widthPercent, border, word) &&
-         file.WriteLine({line.Data(), std::size_t(line.Length())});
+  if (!line.Format(Markup::kTableOpeningFormat, widthPercent, border, word)) {
+    return NoMemory();
+  }
+  return PutLine(file, line);
 }
 
-bool WriteCaption(DocumentWriter& file, const char* caption,
-                  bool escape) noexcept {
+std::error_code WriteCaption(DocumentWriter& file, const char* caption,
+                             bool escape) noexcept {
   LineText text;
   LineBuffer line;
-  return text.Make(caption, escape, LineBreaks::Markup) &&
-         line.Format(Markup::kCaptionFormat, text.CStr()) &&
-         file.WriteLine({line.Data(), std::size_t(line.Length())});
+  if (!text.Make(caption, escape, LineBreaks::Markup) ||
+      !line.Format(Markup::kCaptionFormat, text.CStr())) {
+    return NoMemory();
+  }
+  return PutLine(file, line);
 }
 
-bool WriteTableSeparator(DocumentWriter& file, bool stackTables) noexcept {
-  return file.WriteLine(stackTables ? Markup::kStackingSeparator
-                                    : Markup::kTableSeparator);
+std::error_code WriteTableSeparator(DocumentWriter& file,
+                                    bool stackTables) noexcept {
+  return PutLine(
+      file, stackTables ? Markup::kStackingSeparator : Markup::kTableSeparator);
 }
 
-bool WriteRunStart(DocumentWriter& file) noexcept {
-  return file.WriteLine(Markup::kRunStart);
+std::error_code WriteRunStart(DocumentWriter& file) noexcept {
+  return PutLine(file, Markup::kRunStart);
 }
 
-bool WriteCrashNote(DocumentWriter& file, RgbColor background) noexcept {
+std::error_code WriteCrashNote(DocumentWriter& file,
+                               RgbColor background) noexcept {
   LineBuffer line;
-  return line.Format(Markup::kCrashNoteFormat, unsigned(background.value)) &&
-         file.WriteLine({line.Data(), std::size_t(line.Length())});
+  if (!line.Format(Markup::kCrashNoteFormat, unsigned(background.value))) {
+    return NoMemory();
+  }
+  return PutLine(file, line);
 }
 
 }  // namespace tablelog::detail

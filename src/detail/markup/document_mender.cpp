@@ -367,23 +367,22 @@ void DocumentMender::Mend(Bytes& bytes) noexcept {
   bodyOnly_ = cut_ != 0 && EndsWithBodyTag(bytes, cut_, tail);
 }
 
-bool DocumentMender::WriteEnding(
+std::error_code DocumentMender::WriteEnding(
     DocumentWriter& file, const MarkupFollower::Ending& ending) noexcept {
-  if (ending.length == 0 && ending.openTables == 0) return true;
-  if (!file.Write({ending.text, ending.length})) return false;
-  for (int i = 0; i < ending.openTables; ++i) {
-    if (!file.Write({Markup::kTableEnd, PieceLength(Markup::kTableEnd)})) {
-      return false;
-    }
+  if (ending.length == 0 && ending.openTables == 0) return {};
+  bool written = file.Write({ending.text, ending.length});
+  for (int i = 0; written && i < ending.openTables; ++i) {
+    written = file.Write({Markup::kTableEnd, PieceLength(Markup::kTableEnd)});
   }
-  return file.Write("\n");
+  return written && file.Write("\n") ? std::error_code() : file.RefusalCause();
 }
 
-bool DocumentMender::Write(DocumentWriter& file) const noexcept {
+std::error_code DocumentMender::Write(DocumentWriter& file) const noexcept {
   return WriteEnding(file, ending_);
 }
 
-bool DocumentMender::WriteCutEnding(DocumentWriter& file) const noexcept {
+std::error_code DocumentMender::WriteCutEnding(
+    DocumentWriter& file) const noexcept {
   return WriteEnding(file, cutEnding_);
 }
 

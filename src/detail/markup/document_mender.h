@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 #include "detail/io/document_writer.h"
 #include "detail/markup/markup_follower.h"
@@ -72,8 +73,9 @@ class DocumentMender {
   }
 
   // Writes the closing, an end tag for each open table, and a line end;
-  // nothing when nothing needs closing.
-  [[nodiscard]] bool Write(DocumentWriter& file) const noexcept;
+  // nothing when nothing needs closing. Empty, or the cause of the write
+  // that `file` refused (DocumentWriter::RefusalCause).
+  [[nodiscard]] std::error_code Write(DocumentWriter& file) const noexcept;
 
   // Whether the bytes start as a document of the log's own, in either
   // dialect, or as the start of one that a crash cut short. Only such a
@@ -92,11 +94,12 @@ class DocumentMender {
   // header: nothing of its body, not even a part's links, survived.
   bool KeepsOnlyHeader() const noexcept { return bodyOnly_; }
   // What Write writes, for the document cut at CutOffset.
-  [[nodiscard]] bool WriteCutEnding(DocumentWriter& file) const noexcept;
+  [[nodiscard]] std::error_code WriteCutEnding(
+      DocumentWriter& file) const noexcept;
 
  private:
-  static bool WriteEnding(DocumentWriter& file,
-                          const MarkupFollower::Ending& ending) noexcept;
+  static std::error_code WriteEnding(
+      DocumentWriter& file, const MarkupFollower::Ending& ending) noexcept;
 
   // Mends the document that `bytes` reads: a ReadOnlyFile, or bytes in
   // memory with the same Size and ReadAt.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/html_entities.h"
@@ -97,22 +98,30 @@ std::size_t PartEndLength(std::string_view next) noexcept {
          1 + PieceLength(Markup::kPartDocumentEnd) + 1;
 }
 
-bool WritePartEnd(DocumentWriter& file, std::string_view next) noexcept {
+std::error_code WritePartEnd(DocumentWriter& file,
+                             std::string_view next) noexcept {
   LineBuffer link;
-  return NextLink(next, link) && file.WriteLine(Markup::kPartTableEnd) &&
-         file.WriteLine({link.Data(), std::size_t(link.Length())}) &&
-         file.WriteLine(Markup::kPartDocumentEnd);
+  if (!NextLink(next, link)) return ErrorCode(std::errc::not_enough_memory);
+  const bool written =
+      file.WriteLine(Markup::kPartTableEnd) &&
+      file.WriteLine({link.Data(), std::size_t(link.Length())}) &&
+      file.WriteLine(Markup::kPartDocumentEnd);
+  return written ? std::error_code() : file.RefusalCause();
 }
 
-bool WritePartLinks(DocumentWriter& file, std::string_view first,
-                    std::string_view previous) noexcept {
+std::error_code WritePartLinks(DocumentWriter& file, std::string_view first,
+                               std::string_view previous) noexcept {
   AttributeText firstName;
   AttributeText previousName;
   LineBuffer line;
-  return firstName.Make(first) && previousName.Make(previous) &&
-         line.Format(Markup::kPartLinksFormat, firstName.CStr(),
-                     previousName.CStr()) &&
-         file.WriteLine({line.Data(), std::size_t(line.Length())});
+  if (!firstName.Make(first) || !previousName.Make(previous) ||
+      !line.Format(Markup::kPartLinksFormat, firstName.CStr(),
+                   previousName.CStr())) {
+    return ErrorCode(std::errc::not_enough_memory);
+  }
+  return file.WriteLine({line.Data(), std::size_t(line.Length())})
+             ? std::error_code()
+             : file.RefusalCause();
 }
 
 }  // namespace tablelog::detail

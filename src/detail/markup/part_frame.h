@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <system_error>
 
 #include "detail/io/document_writer.h"
 
@@ -17,12 +18,16 @@ namespace tablelog::detail {
 // part, named `next`, and the end of the document. SIZE_MAX when the link
 // cannot be composed, for want of memory.
 std::size_t PartEndLength(std::string_view next) noexcept;
-// Writes that ending.
-bool WritePartEnd(DocumentWriter& file, std::string_view next) noexcept;
+// Writes that ending. Empty, or why not, as the document's frame says
+// (document_frame.h): not_enough_memory, before anything is written, when
+// the link cannot be composed, else the cause of the write `file` refused.
+[[nodiscard]] std::error_code WritePartEnd(DocumentWriter& file,
+                                           std::string_view next) noexcept;
 // The line below a part's header: links to the first part and to the one
-// before this.
-bool WritePartLinks(DocumentWriter& file, std::string_view first,
-                    std::string_view previous) noexcept;
+// before this. Empty, or why not, as WritePartEnd.
+[[nodiscard]] std::error_code WritePartLinks(
+    DocumentWriter& file, std::string_view first,
+    std::string_view previous) noexcept;
 
 }  // namespace tablelog::detail
 
