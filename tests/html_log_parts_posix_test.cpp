@@ -66,6 +66,24 @@ void ExpectEndedParts(const std::vector<std::string>& parts) {
   }
 }
 
+// In a forked child: opens run.htm of `dir` in parts of 800 bytes, begins
+// a table captioned `caption` with a header row and writes rows until part
+// `until` exists; exits with a code of its own where a call fails.
+void WriteUntilPart(HtmlLog& log, const fs::path& dir, const char* caption,
+                    int until) {
+  RowStyle header;
+  header.kind = RowKind::Header;
+  if (!log.Open((dir / "run.htm").c_str(),
+                PartOptions(800, OpenMode::Overwrite)) ||
+      !log.BeginTable(2, caption, 1, 100, TableAlign::Center) ||
+      !log.WriteRow({"Row", "Run"}, header)) {
+    _exit(10);
+  }
+  for (int i = 0; !fs::exists(dir / PartFile("run", until)); ++i) {
+    if (i == 100 || !log.WriteRow({i, caption})) _exit(11);
+  }
+}
+
 // The note an Append run writes where the run before it crashed.
 const std::string kCrashNote =
     "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\"><TR><TD "
@@ -86,15 +104,8 @@ TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
   ASSERT_NE(child, -1);
   if (child == 0) {
     HtmlLog log;
-    if (!log.Open(path.c_str(), PartOptions(800, OpenMode::Overwrite)) ||
-        !log.BeginTable(2, "crashed", 1, 100, TableAlign::Center) ||
-        !log.WriteRow({"Row", "Run"}, header)) {
-      _exit(10);
-    }
     // Part 3 holds its header and a row, and has room for one more.
-    for (int i = 0; !fs::exists(dir.Path() / "run.3.htm"); ++i) {
-      if (i == 100 || !log.WriteRow({i, "crashed"})) _exit(11);
-    }
+    WriteUntilPart(log, dir.Path(), "crashed", 3);
     if (!log.Flush()) _exit(12);
     if (!log.WriteRow({"lost", "row"})) _exit(13);
     std::abort();
@@ -161,24 +172,14 @@ TEST(HtmlLogPartsPosix, AppendAfterACrashMendsTheLastPartAndNumbersOn) {
 // A process is killed right after a row started its second part, the
 // part's opening and that row still in the log's block: the opening
 // reached the file at the switch, so the part links back to the first and
-// repeats the table's header row, and an Append continues it as any part.
+// repeats the table's header row.
 TEST(HtmlLogPartsPosix, AKillAtThePartSwitchLeavesAPartThatLinksBack) {
   testsupport::TempDir dir;
-  const std::string path = dir.File("run.htm");
-  RowStyle header;
-  header.kind = RowKind::Header;
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
     HtmlLog log;
-    if (!log.Open(path.c_str(), PartOptions(800, OpenMode::Overwrite)) ||
-        !log.BeginTable(2, "killed", 1, 100, TableAlign::Center) ||
-        !log.WriteRow({"Row", "Run"}, header)) {
-      _exit(10);
-    }
-    for (int i = 0; !fs::exists(dir.Path() / "run.2.htm"); ++i) {
-      if (i == 100 || !log.WriteRow({i, "killed"})) _exit(11);
-    }
+    WriteUntilPart(log, dir.Path(), "killed", 2);
     ::raise(SIGKILL);
   }
   int status = 0;

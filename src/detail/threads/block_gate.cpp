@@ -58,7 +58,19 @@ BlockGate::View BlockGate::BackOff() const noexcept {
 }
 
 char* BlockGate::Take(View& seen, std::size_t size, bool counted) noexcept {
-  std::uint64_t next = seen.word_ + (std::uint64_t(size) << kOffsetShift) + 1;
+  return TakePlace(seen, size, counted, 1);
+}
+
+char* BlockGate::TakePinned(View& seen, std::size_t size,
+                            bool counted) noexcept {
+  TABLELOG_ASSERT((seen.word_ & kComposing) != 0);
+  return TakePlace(seen, size, counted, 0);
+}
+
+char* BlockGate::TakePlace(View& seen, std::size_t size, bool counted,
+                           std::uint64_t countedIn) noexcept {
+  std::uint64_t next =
+      seen.word_ + (std::uint64_t(size) << kOffsetShift) + countedIn;
   if (counted) next ^= kOdd;
   // Acquire, also on failure: the place's bytes were last written, or
   // handed to the stream, by the lock's holder before Open's release store,
@@ -83,19 +95,6 @@ bool BlockGate::Pin(View& seen) noexcept {
   }
   seen.word_ = next;
   return true;
-}
-
-char* BlockGate::TakePinned(View& seen, std::size_t size,
-                            bool counted) noexcept {
-  TABLELOG_ASSERT((seen.word_ & kComposing) != 0);
-  std::uint64_t next = seen.word_ + (std::uint64_t(size) << kOffsetShift);
-  if (counted) next ^= kOdd;
-  if (!word_.compare_exchange_strong(seen.word_, next,
-                                     std::memory_order_acquire,
-                                     std::memory_order_acquire)) {
-    return nullptr;
-  }
-  return block_.load(std::memory_order_relaxed) + seen.Offset();
 }
 
 bool BlockGate::Shut(View& seen) noexcept {

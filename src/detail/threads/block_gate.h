@@ -194,6 +194,10 @@ class TABLELOG_CAPABILITY("gate") BlockGate {
   static_assert(kMaxColumns + 1 <= 0x7F);
 
   void WakeCloser() noexcept;
+  // Take's and TakePinned's compare-and-swap, which counts the row in as
+  // being composed by `countedIn`.
+  char* TakePlace(View& seen, std::size_t size, bool counted,
+                  std::uint64_t countedIn) noexcept;
 
   std::atomic<std::uint64_t> word_{0};
   // The reservation lent: the block, and the room of it rows may take.
