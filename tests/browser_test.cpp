@@ -85,6 +85,29 @@ class BrowserTest : public ::testing::Test {
     return *root;
   }
 
+  // The links of the served document `part` as the browser resolves them,
+  // read from a frame that shows it.
+  std::vector<std::string> ResolvedLinks(const testsupport::HttpServer& server,
+                                         const std::string& part) {
+    testsupport::WriteFile(
+        dir.File("frame.htm"),
+        "<!DOCTYPE html><html><body><iframe src=\"" + part +
+            "\" onload=\""
+            "document.body.dataset.links = "
+            "Array.from(this.contentDocument.links, a => a.href).join(' ');"
+            "\"></iframe></body></html>");
+    const DomNode frame = ParsedUrl(server.Url("frame.htm"));
+    const std::vector<const DomNode*> bodies = frame.FindAll("body");
+    if (bodies.size() != 1) {
+      ADD_FAILURE() << "the frame's page has " << bodies.size() << " bodies";
+      return {};
+    }
+    std::istringstream links(bodies[0]->Attribute("data-links").value_or(""));
+    std::vector<std::string> resolved;
+    for (std::string link; links >> link;) resolved.push_back(link);
+    return resolved;
+  }
+
   std::optional<testsupport::Chromium> chromium;
   testsupport::TempDir dir;
 };
@@ -553,17 +576,7 @@ TEST_F(BrowserTest, AMiddlePartShowsAloneAndLinksToItsNeighbours) {
   }
   EXPECT_EQ(DescribeRows(*tables[0]), expected);
 
-  testsupport::WriteFile(
-      dir.File("frame.htm"),
-      "<!DOCTYPE html><html><body><iframe src=\"run.3.htm\" onload=\""
-      "document.body.dataset.links = Array.from(this.contentDocument.links,"
-      " a => a.href).join(' ');\"></iframe></body></html>");
-  const DomNode frame = ParsedUrl(server.Url("frame.htm"));
-  const std::vector<const DomNode*> bodies = frame.FindAll("body");
-  ASSERT_EQ(bodies.size(), 1u);
-  std::istringstream links(bodies[0]->Attribute("data-links").value_or(""));
-  std::vector<std::string> resolved;
-  for (std::string link; links >> link;) resolved.push_back(link);
+  const std::vector<std::string> resolved = ResolvedLinks(server, "run.3.htm");
   EXPECT_EQ(resolved, (std::vector<std::string>{server.Url("run.htm"),
                                                 server.Url("run.2.htm"),
                                                 server.Url("run.4.htm")}));
@@ -605,18 +618,8 @@ TEST_F(BrowserTest, LinksLeadToPartsWhoseNamesAURLReserves) {
 
   testsupport::HttpServer server(dir.Path());
   ASSERT_TRUE(server.Started()) << server.Error();
-  testsupport::WriteFile(
-      dir.File("frame.htm"),
-      "<!DOCTYPE html><html><body><iframe src=\"" + path +
-          ".2.htm\" onload=\""
-          "document.body.dataset.links = Array.from(this.contentDocument.links,"
-          " a => a.href).join(' ');\"></iframe></body></html>");
-  const DomNode frame = ParsedUrl(server.Url("frame.htm"));
-  const std::vector<const DomNode*> bodies = frame.FindAll("body");
-  ASSERT_EQ(bodies.size(), 1u);
-  std::istringstream links(bodies[0]->Attribute("data-links").value_or(""));
-  std::vector<std::string> resolved;
-  for (std::string link; links >> link;) resolved.push_back(link);
+  const std::vector<std::string> resolved =
+      ResolvedLinks(server, path + ".2.htm");
   EXPECT_EQ(resolved, (std::vector<std::string>{server.Url(path + ".htm"),
                                                 server.Url(path + ".htm"),
                                                 server.Url(path + ".3.htm")}));
