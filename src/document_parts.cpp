@@ -115,15 +115,20 @@ bool HtmlLog::State::StartNextPart() noexcept {
   detail::TextBuffer nextFile;
   detail::TextBuffer firstFile;
   detail::TextBuffer thisFile;
+  detail::TextBuffer nextName;
   if (!parts_.FileName(next, nextFile) || !parts_.FileName(1, firstFile) ||
-      !parts_.FileName(partNumber_, thisFile) ||
-      !parts_.Name(next, fileName_)) {
+      !parts_.FileName(partNumber_, thisFile) || !parts_.Name(next, nextName)) {
     return Fail(std::errc::not_enough_memory);
   }
-  // The part is whole, trailer and all, before the next one is begun.
-  std::error_code cause =
-      writer_.CloseAfter(detail::WritePartEnd(writer_, nextFile.View()));
+  // The part is whole, trailer and all, before the next one is begun. Its
+  // link to the next is composed before any of its ending is written: a
+  // link that cannot be had for want of memory leaves the part as it is,
+  // and the next row tries the switch again.
+  std::error_code cause = detail::WritePartEnd(writer_, nextFile.View());
+  if (cause && !writer_.Failed()) return FailWith(cause);
+  cause = writer_.CloseAfter(cause);
   if (cause) return FailWith(cause);
+  fileName_.Swap(nextName);
   if (keepParts_ > 0 && next - keepParts_ >= 1)
     parts_.Remove(next - keepParts_);
 

@@ -219,7 +219,9 @@ TEST_P(AllocationTest, LongLines) {
 // turn: the row that needed the part reports false, and Error() says that
 // memory ran out, whichever piece of the switch it was for (the names, the
 // link to the next part, the escaped title or caption, the links back), since
-// every write succeeded.
+// every write succeeded. Where the part was not ended yet (the names, the
+// link), the next row makes the switch after all, and the parts are those of
+// a run that never ran out.
 TEST_P(AllocationTest, PartSwitchWithoutMemory) {
   tablelog::OpenOptions options;
   options.threadSafe = ThreadSafe();
@@ -237,7 +239,13 @@ TEST_P(AllocationTest, PartSwitchWithoutMemory) {
     ASSERT_LT(++switchingRow, 100);
     ASSERT_TRUE(log->WriteRow({"row"}));
   }
+  ASSERT_TRUE(log->Close());
+  const auto parts = [&] {
+    return testsupport::ReadFile(path) + testsupport::ReadFile(secondPart);
+  };
+  const std::string whole = parts();
   long failures = 0;
+  long retried = 0;
   for (long failAt = 0;; ++failAt) {
     SCOPED_TRACE(failAt);
     ASSERT_TRUE(openTable());  // Overwrite: the later parts are gone
@@ -249,9 +257,16 @@ TEST_P(AllocationTest, PartSwitchWithoutMemory) {
     if (!written) {
       ++failures;
       EXPECT_EQ(log->Error(), std::errc::not_enough_memory);
+      if (!std::filesystem::exists(secondPart)) {
+        ++retried;
+        EXPECT_TRUE(log->WriteRow({"row"})) << "the switch made at last";
+        EXPECT_TRUE(log->Close());
+        EXPECT_EQ(parts(), whole);
+      }
     }
   }
   EXPECT_GE(failures, 8) << "the link, the title, the links back, the caption";
+  EXPECT_GE(retried, 2) << "the names and the link";
 }
 
 // A document of the options form whose cells are capped, aligned and

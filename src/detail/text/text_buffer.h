@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "detail/text/short_copy.h"
 
@@ -50,6 +51,13 @@ class TextBuffer {
   }
 
   void Release() noexcept;
+
+  // Trades contents with `other`, allocating nothing.
+  void Swap(TextBuffer& other) noexcept {
+    data_.swap(other.data_);
+    std::swap(length_, other.length_);
+    std::swap(capacity_, other.capacity_);
+  }
 
   int Length() const noexcept { return length_; }
   int Capacity() const noexcept { return capacity_; }
