@@ -198,6 +198,25 @@ bool IsBlank(std::string_view bytes) {
   return bytes.find_first_not_of(" \t\n\f\r") == std::string_view::npos;
 }
 
+// Whether `bytes` are a document the log writes, in either dialect, or the
+// start of one: after what a blank file holds, a first line and the head's
+// first two lines, or as much of them as there is.
+bool StartsAsLogDocument(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  const std::size_t text = bytes.find_first_not_of(" \t\n\f\r");
+  if (text == std::string_view::npos) return true;
+  bytes.remove_prefix(text);
+  for (const std::string& start :
+       {std::string(kDoctype) + "\n<HTML>\n<HEAD>\n",
+        std::string(kValidDoctype) + "\n<HTML>\n<HEAD>\n"}) {
+    const std::size_t shared = std::min(bytes.size(), start.size());
+    if (bytes.substr(0, shared) == std::string_view(start).substr(0, shared)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // What ends a document of the model's own, cut where a write failed: what
 // closes its cut tag or title, and how many tables stay open. Its markup
 // has a '<' only where a tag starts and a '>' only where one ends, quotes
@@ -494,6 +513,10 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
   if (options.mode == OpenMode::Append) {
     const auto existing = files.content.find(name);
     writeHeader = existing == files.content.end() || IsBlank(existing->second);
+    // Valid markup cuts only a document of the log's own.
+    if (!writeHeader && valid && !StartsAsLogDocument(existing->second)) {
+      return Failure(std::errc::file_exists);
+    }
     if (!writeHeader) {
       const std::string& document = existing->second;
       cut = EndOf(name, document);
