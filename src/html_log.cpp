@@ -684,6 +684,11 @@ void HtmlLog::State::PublishShape() noexcept {
     spanHead_.Make(columnCount_, columns_[0].Width(),
                    columns_[0].HeadAfterTagName());
   }
+  alignedHeads_.Forget();
+  if (columns_ && anyStyle_) {
+    alignedHeads_.Make(columns_.get(), std::size_t(columnCount_), colors_.even,
+                       colors_.odd);
+  }
 }
 
 }  // namespace tablelog

@@ -235,9 +235,22 @@ struct HtmlLog::State {
   GatePass PassGateWithColumns(detail::RowRequest& row,
                                detail::BlockGate::View seen,
                                const detail::FontOpening* opening) noexcept;
-  // The table as a pinned row that saw `seen` reads it.
+  // The table as a pinned row that saw `seen` reads it, and the heads of
+  // its aligned columns.
   detail::TableSnapshot PinnedTable(detail::BlockGate::View seen) const noexcept
       TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
+  const detail::AlignedCellHeads& PinnedAlignedHeads() const noexcept
+      TABLELOG_NO_THREAD_SAFETY_ANALYSIS {
+    return alignedHeads_;
+  }
+  // Composes a pinned plain `row` of a table of aligned columns on the stack
+  // and copies it to the place it takes; Passed, or TakeLock where it does
+  // not fit the block or the gate shut meanwhile, with `composed` false
+  // where the flat pass cannot compose it (a number, a long text). The
+  // caller fills the pin.
+  GatePass PassPinnedAlignedRow(detail::RowRequest& row,
+                                detail::BlockGate::View& seen,
+                                std::size_t cellCount, bool& composed) noexcept;
   // Notes the thread of a row of texts that takes the lock; the second
   // thread to write one opens the gate for good.
   void NoteTextsWriter() noexcept TABLELOG_REQUIRES(lock_);
@@ -289,6 +302,20 @@ struct HtmlLog::State {
            std::size_t(table.shape.ColumnCount()) <=
                detail::RowComposer::kInlineCells;
   }
+  // Whether `row`, in its row colour, is a plain row of a table whose
+  // columns stand as they say (AlignedCellHeads), composed in the flat pass
+  // from the heads of its columns.
+  bool HasAlignedRow(const detail::RowRequest& row,
+                     const detail::TableSnapshot& table,
+                     const detail::AlignedCellHeads& heads) const noexcept {
+    return row.font == nullptr && !row.IsSpan() &&
+           rowRules_.maxCellBytes == 0 &&
+           heads.AreFor(std::size_t(table.shape.ColumnCount()));
+  }
+  // The room that any such row of a composer's own memory fits, with the
+  // slack of its whole copies.
+  static constexpr std::size_t kAlignedRowMax =
+      detail::RowComposer::kInlineBytes + detail::FontCellHead::kRoom;
   // Whether a plain `row` of a highlight of its own is composed as plain
   // rows are, from a head in that colour: not a spanning row, nor one in a
   // font, whose heads are made in the row colours only.
@@ -417,6 +444,10 @@ struct HtmlLog::State {
   detail::FontCellHeads fontHeads_ TABLELOG_GUARDED_BY(lock_);
   // The head of the current table's spanning rows written under the lock.
   detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
+  // The heads of a table whose columns have alignments of their own, made
+  // with the table's shape; changed only with the gate closed, so that a
+  // pinned row past the gate reads them.
+  detail::AlignedCellHeads alignedHeads_ TABLELOG_GUARDED_BY(lock_);
   // The composer of rows of the column texts that do not fit the block.
   detail::RowComposer composer_ TABLELOG_GUARDED_BY(lock_);
 

@@ -177,6 +177,30 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
       }
     }
   }
+  // So is one of a table whose columns have alignments of their own, from
+  // the heads of its columns.
+  if (highlight == nullptr && (ahead == nullptr || !ahead->composed) &&
+      HasAlignedRow(row, table, alignedHeads_)) {
+    const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
+    const bool odd = rowCounter_ % 2 != 0;
+    const detail::Reservation room = writer_.Reserve();
+    if (const char* end =
+            room.IsEmpty()
+                ? nullptr
+                : plainComposer_.ComposeAligned(
+                      row.cells, table.columns, alignedHeads_, cellCount, odd,
+                      room.End(), std::min(room.Room(), kAlignedRowMax))) {
+      return CommitRow(row, composer, room, end);
+    }
+    if (room.Room() < kAlignedRowMax) {
+      char bytes[kAlignedRowMax];
+      if (const char* end = plainComposer_.ComposeAligned(
+              row.cells, table.columns, alignedHeads_, cellCount, odd, bytes,
+              sizeof bytes)) {
+        return WriteBytes({bytes, std::size_t(end - bytes)}, row);
+      }
+    }
+  }
   const RgbColor background = colors_.For(row, highlight, rowCounter_ % 2 != 0);
   if (ahead != nullptr && ahead->composed &&
       ahead->seenShape == table.shape.word &&

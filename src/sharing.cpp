@@ -160,6 +160,16 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
     seen = gate_.BackOff();
   }
   const detail::TableSnapshot table = PinnedTable(seen);
+  if (row.ownHighlight == nullptr &&
+      HasAlignedRow(row, table, PinnedAlignedHeads())) {
+    bool composed = false;
+    const GatePass pass = PassPinnedAlignedRow(
+        row, seen, std::size_t(table.shape.ColumnCount()), composed);
+    if (composed) {
+      gate_.Filled();
+      return pass;
+    }
+  }
   const detail::RowCells& cells = row.LandIn(table, opening);
   GatePass pass = GatePass::TakeLock;
   while (seen.IsOpen()) {
@@ -177,6 +187,34 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
   }
   gate_.Filled();
   return pass;
+}
+
+// The row is composed again only where its place's parity changed when its
+// TakePinned lost.
+HtmlLog::State::GatePass HtmlLog::State::PassPinnedAlignedRow(
+    detail::RowRequest& row, detail::BlockGate::View& seen,
+    std::size_t cellCount, bool& composed) noexcept {
+  char bytes[kAlignedRowMax];
+  composed = false;
+  std::size_t size = 0;
+  int madeFor = -1;  // the parity composed for
+  while (seen.IsOpen()) {
+    if (int(seen.Odd()) != madeFor) {
+      const char* end = plainComposer_.ComposeAligned(
+          row.cells, nullptr, PinnedAlignedHeads(), cellCount, seen.Odd(),
+          bytes, sizeof bytes);
+      if (end == nullptr) return GatePass::TakeLock;
+      composed = true;
+      size = std::size_t(end - bytes);
+      madeFor = int(seen.Odd());
+    }
+    if (!gate_.HasRoom(seen, size)) break;
+    if (char* place = gate_.TakePinned(seen, size, row.IsCounted())) {
+      std::memcpy(place, bytes, size);
+      return GatePass::Passed;
+    }
+  }
+  return GatePass::TakeLock;
 }
 
 // The lock's holder changes the columns and the spanning head only with the

@@ -95,6 +95,17 @@ char* PlainRowComposer::ComposeInFont(const RowCells& row,
                     row, columns, cellCount, out, room);
 }
 
+char* PlainRowComposer::ComposeAligned(const RowCells& row,
+                                       const TableColumn* columns,
+                                       const AlignedCellHeads& heads,
+                                       std::size_t cellCount, bool odd,
+                                       char* out,
+                                       std::size_t room) const noexcept {
+  return WriteRowOf(opening_,
+                    ColumnHeads<AlignedCellHeads>{heads, row.header, odd}, row,
+                    columns, cellCount, out, room);
+}
+
 char* PlainRowComposer::ComposeSpan(const RowCells& row,
                                     const TableColumn* columns,
                                     const SpanCellHead& head, bool inFont,
@@ -150,6 +161,42 @@ const SpanCellHead* MadeRowHeads::SpanInFont(
   spanInFont_.color = font.color.value;
   spanInFont_.made = true;
   return &spanInFont_.head;
+}
+
+bool AlignedCellHeads::Make(const TableColumn* columns, std::size_t count,
+                            RgbColor even, RgbColor odd) noexcept {
+  count_ = 0;
+  if (count > RowComposer::kInlineCells) return false;
+  const RgbColor colors[2] = {even, odd};
+  for (const bool header : {false, true}) {
+    const std::string_view tag(header ? Markup::kHeaderTagName
+                                      : Markup::kDataTagName);
+    for (int parity = 0; parity < 2; ++parity) {
+      total_[header][parity] = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (columns[i].Preformatted()) return false;
+        const std::string_view afterName = columns[i].HeadAfterTagName();
+        char text[FontCellHead::kRoom];
+        if (tag.size() + afterName.size() + kColorTextMax +
+                PieceLength(Markup::kTagEnd) >
+            sizeof text) {
+          return false;
+        }
+        char* at = text;
+        std::memcpy(at, tag.data(), tag.size());
+        at += tag.size();
+        std::memcpy(at, afterName.data(), afterName.size());
+        at = WriteColor(colors[parity].value, at + afterName.size());
+        std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
+        at += PieceLength(Markup::kTagEnd);
+        FontCellHead& head = heads_[i][header][parity];
+        head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
+        total_[header][parity] += head.length;
+      }
+    }
+  }
+  count_ = count;
+  return true;
 }
 
 bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,

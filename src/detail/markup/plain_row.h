@@ -57,6 +57,44 @@ class FontCellHeads {
   std::uint32_t color_ = 0;
 };
 
+// The heads of the cells of a table whose columns have alignments of their
+// own and no style: for each column the data and the header head in each of
+// the document's two row colours, the tag's name, the column's head without
+// its width (TableColumn::HeadAfterTagName), the colour and Markup::kTagEnd.
+// Made when the table's columns change, so that a plain row of such a table
+// is composed in the flat pass as any plain row; rows past the gate read
+// them while they hold the gate from closing.
+class AlignedCellHeads {
+ public:
+  AlignedCellHeads() noexcept = default;
+  AlignedCellHeads(const AlignedCellHeads&) = delete;
+  AlignedCellHeads& operator=(const AlignedCellHeads&) = delete;
+
+  // Makes the heads of the `count` `columns` in `even` and `odd`. False,
+  // holding none, for more columns than a composer's own memory holds, a
+  // preformatted column, or a head that does not fit a FontCellHead.
+  bool Make(const TableColumn* columns, std::size_t count, RgbColor even,
+            RgbColor odd) noexcept;
+  void Forget() noexcept { count_ = 0; }
+  // Whether the heads are those of a table of `count` columns.
+  bool AreFor(std::size_t count) const noexcept {
+    return count_ == count && count != 0;
+  }
+
+  const FontCellHead& Head(std::size_t column, bool header,
+                           bool odd) const noexcept {
+    return heads_[column][header][odd];
+  }
+  std::size_t TotalLength(bool header, bool odd) const noexcept {
+    return total_[header][odd];
+  }
+
+ private:
+  FontCellHead heads_[RowComposer::kInlineCells][2][2];
+  std::size_t total_[2][2] = {};
+  std::size_t count_ = 0;
+};
+
 // The head of a plain cell of `header` rows drawn in `color`:
 // Markup::kDataHead or kHeaderHead, the colour, then Markup::kTagEnd.
 PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept;
@@ -100,6 +138,12 @@ class PlainRowComposer {
   char* Compose(const RowCells& row, const TableColumn* columns,
                 std::size_t cellCount, const PlainRowPiece& head, char* out,
                 std::size_t room) const noexcept;
+  // The same for a row of a table whose columns stand as they say, each
+  // cell opening with its column's head (`heads`); it needs
+  // FontCellHead::kRoom bytes past its own.
+  char* ComposeAligned(const RowCells& row, const TableColumn* columns,
+                       const AlignedCellHeads& heads, std::size_t cellCount,
+                       bool odd, char* out, std::size_t room) const noexcept;
   // The same for a row in a font, each cell opening with its column's head
   // (TableColumn::FontHead, made by `heads`) and its text followed by
   // Markup::kFontEnd; it needs FontCellHead::kRoom bytes past its own.

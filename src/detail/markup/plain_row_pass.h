@@ -98,15 +98,36 @@ struct ColumnTexts {
 // The heads of a row's cells: one for all, or one for each, drawn in a
 // font.
 struct SharedHead {
+  static constexpr bool kOwnHeads = false;
+  static constexpr bool kInFont = false;
   const PlainRowPiece& head;
   std::size_t cellCount;
   std::size_t Total() const noexcept { return head.length * cellCount; }
 };
 struct OwnHeads {
+  static constexpr bool kOwnHeads = true;
+  static constexpr bool kInFont = true;
   const TableColumn* columns;
   bool odd;
   std::size_t total;
   std::size_t Total() const noexcept { return total; }
+  const FontCellHead& HeadOf(std::size_t i) const noexcept {
+    return columns[i].FontHead(odd);
+  }
+};
+// Each column's head of its own, not in a font: a table whose columns have
+// alignments of their own (AlignedCellHeads).
+template <typename Table>
+struct ColumnHeads {
+  static constexpr bool kOwnHeads = true;
+  static constexpr bool kInFont = false;
+  const Table& heads;
+  bool header;
+  bool odd;
+  std::size_t Total() const noexcept { return heads.TotalLength(header, odd); }
+  const FontCellHead& HeadOf(std::size_t i) const noexcept {
+    return heads.Head(i, header, odd);
+  }
 };
 
 // The one pass: the opening, then each cell's head, text and end, then the
@@ -117,12 +138,13 @@ template <bool escape, typename Heads, typename Texts>
 char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
                std::size_t textCount, std::size_t cellCount, char* out,
                std::size_t room) noexcept {
-  constexpr bool kFont = std::is_same_v<Heads, OwnHeads>;
+  constexpr bool kOwn = Heads::kOwnHeads;
+  constexpr bool kFont = Heads::kInFont;
   constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
   constexpr std::size_t kCellEndLength =
       kFont ? PieceLength(Markup::kFontEnd) : 0;
   constexpr std::size_t kSlack =
-      kFont ? FontCellHead::kRoom : PlainRowPiece::kRoom;
+      kOwn ? FontCellHead::kRoom : PlainRowPiece::kRoom;
   constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
   const std::size_t fixed = opening.length + heads.Total() +
                             kCellEndLength * cellCount + kEndLength + kSlack;
@@ -130,15 +152,15 @@ char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
   std::size_t left = room - fixed;
   char shared[PlainRowPiece::kRoom];
   std::size_t sharedLength = 0;
-  if constexpr (!kFont) {
+  if constexpr (!kOwn) {
     std::memcpy(shared, heads.head.text, sizeof shared);
     sharedLength = heads.head.length;
   }
   std::memcpy(out, opening.text, sizeof opening.text);
   char* at = out + opening.length;
   for (std::size_t i = 0; i < cellCount; ++i) {
-    if constexpr (kFont) {
-      const FontCellHead& head = heads.columns[i].FontHead(heads.odd);
+    if constexpr (kOwn) {
+      const FontCellHead& head = heads.HeadOf(i);
       std::memcpy(at, head.text, sizeof head.text);
       at += head.length;
     } else {
