@@ -316,6 +316,10 @@ struct HtmlLog::State {
   // slack of its whole copies.
   static constexpr std::size_t kAlignedRowMax =
       detail::RowComposer::kInlineBytes + detail::FontCellHead::kRoom;
+  // The most bytes a row composed in the block takes: a composer's own
+  // memory, and the slack of a spanning head's whole copies.
+  static constexpr std::size_t kSwitchingRowMax =
+      detail::RowComposer::kInlineBytes + detail::SpanCellHead::kRoom;
   // Whether a plain `row` of a highlight of its own is composed as plain
   // rows are, from a head in that colour: not a spanning row, nor one in a
   // font, whose heads are made in the row colours only.

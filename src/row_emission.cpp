@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <thread>
 
 #include "detail/io/document_writer.h"
@@ -232,9 +233,14 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
                                const char* end) noexcept {
   const std::size_t size = std::size_t(end - room.End());
   if (partBytes_ != 0) {
-    // The next part has a block of its own: the row is composed again
-    // there.
-    if (EndsPart(size)) return StartNextPart() && EmitRow(row, composer);
+    // The row is composed once: its bytes wait on the stack while the part
+    // is ended in the block they were composed in and the next one begins.
+    if (EndsPart(size)) {
+      char bytes[kSwitchingRowMax];
+      if (size > sizeof bytes) return StartNextPart() && EmitRow(row, composer);
+      std::memcpy(bytes, room.End(), size);
+      return StartNextPart() && WriteBytes({bytes, size}, row);
+    }
     if (row.cells.header && !RememberHeader(room.End(), size)) {
       return Fail(std::errc::not_enough_memory);
     }
