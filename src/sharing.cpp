@@ -217,9 +217,10 @@ HtmlLog::State::GatePass HtmlLog::State::PassPinnedAlignedRow(
   return GatePass::TakeLock;
 }
 
-// The lock's holder changes the columns and the spanning head only with the
-// gate closed, and a pinned row holds the gate from closing until it is
-// filled: they are the table `seen` shows.
+// The lock's holder changes the columns, the spanning head and the aligned
+// columns' heads only with the gate closed and no row being composed, so it
+// waits for a pinned row to be filled first: they are the table `seen`
+// shows.
 detail::TableSnapshot HtmlLog::State::PinnedTable(
     detail::BlockGate::View seen) const noexcept {
   return {seen.Table(), columns_.get(), &spanHead_};
