@@ -62,6 +62,27 @@ Piece MakePiece(std::string_view piece) noexcept {
   return made;
 }
 
+// The head of a column's cell: `tag`, the column's `afterTag`, the colour
+// and `afterColor`. False, leaving `head` as it was, where it does not fit.
+bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
+                    RgbColor color, std::string_view afterColor,
+                    FontCellHead& head) noexcept {
+  char text[FontCellHead::kRoom];
+  if (tag.size() + afterTag.size() + kColorTextMax + afterColor.size() >
+      sizeof text) {
+    return false;
+  }
+  char* at = text;
+  std::memcpy(at, tag.data(), tag.size());
+  at += tag.size();
+  std::memcpy(at, afterTag.data(), afterTag.size());
+  at = WriteColor(color.value, at + afterTag.size());
+  std::memcpy(at, afterColor.data(), afterColor.size());
+  at += afterColor.size();
+  head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
+  return true;
+}
+
 }  // namespace
 
 PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept {
@@ -175,22 +196,11 @@ bool AlignedCellHeads::Make(const TableColumn* columns, std::size_t count,
       total_[header][parity] = 0;
       for (std::size_t i = 0; i < count; ++i) {
         if (columns[i].Preformatted()) return false;
-        const std::string_view afterName = columns[i].HeadAfterTagName();
-        char text[FontCellHead::kRoom];
-        if (tag.size() + afterName.size() + kColorTextMax +
-                PieceLength(Markup::kTagEnd) >
-            sizeof text) {
+        FontCellHead& head = heads_[i][header][parity];
+        if (!MakeColumnHead(tag, columns[i].HeadAfterTagName(), colors[parity],
+                            Markup::kTagEnd, head)) {
           return false;
         }
-        char* at = text;
-        std::memcpy(at, tag.data(), tag.size());
-        at += tag.size();
-        std::memcpy(at, afterName.data(), afterName.size());
-        at = WriteColor(colors[parity].value, at + afterName.size());
-        std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-        at += PieceLength(Markup::kTagEnd);
-        FontCellHead& head = heads_[i][header][parity];
-        head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
         total_[header][parity] += head.length;
       }
     }
@@ -208,21 +218,11 @@ bool FontCellHeads::Make(TableColumn* columns, std::size_t count, bool header,
   for (int parity = 0; parity < 2; ++parity) {
     total_[parity] = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view afterTag = columns[i].HeadAfterTag();
-      char text[FontCellHead::kRoom];
-      if (tag.size() + afterTag.size() + kColorTextMax + afterColor.size() >
-          sizeof text) {
+      FontCellHead& head = columns[i].FontHead(parity != 0);
+      if (!MakeColumnHead(tag, columns[i].HeadAfterTag(), colors[parity],
+                          afterColor, head)) {
         return false;
       }
-      char* at = text;
-      std::memcpy(at, tag.data(), tag.size());
-      at += tag.size();
-      std::memcpy(at, afterTag.data(), afterTag.size());
-      at = WriteColor(colors[parity].value, at + afterTag.size());
-      std::memcpy(at, afterColor.data(), afterColor.size());
-      at += afterColor.size();
-      FontCellHead& head = columns[i].FontHead(parity != 0);
-      head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
       total_[parity] += head.length;
     }
   }
