@@ -102,6 +102,14 @@ bool FlushTest::RowsWaitForTheInterval(std::chrono::milliseconds interval) {
     }
     EXPECT_EQ(ReadFile(path), visible) << "flushed too soon after " << since;
   };
+  // Some sleeps end a little before their time point (seen under Wine):
+  // this one ends only once the clock is past it.
+  const auto sleepPast = [](Clock::time_point when) {
+    std::this_thread::sleep_until(when);
+    while (Clock::now() <= when) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
   tablelog::OpenOptions options = testsupport::FirstDocumentOptions();
   options.threadSafe = ThreadSafe();
   options.flushInterval = interval;
@@ -113,7 +121,7 @@ bool FlushTest::RowsWaitForTheInterval(std::chrono::milliseconds interval) {
   EXPECT_TRUE(timed.WriteRow(nullptr, RowKind::Header));
   staysBuffered(opening, "", "the start");
 
-  std::this_thread::sleep_until(opened + interval);
+  sleepPast(opened + interval);
   const Clock::time_point flushing = Clock::now();
   EXPECT_TRUE(timed.Flush());
   const Clock::time_point flushed = Clock::now();
@@ -121,7 +129,7 @@ bool FlushTest::RowsWaitForTheInterval(std::chrono::milliseconds interval) {
   EXPECT_TRUE(timed.WriteRow());
   staysBuffered(flushing, start, "an explicit flush");
 
-  std::this_thread::sleep_until(flushed + interval);
+  sleepPast(flushed + interval);
   const Clock::time_point writing = Clock::now();
   EXPECT_TRUE(timed.WriteRow());
   EXPECT_EQ(ReadFile(path), start + kOddRow + kEvenRow) << "not flushed";
