@@ -188,9 +188,7 @@ void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
 
 void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
   if (state_) {
-    if (!state_->InChild()) {
-      state_->HighlightNextRow(color);
-    }
+    if (!state_->InChild()) state_->HighlightNextRow(color);
   } else {
     settings_.highlight = color;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -245,12 +246,12 @@ struct HtmlLog::State {
   }
   // Composes a pinned plain `row` of a table of aligned columns on the stack
   // and copies it to the place it takes; Passed, or TakeLock where it does
-  // not fit the block or the gate shut meanwhile, with `composed` false
-  // where the flat pass cannot compose it (a number, a long text). The
-  // caller fills the pin.
-  GatePass PassPinnedAlignedRow(detail::RowRequest& row,
-                                detail::BlockGate::View& seen,
-                                std::size_t cellCount, bool& composed) noexcept;
+  // not fit the block or the gate shut meanwhile, or nullopt where the flat
+  // pass cannot compose it (a number, a long text). The caller fills the
+  // pin.
+  std::optional<GatePass> PassPinnedAlignedRow(detail::RowRequest& row,
+                                               detail::BlockGate::View& seen,
+                                               std::size_t cellCount) noexcept;
   // Notes the thread of a row of texts that takes the lock; the second
   // thread to write one opens the gate for good.
   void NoteTextsWriter() noexcept TABLELOG_REQUIRES(lock_);
@@ -313,13 +314,9 @@ struct HtmlLog::State {
            heads.AreFor(std::size_t(table.shape.ColumnCount()));
   }
   // The room that any such row of a composer's own memory fits, with the
-  // slack of its whole copies.
+  // slack of its whole copies (within kPlainRowMax).
   static constexpr std::size_t kAlignedRowMax =
       detail::RowComposer::kInlineBytes + detail::FontCellHead::kRoom;
-  // The most bytes a row composed in the block takes: a composer's own
-  // memory, and the slack of a spanning head's whole copies.
-  static constexpr std::size_t kSwitchingRowMax =
-      detail::RowComposer::kInlineBytes + detail::SpanCellHead::kRoom;
   // Whether a plain `row` of a highlight of its own is composed as plain
   // rows are, from a head in that colour: not a spanning row, nor one in a
   // font, whose heads are made in the row colours only.
@@ -339,6 +336,7 @@ struct HtmlLog::State {
   // slack of its whole copies.
   static constexpr std::size_t kPlainRowMax =
       detail::RowComposer::kInlineBytes + detail::SpanCellHead::kRoom;
+  static_assert(kAlignedRowMax <= kPlainRowMax);
   static_assert(detail::SpanCellHead::kRoom >= detail::FontCellHead::kRoom &&
                 detail::SpanCellHead::kRoom >=
                     detail::PlainRowComposer::kSlack);
@@ -346,6 +344,15 @@ struct HtmlLog::State {
   // `end`: the part it belongs to, then the document and the row count.
   bool CommitRow(detail::RowRequest& row, detail::RowComposer* composer,
                  const detail::Reservation& room, const char* end) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  // Writes a row that `compose(out, room)` composes in the flat pass, in at
+  // most `most` (up to kPlainRowMax) bytes: in the block where it fits,
+  // else from the stack. What the row's write returned, or nullopt where
+  // the pass cannot compose it (a number, a long text).
+  template <typename Compose>
+  std::optional<bool> LandFlatRow(detail::RowRequest& row,
+                                  detail::RowComposer* composer,
+                                  std::size_t most, Compose compose) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's last steps for a row that needs a composer of its own, or
   // has been composed.

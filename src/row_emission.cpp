@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "detail/io/document_writer.h"
@@ -158,49 +159,26 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
   // that flushes after its rows, or a block with too little room) is still
   // composed from the ready-made heads, unless it was composed before the
   // lock was taken.
-  if (highlight == nullptr && (ahead == nullptr || !ahead->composed) &&
-      HasPlainRows(table)) {
-    const detail::Reservation room = writer_.Reserve();
-    if (const char* end =
-            room.IsEmpty()
-                ? nullptr
-                : ComposePlainRow(row, table, room.End(), room.Room())) {
-      return CommitRow(row, composer, room, end);
-    }
-    // The block's room may have been too little: the row is composed on
-    // the stack then, and written as a composer's row is, rather than by
-    // the composer, which costs it more. In a block with room for any row
-    // of a composer's own memory it holds a number, or is too long.
-    if (room.Room() < kPlainRowMax) {
-      char bytes[kPlainRowMax];
-      if (const char* end = ComposePlainRow(row, table, bytes, sizeof bytes)) {
-        return WriteBytes({bytes, std::size_t(end - bytes)}, row);
-      }
-    }
-  }
   // So is one of a table whose columns have alignments of their own, from
   // the heads of its columns.
-  if (highlight == nullptr && (ahead == nullptr || !ahead->composed) &&
-      HasAlignedRow(row, table, alignedHeads_)) {
-    const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
-    const bool odd = rowCounter_ % 2 != 0;
-    const detail::Reservation room = writer_.Reserve();
-    if (const char* end =
-            room.IsEmpty()
-                ? nullptr
-                : plainComposer_.ComposeAligned(
-                      row.cells, table.columns, alignedHeads_, cellCount, odd,
-                      room.End(), std::min(room.Room(), kAlignedRowMax))) {
-      return CommitRow(row, composer, room, end);
+  if (highlight == nullptr && (ahead == nullptr || !ahead->composed)) {
+    std::optional<bool> landed;
+    if (HasPlainRows(table)) {
+      landed = LandFlatRow(row, composer, kPlainRowMax,
+                           [&](char* out, std::size_t room) {
+                             return ComposePlainRow(row, table, out, room);
+                           });
+    } else if (HasAlignedRow(row, table, alignedHeads_)) {
+      const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
+      const bool odd = rowCounter_ % 2 != 0;
+      landed = LandFlatRow(
+          row, composer, kAlignedRowMax, [&](char* out, std::size_t room) {
+            return plainComposer_.ComposeAligned(row.cells, table.columns,
+                                                 alignedHeads_, cellCount, odd,
+                                                 out, room);
+          });
     }
-    if (room.Room() < kAlignedRowMax) {
-      char bytes[kAlignedRowMax];
-      if (const char* end = plainComposer_.ComposeAligned(
-              row.cells, table.columns, alignedHeads_, cellCount, odd, bytes,
-              sizeof bytes)) {
-        return WriteBytes({bytes, std::size_t(end - bytes)}, row);
-      }
-    }
+    if (landed) return *landed;
   }
   const RgbColor background = colors_.For(row, highlight, rowCounter_ % 2 != 0);
   if (ahead != nullptr && ahead->composed &&
@@ -227,6 +205,30 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
   return WriteComposed(*composer, row);
 }
 
+// The block's room may be too little: the row is composed on the stack
+// then, and written as a composer's row is, rather than by the composer,
+// which costs it more. In a block with room for any row of a composer's own
+// memory it holds a number, or is too long.
+template <typename Compose>
+std::optional<bool> HtmlLog::State::LandFlatRow(detail::RowRequest& row,
+                                                detail::RowComposer* composer,
+                                                std::size_t most,
+                                                Compose compose) noexcept {
+  const detail::Reservation room = writer_.Reserve();
+  if (const char* end =
+          room.IsEmpty() ? nullptr
+                         : compose(room.End(), std::min(room.Room(), most))) {
+    return CommitRow(row, composer, room, end);
+  }
+  if (room.Room() < most) {
+    char bytes[kPlainRowMax];
+    if (const char* end = compose(bytes, most)) {
+      return WriteBytes({bytes, std::size_t(end - bytes)}, row);
+    }
+  }
+  return std::nullopt;
+}
+
 bool HtmlLog::State::CommitRow(detail::RowRequest& row,
                                detail::RowComposer* composer,
                                const detail::Reservation& room,
@@ -236,7 +238,7 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     // The row is composed once: its bytes wait on the stack while the part
     // is ended in the block they were composed in and the next one begins.
     if (EndsPart(size)) {
-      char bytes[kSwitchingRowMax];
+      char bytes[kPlainRowMax];
       if (size > sizeof bytes) return StartNextPart() && EmitRow(row, composer);
       std::memcpy(bytes, room.End(), size);
       return StartNextPart() && WriteBytes({bytes, size}, row);

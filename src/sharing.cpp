@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 #include "detail/log/row_request.h"
 #include "detail/markup/row_composer.h"
@@ -162,12 +163,11 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
   const detail::TableSnapshot table = PinnedTable(seen);
   if (row.ownHighlight == nullptr &&
       HasAlignedRow(row, table, PinnedAlignedHeads())) {
-    bool composed = false;
-    const GatePass pass = PassPinnedAlignedRow(
-        row, seen, std::size_t(table.shape.ColumnCount()), composed);
-    if (composed) {
+    const std::optional<GatePass> pass =
+        PassPinnedAlignedRow(row, seen, std::size_t(table.shape.ColumnCount()));
+    if (pass) {
       gate_.Filled();
-      return pass;
+      return *pass;
     }
   }
   const detail::RowCells& cells = row.LandIn(table, opening);
@@ -191,11 +191,10 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
 
 // The row is composed again only where its place's parity changed when its
 // TakePinned lost.
-HtmlLog::State::GatePass HtmlLog::State::PassPinnedAlignedRow(
+std::optional<HtmlLog::State::GatePass> HtmlLog::State::PassPinnedAlignedRow(
     detail::RowRequest& row, detail::BlockGate::View& seen,
-    std::size_t cellCount, bool& composed) noexcept {
+    std::size_t cellCount) noexcept {
   char bytes[kAlignedRowMax];
-  composed = false;
   std::size_t size = 0;
   int madeFor = -1;  // the parity composed for
   while (seen.IsOpen()) {
@@ -203,8 +202,8 @@ HtmlLog::State::GatePass HtmlLog::State::PassPinnedAlignedRow(
       const char* end = plainComposer_.ComposeAligned(
           row.cells, nullptr, PinnedAlignedHeads(), cellCount, seen.Odd(),
           bytes, sizeof bytes);
-      if (end == nullptr) return GatePass::TakeLock;
-      composed = true;
+      // The general composer takes it then, the row still pinned.
+      if (end == nullptr) return std::nullopt;
       size = std::size_t(end - bytes);
       madeFor = int(seen.Odd());
     }
