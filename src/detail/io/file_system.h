@@ -1,6 +1,7 @@
 #ifndef TABLELOG_DETAIL_IO_FILE_SYSTEM_H_
 #define TABLELOG_DETAIL_IO_FILE_SYSTEM_H_
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,15 @@
 // What the log asks of the platform's file system. Each platform has its own
 // source file; the build picks one.
 namespace tablelog::detail {
+
+// The cause errno holds of a call that failed, io_error where it holds
+// none: errno is cleared before each call whose failure it explains, so a
+// stale value is never taken for the cause.
+inline std::error_code LastError() noexcept {
+  const int number = errno;
+  return std::error_code(number != 0 ? number : int(std::errc::io_error),
+                         std::generic_category());
+}
 
 // True when `name` names an existing file that holds at least one byte. It
 // asks the file system about the name and opens nothing, so it neither

@@ -8,18 +8,6 @@
 
 namespace tablelog::detail {
 
-namespace {
-
-// errno is cleared before each call whose failure it explains, so that a
-// stale value is never taken for the cause.
-std::error_code LastError() noexcept {
-  const int number = errno;
-  if (number == 0) return ErrorCode(std::errc::io_error);
-  return std::error_code(number, std::generic_category());
-}
-
-}  // namespace
-
 bool LogFile::Open(const char* name, const char* modeText) noexcept {
   static_cast<void>(Close());  // a caller that must know closes first
   errno = 0;

@@ -16,12 +16,6 @@ bool IsRegularWithBytes(const struct stat& status) noexcept {
   return S_ISREG(status.st_mode) && status.st_size > 0;
 }
 
-// The cause errno holds of a call that failed; io_error where it holds none.
-std::error_code LastError() noexcept {
-  const int number = errno;
-  return std::error_code(number != 0 ? number : EIO, std::generic_category());
-}
-
 }  // namespace
 
 bool HoldsBytes(const char* name) noexcept {
