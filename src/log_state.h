@@ -345,14 +345,18 @@ struct HtmlLog::State {
   bool CommitRow(detail::RowRequest& row, detail::RowComposer* composer,
                  const detail::Reservation& room, const char* end) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
-  // Writes a row that `compose(out, room)` composes in the flat pass, in at
-  // most `most` (up to kPlainRowMax) bytes: in the block where it fits,
-  // else from the stack. What the row's write returned, or nullopt where
-  // the pass cannot compose it (a number, a long text).
-  template <typename Compose>
+  // Writes a plain row, or with `aligned` one of a table of aligned columns
+  // (HasAlignedRow), composed in the flat pass: in the block where it fits,
+  // else from the stack. What the row's write returned, or nullopt where the
+  // pass cannot compose it (a number, a long text).
   std::optional<bool> LandFlatRow(detail::RowRequest& row,
+                                  const detail::TableSnapshot& table,
                                   detail::RowComposer* composer,
-                                  std::size_t most, Compose compose) noexcept
+                                  bool aligned) noexcept
+      TABLELOG_REQUIRES(lock_, gate_);
+  char* ComposeFlatRow(const detail::RowRequest& row,
+                       const detail::TableSnapshot& table, bool aligned,
+                       char* out, std::size_t room) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   // EmitRow's last steps for a row that needs a composer of its own, or
   // has been composed.

@@ -164,19 +164,9 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
   if (highlight == nullptr && (ahead == nullptr || !ahead->composed)) {
     std::optional<bool> landed;
     if (HasPlainRows(table)) {
-      landed = LandFlatRow(row, composer, kPlainRowMax,
-                           [&](char* out, std::size_t room) {
-                             return ComposePlainRow(row, table, out, room);
-                           });
+      landed = LandFlatRow(row, table, composer, false);
     } else if (HasAlignedRow(row, table, alignedHeads_)) {
-      const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
-      const bool odd = rowCounter_ % 2 != 0;
-      landed = LandFlatRow(
-          row, composer, kAlignedRowMax, [&](char* out, std::size_t room) {
-            return plainComposer_.ComposeAligned(row.cells, table.columns,
-                                                 alignedHeads_, cellCount, odd,
-                                                 out, room);
-          });
+      landed = LandFlatRow(row, table, composer, true);
     }
     if (landed) return *landed;
   }
@@ -209,24 +199,34 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
 // then, and written as a composer's row is, rather than by the composer,
 // which costs it more. In a block with room for any row of a composer's own
 // memory it holds a number, or is too long.
-template <typename Compose>
-std::optional<bool> HtmlLog::State::LandFlatRow(detail::RowRequest& row,
-                                                detail::RowComposer* composer,
-                                                std::size_t most,
-                                                Compose compose) noexcept {
+std::optional<bool> HtmlLog::State::LandFlatRow(
+    detail::RowRequest& row, const detail::TableSnapshot& table,
+    detail::RowComposer* composer, bool aligned) noexcept {
+  const std::size_t most = aligned ? kAlignedRowMax : kPlainRowMax;
   const detail::Reservation room = writer_.Reserve();
-  if (const char* end =
-          room.IsEmpty() ? nullptr
-                         : compose(room.End(), std::min(room.Room(), most))) {
+  if (const char* end = room.IsEmpty()
+                            ? nullptr
+                            : ComposeFlatRow(row, table, aligned, room.End(),
+                                             std::min(room.Room(), most))) {
     return CommitRow(row, composer, room, end);
   }
   if (room.Room() < most) {
     char bytes[kPlainRowMax];
-    if (const char* end = compose(bytes, most)) {
+    if (const char* end = ComposeFlatRow(row, table, aligned, bytes, most)) {
       return WriteBytes({bytes, std::size_t(end - bytes)}, row);
     }
   }
   return std::nullopt;
+}
+
+char* HtmlLog::State::ComposeFlatRow(const detail::RowRequest& row,
+                                     const detail::TableSnapshot& table,
+                                     bool aligned, char* out,
+                                     std::size_t room) noexcept {
+  if (!aligned) return ComposePlainRow(row, table, out, room);
+  return plainComposer_.ComposeAligned(row.cells, table.columns, alignedHeads_,
+                                       std::size_t(table.shape.ColumnCount()),
+                                       rowCounter_ % 2 != 0, out, room);
 }
 
 bool HtmlLog::State::CommitRow(detail::RowRequest& row,
