@@ -195,6 +195,16 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
   return WriteComposed(*composer, row);
 }
 
+// Inline in LandFlatRow, as ComposePlainRow is in EmitRow.
+[[gnu::always_inline]] inline char* HtmlLog::State::ComposeFlatRow(
+    const detail::RowRequest& row, const detail::TableSnapshot& table,
+    bool aligned, char* out, std::size_t room) noexcept {
+  if (!aligned) return ComposePlainRow(row, table, out, room);
+  return plainComposer_.ComposeAligned(row.cells, table.columns, alignedHeads_,
+                                       std::size_t(table.shape.ColumnCount()),
+                                       rowCounter_ % 2 != 0, out, room);
+}
+
 // The block's room may be too little: the row is composed on the stack
 // then, and written as a composer's row is, rather than by the composer,
 // which costs it more. In a block with room for any row of a composer's own
@@ -217,16 +227,6 @@ std::optional<bool> HtmlLog::State::LandFlatRow(
     }
   }
   return std::nullopt;
-}
-
-char* HtmlLog::State::ComposeFlatRow(const detail::RowRequest& row,
-                                     const detail::TableSnapshot& table,
-                                     bool aligned, char* out,
-                                     std::size_t room) noexcept {
-  if (!aligned) return ComposePlainRow(row, table, out, room);
-  return plainComposer_.ComposeAligned(row.cells, table.columns, alignedHeads_,
-                                       std::size_t(table.shape.ColumnCount()),
-                                       rowCounter_ % 2 != 0, out, room);
 }
 
 bool HtmlLog::State::CommitRow(detail::RowRequest& row,
