@@ -426,7 +426,7 @@ bool HtmlLog::State::Close() noexcept {
     detail::LockGuard guard(lock_.get());
     const GateClosed closed(*this);
     gated_ = false;  // and closed the gate stays
-    rowCounter_ = 0;
+    oddRow_ = false;
     const bool endsTable = !validMarkup_ || columns_ != nullptr;
     ReleaseTable();
     if (writer_.IsOpen()) ended = EndDocument(endsTable);
@@ -448,7 +448,7 @@ bool HtmlLog::State::LetGoInChild() noexcept {
   writer_.Abandon();
   gate_.LetGoInChild();
   gated_ = false;
-  rowCounter_ = 0;
+  oddRow_ = false;
   ReleaseTable();
   static_cast<void>(lock_.release());
   openedAfter_ = kClosed;
@@ -511,7 +511,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  rowCounter_ = 0;
+  oddRow_ = false;
   if (!writer_.IsOpen()) return false;
   if (columns_) {
     ReleaseTable();

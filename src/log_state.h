@@ -323,12 +323,13 @@ struct HtmlLog::State {
   static bool IsPlainInHighlight(const detail::RowRequest& row) noexcept {
     return !row.IsSpan() && row.font == nullptr;
   }
-  // Composes a plain `row` at `out`, drawn in its own highlight where it
-  // has one (IsPlainInHighlight), in `room` bytes but at most those of a
+  // Composes a plain `row` painted `paint` at `out` (a highlight only
+  // where IsPlainInHighlight), in `room` bytes but at most those of a
   // composer's own memory and their slack, as EmitRow composes any other
   // row in the block; returns its end, or null where it does not fit or
   // holds a number.
   char* ComposePlainRow(const detail::RowRequest& row,
+                        const detail::RowPaint& paint,
                         const detail::TableSnapshot& table, char* out,
                         std::size_t room) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
@@ -342,19 +343,19 @@ struct HtmlLog::State {
                     detail::PlainRowComposer::kSlack);
   // EmitRow's last steps for a row composed in the block at `room`, up to
   // `end`: the part it belongs to, then the document and the row count.
-  bool CommitRow(detail::RowRequest& row, detail::RowComposer* composer,
-                 const detail::Reservation& room, const char* end) noexcept
-      TABLELOG_REQUIRES(lock_, gate_);
+  bool CommitRow(detail::RowRequest& row, const detail::Reservation& room,
+                 const char* end) noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Writes a plain row, or with `aligned` one of a table of aligned columns
   // (HasAlignedRow), composed in the flat pass: in the block where it fits,
   // else from the stack. What the row's write returned, or nullopt where the
   // pass cannot compose it (a number, a long text).
   std::optional<bool> LandFlatRow(detail::RowRequest& row,
+                                  const detail::RowPaint& paint,
                                   const detail::TableSnapshot& table,
-                                  detail::RowComposer* composer,
                                   bool aligned) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
   char* ComposeFlatRow(const detail::RowRequest& row,
+                       const detail::RowPaint& paint,
                        const detail::TableSnapshot& table, bool aligned,
                        char* out, std::size_t room) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
@@ -380,6 +381,12 @@ struct HtmlLog::State {
   // For a row just written: flushes the document if the flush interval
   // says it is time; false, with the cause noted, when the flush fails.
   bool FlushOnTime() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Counts a row that has reached the document in the parity of the rows'
+  // places: every row but a spanning one takes a place.
+  void CountRow(const detail::RowRequest& row) noexcept
+      TABLELOG_REQUIRES(gate_) {
+    if (row.IsCounted()) oddRow_ = !oddRow_;
+  }
   // After a row has reached the document: flushes it with auto-flush on,
   // or when the flush interval says it is time, then counts it.
   bool FinishRow(const detail::RowRequest& row) noexcept
@@ -443,10 +450,11 @@ struct HtmlLog::State {
   bool named_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document's own settings, from its Open.
   bool stackTables_ TABLELOG_GUARDED_BY(lock_) = false;
-  // The document, and the count of its rows for their colours: both what
-  // rows past the gate add to.
+  // The document, and whether the next row takes an odd place, which
+  // picks its colour: both what rows past the gate add to, and while the
+  // gate is open its word holds the parity (TakeBlockBack).
   detail::DocumentWriter writer_ TABLELOG_GUARDED_BY(gate_);
-  int rowCounter_ TABLELOG_GUARDED_BY(gate_) = 0;
+  bool oddRow_ TABLELOG_GUARDED_BY(gate_) = false;
   // The thread that wrote the last row of texts under the lock, while no
   // other has.
   std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -18,16 +17,6 @@
 // whole.
 
 namespace tablelog {
-
-namespace {
-
-// Rows are counted only for their colour, so after INT_MAX rows the count
-// wraps around instead of overflowing; odd is still followed by even.
-int NextRowNumber(int row) noexcept {
-  return int((unsigned(row) + 1) & unsigned(INT_MAX));
-}
-
-}  // namespace
 
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   RowStyle style;
@@ -112,7 +101,9 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   detail::FontOpening font;
   const detail::RowCells& cells =
       row.LandIn(seen, row.font ? &font.For(*row.font) : nullptr);
-  // Any colour of six digits: EmitRow draws the row in its own.
+  // A stand-in of six digits, the most a colour of valid markup has: the
+  // row's colour is decided under the lock (EmitOtherRow), which draws the
+  // row in it. A row's own highlight is its colour already.
   ahead.composed = ahead.composer.Compose(cells, row.ownHighlight != nullptr
                                                      ? *row.ownHighlight
                                                      : RgbColor(0xFFFFFF));
@@ -136,11 +127,12 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
     if (const char* end =
             room.IsEmpty()
                 ? nullptr
-                : ComposePlainRow(row, table, room.End(), room.Room())) {
+                : ComposePlainRow(row, colors_.Paint(row, nullptr, oddRow_),
+                                  table, room.End(), room.Room())) {
       // A document in parts may end a part before the row.
-      if (partBytes_ != 0) return CommitRow(row, composer, room, end);
+      if (partBytes_ != 0) return CommitRow(row, room, end);
       writer_.Commit(std::size_t(end - room.End()));
-      if (row.IsCounted()) rowCounter_ = NextRowNumber(rowCounter_);
+      CountRow(row);
       return true;
     }
   }
@@ -152,25 +144,24 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
                                   ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
   const std::optional<RgbColor>& pending = settings_->highlight;
-  const RgbColor* highlight = row.ownHighlight != nullptr ? row.ownHighlight
-                              : pending                   ? &*pending
-                                                          : nullptr;
+  const detail::RowPaint paint =
+      colors_.Paint(row, pending ? &*pending : nullptr, oddRow_);
   // A plain row in its row colour that EmitRow did not take (a document
   // that flushes after its rows, or a block with too little room) is still
   // composed from the ready-made heads, unless it was composed before the
   // lock was taken.
   // So is one of a table whose columns have alignments of their own, from
   // the heads of its columns.
-  if (highlight == nullptr && (ahead == nullptr || !ahead->composed)) {
+  if (!paint.ByHighlight() && (ahead == nullptr || !ahead->composed)) {
     std::optional<bool> landed;
     if (HasPlainRows(table)) {
-      landed = LandFlatRow(row, table, composer, false);
+      landed = LandFlatRow(row, paint, table, false);
     } else if (HasAlignedRow(row, table, alignedHeads_)) {
-      landed = LandFlatRow(row, table, composer, true);
+      landed = LandFlatRow(row, paint, table, true);
     }
     if (landed) return *landed;
   }
-  const RgbColor background = colors_.For(row, highlight, rowCounter_ % 2 != 0);
+  const RgbColor background = paint.color;
   if (ahead != nullptr && ahead->composed &&
       ahead->seenShape == table.shape.word &&
       ahead->composer.Recolor(background)) {
@@ -185,7 +176,7 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
     // without the block.
     if (const char* end = detail::RowComposer::ComposeWithin(
             cells, background, room.End(), room.Room())) {
-      return CommitRow(row, composer, room, end);
+      return CommitRow(row, room, end);
     }
   }
   if (composer == nullptr) return ComposeAlone(row, background);
@@ -197,12 +188,13 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
 
 // Inline in LandFlatRow, as ComposePlainRow is in EmitRow.
 [[gnu::always_inline]] inline char* HtmlLog::State::ComposeFlatRow(
-    const detail::RowRequest& row, const detail::TableSnapshot& table,
-    bool aligned, char* out, std::size_t room) noexcept {
-  if (!aligned) return ComposePlainRow(row, table, out, room);
+    const detail::RowRequest& row, const detail::RowPaint& paint,
+    const detail::TableSnapshot& table, bool aligned, char* out,
+    std::size_t room) noexcept {
+  if (!aligned) return ComposePlainRow(row, paint, table, out, room);
   return plainComposer_.ComposeAligned(row.cells, table.columns, alignedHeads_,
                                        std::size_t(table.shape.ColumnCount()),
-                                       rowCounter_ % 2 != 0, out, room);
+                                       paint.odd, out, room);
 }
 
 // The block's room may be too little: the row is composed on the stack
@@ -210,19 +202,21 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
 // which costs it more. In a block with room for any row of a composer's own
 // memory it holds a number, or is too long.
 std::optional<bool> HtmlLog::State::LandFlatRow(
-    detail::RowRequest& row, const detail::TableSnapshot& table,
-    detail::RowComposer* composer, bool aligned) noexcept {
+    detail::RowRequest& row, const detail::RowPaint& paint,
+    const detail::TableSnapshot& table, bool aligned) noexcept {
   const std::size_t most = aligned ? kAlignedRowMax : kPlainRowMax;
   const detail::Reservation room = writer_.Reserve();
-  if (const char* end = room.IsEmpty()
-                            ? nullptr
-                            : ComposeFlatRow(row, table, aligned, room.End(),
-                                             std::min(room.Room(), most))) {
-    return CommitRow(row, composer, room, end);
+  if (const char* end =
+          room.IsEmpty()
+              ? nullptr
+              : ComposeFlatRow(row, paint, table, aligned, room.End(),
+                               std::min(room.Room(), most))) {
+    return CommitRow(row, room, end);
   }
   if (room.Room() < most) {
     char bytes[kPlainRowMax];
-    if (const char* end = ComposeFlatRow(row, table, aligned, bytes, most)) {
+    if (const char* end =
+            ComposeFlatRow(row, paint, table, aligned, bytes, most)) {
       return WriteBytes({bytes, std::size_t(end - bytes)}, row);
     }
   }
@@ -230,16 +224,16 @@ std::optional<bool> HtmlLog::State::LandFlatRow(
 }
 
 bool HtmlLog::State::CommitRow(detail::RowRequest& row,
-                               detail::RowComposer* composer,
                                const detail::Reservation& room,
                                const char* end) noexcept {
   const std::size_t size = std::size_t(end - room.End());
   if (partBytes_ != 0) {
     // The row is composed once: its bytes wait on the stack while the part
     // is ended in the block they were composed in and the next one begins.
+    // Every row composed in the block fits a composer's own memory.
     if (EndsPart(size)) {
       char bytes[kPlainRowMax];
-      if (size > sizeof bytes) return StartNextPart() && EmitRow(row, composer);
+      TABLELOG_ASSERT(size <= sizeof bytes);
       std::memcpy(bytes, room.End(), size);
       return StartNextPart() && WriteBytes({bytes, size}, row);
     }
@@ -256,8 +250,8 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
 // plain row more, 28 instructions of 445 for 3 texts, than its registers
 // cost the rows after it.
 [[gnu::always_inline]] inline char* HtmlLog::State::ComposePlainRow(
-    const detail::RowRequest& row, const detail::TableSnapshot& table,
-    char* out, std::size_t room) noexcept {
+    const detail::RowRequest& row, const detail::RowPaint& paint,
+    const detail::TableSnapshot& table, char* out, std::size_t room) noexcept {
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
   if (row.IsSpan()) {
     const std::size_t most = std::min(
@@ -265,22 +259,20 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     if (row.font == nullptr) {
       return plainComposer_.ComposeSpan(
           row.cells, table.columns,
-          madeHeads_.Span(spanHead_.View(), colors_.span), false, out, most);
+          madeHeads_.Span(spanHead_.View(), paint.color), false, out, most);
     }
     const detail::SpanCellHead* head =
-        madeHeads_.SpanInFont(spanHead_.View(), colors_.span, *row.font,
+        madeHeads_.SpanInFont(spanHead_.View(), paint.color, *row.font,
                               fontOpening_.For(*row.font).AfterColor());
     return head == nullptr
                ? nullptr
                : plainComposer_.ComposeSpan(row.cells, table.columns, *head,
                                             true, out, most);
   }
-  const bool odd = rowCounter_ % 2 != 0;
   if (row.font == nullptr) {
     const detail::PlainRowPiece& head =
-        row.ownHighlight != nullptr
-            ? madeHeads_.Highlight(row.cells.header, *row.ownHighlight)
-            : plainComposer_.CellHead(row.cells.header, odd);
+        paint.ByParity() ? plainComposer_.CellHead(row.cells.header, paint.odd)
+                         : madeHeads_.Highlight(row.cells.header, paint.color);
     return plainComposer_.Compose(
         row.cells, table.columns, cellCount, head, out,
         std::min(room, detail::RowComposer::kInlineBytes +
@@ -293,7 +285,7 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     return nullptr;
   }
   return plainComposer_.ComposeInFont(
-      row.cells, table.columns, fontHeads_, cellCount, odd, out,
+      row.cells, table.columns, fontHeads_, cellCount, paint.odd, out,
       std::min(room, detail::RowComposer::kInlineBytes +
                          detail::FontCellHead::kRoom));
 }
@@ -334,11 +326,10 @@ bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
   // A spanning row is not counted and keeps a pending highlight, as does a
   // row of a highlight of its own. The highlight is cleared only when set,
   // so that rows leave the log's settings unwritten.
-  if (!row.IsCounted()) return true;
-  if (row.ownHighlight == nullptr && settings_->highlight) {
+  if (row.IsCounted() && row.ownHighlight == nullptr && settings_->highlight) {
     settings_->highlight.reset();
   }
-  rowCounter_ = NextRowNumber(rowCounter_);
+  CountRow(row);
   return true;
 }
 

@@ -34,7 +34,7 @@ void HtmlLog::State::TakeBlockBack() noexcept {
   if (const std::optional<detail::BlockGate::Taken> taken = gate_.Close()) {
     writer_.Commit(taken->bytes);
     if (taken->bytes != 0) partHasRow_ = true;
-    rowCounter_ = taken->odd ? 1 : 0;
+    oddRow_ = taken->odd;
   }
 }
 
@@ -45,7 +45,7 @@ void HtmlLog::State::OpenGate() noexcept {
     gate_.KeepShut();
     return;
   }
-  gate_.Open(PartRoom(writer_.Reserve()), rowCounter_ % 2 != 0,
+  gate_.Open(PartRoom(writer_.Reserve()), oddRow_,
              detail::TableShape{shape_.load(std::memory_order_relaxed)});
 }
 
@@ -98,16 +98,17 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
     const int columns = table.shape.ColumnCount();
     plain = plain && std::size_t(columns) <= detail::RowComposer::kInlineCells;
     // The gate is open only while no highlight is pending.
-    background = colors_.For(row, row.ownHighlight, seen.Odd());
+    const detail::RowPaint paint = colors_.Paint(row, nullptr, seen.Odd());
+    background = paint.color;
     const int color =
-        plain ? int(seen.Odd()) : detail::HexDigits(background.value);
+        plain ? int(paint.odd) : detail::HexDigits(background.value);
     if (columns != madeColumns || color != madeColor) {
       const char* end = nullptr;
       if (plain) {
         const detail::PlainRowPiece& head =
-            row.ownHighlight != nullptr
-                ? highlightHead
-                : plainComposer_.CellHead(row.cells.header, seen.Odd());
+            paint.ByParity()
+                ? plainComposer_.CellHead(row.cells.header, paint.odd)
+                : highlightHead;
         end = plainComposer_.Compose(row.cells, nullptr, std::size_t(columns),
                                      head, composed,
                                      detail::RowComposer::kInlineBytes +
@@ -173,7 +174,7 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
   const detail::RowCells& cells = row.LandIn(table, opening);
   GatePass pass = GatePass::TakeLock;
   while (seen.IsOpen()) {
-    const RgbColor background = colors_.For(row, row.ownHighlight, seen.Odd());
+    const RgbColor background = colors_.Paint(row, nullptr, seen.Odd()).color;
     const std::size_t size = detail::RowComposer::Measure(cells, background);
     if (!detail::RowComposer::FitsInline(cells, size) ||
         !gate_.HasRoom(seen, size)) {

@@ -124,20 +124,40 @@ inline bool NeedsNoColumns(const RowRequest& row,
          ((row.font == nullptr && !row.IsSpan()) || !table.shape.HasWidths());
 }
 
+// How a row is drawn: where its colour comes from, the colour, and the
+// parity of its place, which picks the head of a row drawn in a row colour.
+struct RowPaint {
+  enum class Source : unsigned char { Parity, Highlight, Span };
+  Source source = Source::Parity;
+  bool odd = false;
+  RgbColor color;
+
+  bool ByParity() const noexcept { return source == Source::Parity; }
+  bool ByHighlight() const noexcept { return source == Source::Highlight; }
+};
+
 // The backgrounds of a document's rows, and the one place a row's colour is
-// decided.
+// decided: every row, under the lock, past the gate or composed ahead, is
+// drawn in what Paint says.
 struct RowColors {
   RgbColor even = 0xFFFFFF;
   RgbColor odd = 0xF0F0F0;
   RgbColor span = 0x80FF80;
 
-  // A highlight draws its colour; else a spanning row its own, and a
-  // counted row that of its parity.
-  RgbColor For(const RowRequest& row, const RgbColor* highlight,
-               bool oddRow) const noexcept {
-    if (highlight != nullptr) return *highlight;
-    if (row.IsSpan()) return span;
-    return oddRow ? odd : even;
+  // A row's own highlight draws its colour, else a pending one (`pending`,
+  // null for none); else a spanning row is drawn in its own colour, and a
+  // counted row in that of the parity of its place, `oddPlace`. Inline
+  // where it is asked: every row is painted.
+  [[gnu::always_inline]] RowPaint Paint(const RowRequest& row,
+                                        const RgbColor* pending,
+                                        bool oddPlace) const noexcept {
+    const RgbColor* highlight =
+        row.ownHighlight != nullptr ? row.ownHighlight : pending;
+    if (highlight != nullptr) {
+      return {RowPaint::Source::Highlight, oddPlace, *highlight};
+    }
+    if (row.IsSpan()) return {RowPaint::Source::Span, oddPlace, span};
+    return {RowPaint::Source::Parity, oddPlace, oddPlace ? odd : even};
   }
 };
 
