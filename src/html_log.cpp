@@ -306,9 +306,7 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   fontHeads_.Forget();
   madeHeads_.ForgetSpan();
   ownBlock_ = false;
-  gated_ = false;
-  shared_.store(false, std::memory_order_relaxed);
-  textsWriter_ = std::thread::id();
+  gateSection_ = nullptr;
   if (!CopyName(to)) return FailOpen(std::errc::not_enough_memory);
   if (const std::error_code cause = PrepareParts(to, options)) {
     return FailOpen(cause);
@@ -362,8 +360,10 @@ bool HtmlLog::State::StartDocument(Destination to,
   if (!writeHeader) CountContinuedPart();
   const std::size_t capacity = writer_.BlockCapacity();
   ownBlock_ = capacity != 0;
-  gated_ = ownBlock_ && options.threadSafe &&
-           capacity <= detail::BlockGate::kMaxOffset;
+  gateSection_ = ownBlock_ && options.threadSafe &&
+                         capacity <= detail::BlockGate::kMaxOffset
+                     ? lock_->Section()
+                     : nullptr;
   std::error_code cause;
   if (writeHeader || (cut && cutAt == 0)) {
     cause = detail::WriteDocumentHeader(writer_, options);
@@ -425,7 +425,7 @@ bool HtmlLog::State::Close() noexcept {
   {
     detail::LockGuard guard(lock_.get());
     const GateClosed closed(*this);
-    gated_ = false;  // and closed the gate stays
+    gateSection_ = nullptr;  // and closed the gate stays
     oddRow_ = false;
     const bool endsTable = !validMarkup_ || columns_ != nullptr;
     ReleaseTable();
@@ -447,7 +447,7 @@ bool HtmlLog::State::Close() noexcept {
 bool HtmlLog::State::LetGoInChild() noexcept {
   writer_.Abandon();
   gate_.LetGoInChild();
-  gated_ = false;
+  gateSection_ = nullptr;
   oddRow_ = false;
   ReleaseTable();
   static_cast<void>(lock_.release());

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "detail/debug_assert.h"
 #include "detail/io/document_writer.h"
@@ -216,10 +215,14 @@ struct HtmlLog::State {
   std::error_code StreamError() const noexcept
       TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
 
-  // The gate opens only once rows of texts came from a second thread, and
-  // stays closed until then: a thread alone neither closes nor opens it.
+  // The gate opens only once a second thread has entered the log's lock,
+  // and stays closed until then: a thread alone neither closes nor opens
+  // it, since the lock costs a thread alone less than passing the gate (a
+  // row that passes it is measured before it is composed, and pays two
+  // atomic operations of its own). Once threads share the lock, rows pass
+  // the gate rather than queue for the lock.
   bool GateMayOpen() const noexcept {
-    return gated_ && shared_.load(std::memory_order_relaxed);
+    return gateSection_ != nullptr && gateSection_->Shared();
   }
   // Closes the gate, commits to the document what the rows that passed it
   // added, and takes over their count.
@@ -252,10 +255,6 @@ struct HtmlLog::State {
   std::optional<GatePass> PassPinnedAlignedRow(detail::RowRequest& row,
                                                detail::BlockGate::View& seen,
                                                std::size_t cellCount) noexcept;
-  // Notes the thread of a row of texts that takes the lock; the second
-  // thread to write one opens the gate for good.
-  void NoteTextsWriter() noexcept TABLELOG_REQUIRES(lock_);
-
   bool IsColumn(int column) const noexcept TABLELOG_REQUIRES(lock_) {
     return columns_ != nullptr && column >= 0 && column < columnCount_;
   }
@@ -415,13 +414,10 @@ struct HtmlLog::State {
   bool ownBlock_ = false;  // the document has a block of its own
   // The cap on a part's bytes; 0 for one document.
   std::size_t partBytes_ = 0;
-  // Rows of texts may pass the gate: a thread-safe log with a block.
-  bool gated_ = false;
-  // Rows of texts have come from more than one thread, and the gate is
-  // opened for them. Until then they take the lock, which costs a thread
-  // alone less than passing the gate: a row that passes it is measured
-  // before it is composed, and pays two atomic operations of its own.
-  std::atomic<bool> shared_{false};
+  // Where rows of texts may pass the gate (a thread-safe log with a block),
+  // the lock's section, which tells when a second thread has come; else
+  // null.
+  const detail::CriticalSection* gateSection_ = nullptr;
   static constexpr std::size_t kCacheLine = 64;
   [[maybe_unused]] char apart_[2 * kCacheLine] = {};  // never read or written
   // Where rows of texts pass without the lock, apart from everything else
@@ -455,9 +451,6 @@ struct HtmlLog::State {
   // gate is open its word holds the parity (TakeBlockBack).
   detail::DocumentWriter writer_ TABLELOG_GUARDED_BY(gate_);
   bool oddRow_ TABLELOG_GUARDED_BY(gate_) = false;
-  // The thread that wrote the last row of texts under the lock, while no
-  // other has.
-  std::thread::id textsWriter_ TABLELOG_GUARDED_BY(lock_);
   // The last cell font's opening, which rows under the lock share.
   detail::FontOpening fontOpening_ TABLELOG_GUARDED_BY(lock_);
   // The heads of plain rows that rows under the lock make as they need

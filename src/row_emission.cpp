@@ -2,7 +2,6 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 #include "detail/io/document_writer.h"
 #include "detail/log/row_request.h"
@@ -61,8 +60,7 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
 // than the row's own bytes.
 [[gnu::always_inline]] inline bool HtmlLog::State::WriteGivenRow(
     detail::RowRequest&& row) noexcept {
-  if (gated_ && shared_.load(std::memory_order_relaxed) &&
-      PassGate(row, GateWait::Briefly) == GatePass::Passed) {
+  if (GateMayOpen() && PassGate(row, GateWait::Briefly) == GatePass::Passed) {
     return true;
   }
   if (ownBlock_) {
@@ -71,11 +69,9 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
     detail::LockGuard guard(lock_.get());
     // The gate may have opened while the row waited for the lock. It then
     // passes like any other, rather than close the gate on the rows behind.
-    if (gated_ && shared_.load(std::memory_order_relaxed) &&
-        PassGate(row, GateWait::No) == GatePass::Passed) {
+    if (GateMayOpen() && PassGate(row, GateWait::No) == GatePass::Passed) {
       return true;
     }
-    if (gated_) NoteTextsWriter();
     const GateClosed closed(*this);
     return EmitRow(row, nullptr);
   }

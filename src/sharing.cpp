@@ -8,7 +8,7 @@
 #include "log_state.h"
 
 // How the threads of a thread-safe log share the document's block. The
-// second thread that writes rows of texts opens the gate for good; from
+// second thread to enter the log's lock opens the gate for good; from
 // then on the lock's holder closes it (GateClosed, in log_state.h, inline
 // in every call), takes back what the rows past it added and opens it again
 // at the end of its call, or keeps it shut while every row must take the
@@ -16,18 +16,6 @@
 // lock while it is open.
 
 namespace tablelog {
-
-void HtmlLog::State::NoteTextsWriter() noexcept {
-  const std::thread::id writer = std::this_thread::get_id();
-  if (writer == textsWriter_ || shared_.load(std::memory_order_relaxed)) {
-    return;
-  }
-  if (textsWriter_ == std::thread::id()) {
-    textsWriter_ = writer;
-  } else {
-    shared_.store(true, std::memory_order_relaxed);
-  }
-}
 
 // Called by the gate's closer only, which is about to hold the gate.
 void HtmlLog::State::TakeBlockBack() noexcept {
@@ -39,9 +27,8 @@ void HtmlLog::State::TakeBlockBack() noexcept {
 }
 
 void HtmlLog::State::OpenGate() noexcept {
-  if (!gated_ || !shared_.load(std::memory_order_relaxed) ||
-      !writer_.IsOpen() || writer_.Failed() || settings_->highlight ||
-      settings_->autoFlush) {
+  if (!GateMayOpen() || !writer_.IsOpen() || writer_.Failed() ||
+      settings_->highlight || settings_->autoFlush) {
     gate_.KeepShut();
     return;
   }

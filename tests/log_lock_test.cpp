@@ -126,6 +126,19 @@ TEST(CriticalSectionLock, ExcludesOtherThreads) {
   EXPECT_EQ(counter, kThreads * kEntries);
 }
 
+// The section tells a log when threads share it: not while one thread
+// enters it again and again, whether or not it owns it, and for good once a
+// second thread has entered.
+TEST(CriticalSection, IsSharedFromASecondThreadsEntryOn) {
+  auto section = std::make_unique<CriticalSection>();
+  for (int i = 0; i < 3; ++i) section->Leave(section->Enter());
+  EXPECT_FALSE(section->Shared());
+  std::thread([&section] { section->Leave(section->Enter()); }).join();
+  EXPECT_TRUE(section->Shared());
+  section->Leave(section->Enter());
+  EXPECT_TRUE(section->Shared());
+}
+
 // The first thread to take a lock holds it cheaply until a second wants it:
 // the second must wait for the first, even when the first held it before
 // the second ever asked.

@@ -167,9 +167,10 @@ std::uintptr_t CriticalSection::ThisThread() noexcept {
 #endif
 
 // The first thread to enter becomes the owner; any other takes the word,
-// and the first of them to do so shares the section. Only loads until the
-// section has no owner: a compare-and-swap that fails still takes the line
-// from the thread that holds the word.
+// and the first of them to do so shares the section. Where no thread can
+// own it, every thread takes the word, and the second to enter shares it. Only
+// loads until the section has no owner: a compare-and-swap that fails still
+// takes the line from the thread that holds the word.
 bool CriticalSection::EnterOtherwise() noexcept {
   std::uintptr_t owner = kNoOwner;
   if (!shared_.load(std::memory_order_relaxed) &&
@@ -182,6 +183,10 @@ bool CriticalSection::EnterOtherwise() noexcept {
   }
   Word(storage_).Take();
   if (shared_.load(std::memory_order_relaxed)) return false;
+  if (!CanFenceOtherThreads()) {
+    NoteEntererWithoutOwner();
+    return false;
+  }
   shared_.store(true, std::memory_order_relaxed);
   FenceOtherThreads();
   // The owner may hold the section for as long as any holder may, for a

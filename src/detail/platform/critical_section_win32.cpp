@@ -34,9 +34,10 @@ std::uintptr_t CriticalSection::ThisThread() noexcept {
 }
 
 // No thread owns the section here: every thread takes the operating
-// system's critical section.
+// system's critical section, and the second to enter shares it.
 bool CriticalSection::EnterOtherwise() noexcept {
   EnterCriticalSection(Section(storage_));
+  if (!shared_.load(std::memory_order_relaxed)) NoteEntererWithoutOwner();
   return false;
 }
 

@@ -41,6 +41,11 @@ inline void AtOwnerStep(OwnerStep) noexcept {}
 // the owner sees the second thread's. The second thread holds the platform's
 // lock meanwhile, so that every other thread waits for the owner too.
 //
+// The section is also what tells its users that threads share it: it is
+// shared from the moment a second thread enters, for good. Where no thread
+// owns it, the first thread to enter is noted all the same, under the
+// platform's lock, so that the second still marks it shared.
+//
 // The second thread sleeps on the owner's mark (a futex word) after a short
 // spin, so that an owner of a lower priority gets the processor to leave. The
 // owner, having taken its mark back, looks at the shared mark once more and
@@ -79,6 +84,13 @@ class CriticalSection {
     } else {
       LeaveOtherwise();
     }
+  }
+
+  // Whether a second thread has entered the section: once one has, for
+  // good. A load of a line that neither the owner nor any holder writes
+  // once the section is shared.
+  bool Shared() const noexcept {
+    return shared_.load(std::memory_order_relaxed);
   }
 
 #if defined(TABLELOG_ASSERTIONS) && TABLELOG_ASSERTIONS
@@ -141,6 +153,17 @@ class CriticalSection {
   // section, and giving the platform's lock back; and waking the thread
   // that shares the section, which may sleep until the owner leaves.
   [[gnu::cold]] bool EnterOtherwise() noexcept;
+  // For a thread that holds the platform's lock of a section that no thread
+  // owns: notes it as the first to enter, or shares the section if another
+  // thread was.
+  void NoteEntererWithoutOwner() noexcept {
+    const std::uintptr_t thread = ThisThread();
+    if (firstWithoutOwner_ == kNoOwner) {
+      firstWithoutOwner_ = thread;
+    } else if (firstWithoutOwner_ != thread) {
+      shared_.store(true, std::memory_order_relaxed);
+    }
+  }
   [[gnu::cold]] void LeaveOtherwise() noexcept;
   [[gnu::cold]] void WakeSharer() noexcept;
 
@@ -156,6 +179,13 @@ class CriticalSection {
   std::atomic<std::uintptr_t> owner_{kNoOwner};
   std::atomic<bool> shared_{false};
   std::atomic<int> ownerHolds_{kNotHolding};
+  std::uintptr_t firstWithoutOwner_ = kNoOwner;  // under the platform's lock
+  // The platform's lock, which every holder writes once the section is
+  // shared, a line apart from the marks above, which every row of a log
+  // reads. Padded rather than aligned: a lock is allocated by the plain
+  // operator new, as everything the library allocates.
+  static constexpr std::size_t kCacheLine = 64;
+  [[maybe_unused]] unsigned char apart_[kCacheLine] = {};
   alignas(std::max_align_t) unsigned char storage_[kStorageSize];
 };
 
