@@ -25,7 +25,7 @@ void CpuRelax() noexcept {
 
 // How long a row that lost the race for its place steps back: measured
 // against shorter and longer waits, this one let four threads write the
-// most rows (bench/README.md).
+// most rows (bench/history-2027-01-05.md).
 constexpr std::chrono::microseconds kBackOff{50};
 
 }  // namespace
