@@ -303,7 +303,7 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   }
   colors_ = {options.evenRowColor, options.oddRowColor, options.spanRowColor};
   plainComposer_.Make(rowRules_.rowOpening, colors_.even, colors_.odd);
-  fontHeads_.Forget();
+  table_.SetColors(colors_.even, colors_.odd);
   madeHeads_.ForgetSpan();
   ownBlock_ = false;
   gateSection_ = nullptr;
@@ -427,7 +427,7 @@ bool HtmlLog::State::Close() noexcept {
     const GateClosed closed(*this);
     gateSection_ = nullptr;  // and closed the gate stays
     oddRow_ = false;
-    const bool endsTable = !validMarkup_ || columns_ != nullptr;
+    const bool endsTable = !validMarkup_ || table_.IsOpen();
     ReleaseTable();
     if (writer_.IsOpen()) ended = EndDocument(endsTable);
   }  // the guard is gone before the lock it holds is freed
@@ -513,7 +513,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   const GateClosed closed(*this);
   oddRow_ = false;
   if (!writer_.IsOpen()) return false;
-  if (columns_) {
+  if (table_.IsOpen()) {
     ReleaseTable();
     if (const std::error_code cause =
             detail::WriteTableSeparator(writer_, stackTables_)) {
@@ -546,10 +546,11 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock_.get());
-  if (!IsColumn(column)) return false;
+  if (!table_.IsColumn(column)) return false;
   // A text that could not be copied is empty, and nothing of it is noted.
-  const bool copied = columns_[column].Text().Assign(bytes, int(text.size()));
-  columns_[column].SetLeftOut(copied ? size - text.size() : 0);
+  detail::TableColumn& texts = table_.TextColumn(column);
+  const bool copied = texts.Text().Assign(bytes, int(text.size()));
+  texts.SetLeftOut(copied ? size - text.size() : 0);
   return copied || Fail(std::errc::not_enough_memory);
 }
 
@@ -560,9 +561,8 @@ bool HtmlLog::State::SetColumnAlign(int column, CellAlign align) noexcept {
   }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!IsColumn(column)) return false;
-  columns_[column].SetAlign(align);
-  anyStyle_ = true;
+  if (!table_.IsColumn(column)) return false;
+  table_.SetAlign(column, align);
   PublishShape();
   return true;
 }
@@ -573,9 +573,8 @@ bool HtmlLog::State::SetColumnStyle(int column, ColumnStyle style) noexcept {
   }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!IsColumn(column)) return false;
-  columns_[column].SetPreformatted(style == ColumnStyle::Preformatted);
-  anyStyle_ = true;
+  if (!table_.IsColumn(column)) return false;
+  table_.SetPreformatted(column, style == ColumnStyle::Preformatted);
   PublishShape();
   return true;
 }
@@ -600,10 +599,9 @@ bool HtmlLog::State::SetColumnWidth(int column, int width,
                                     bool inPixels) noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!IsColumn(column) || !columns_[column].SetWidth(width, inPixels)) {
+  if (!table_.IsColumn(column) || !table_.SetWidth(column, width, inPixels)) {
     return false;
   }
-  anyWidth_ = true;
   PublishShape();
   return true;
 }
@@ -653,40 +651,20 @@ void HtmlLog::State::SetStreamOpener(StreamOpener opener,
 }
 
 bool HtmlLog::State::CreateTable(int count) noexcept {
-  columns_.reset(new (std::nothrow) detail::TableColumn[std::size_t(count)]);
-  if (!columns_) return false;
-  columnCount_ = count;
-  anyWidth_ = false;
-  anyStyle_ = false;
+  if (!table_.Create(count)) return false;
   PublishShape();
   return true;
 }
 
 void HtmlLog::State::ReleaseTable() noexcept {
-  columns_.reset();
-  columnCount_ = 0;
-  anyWidth_ = false;
-  anyStyle_ = false;
+  table_.Release();
   PublishShape();
 }
 
 void HtmlLog::State::PublishShape() noexcept {
   const detail::TableShape previous{shape_.load(std::memory_order_relaxed)};
-  const detail::TableShape next =
-      columns_ ? previous.WithTable(columnCount_, anyWidth_, anyStyle_)
-               : previous.WithoutTable();
-  shape_.store(next.word, std::memory_order_release);
-  fontHeads_.Forget();
+  shape_.store(table_.ShapeAfter(previous).word, std::memory_order_release);
   madeHeads_.ForgetSpan();
-  if (columns_ && columnCount_ > 0) {
-    spanHead_.Make(columnCount_, columns_[0].Width(),
-                   columns_[0].HeadAfterTagName());
-  }
-  alignedHeads_.Forget();
-  if (columns_ && anyStyle_) {
-    alignedHeads_.Make(columns_.get(), std::size_t(columnCount_), colors_.even,
-                       colors_.odd);
-  }
 }
 
 }  // namespace tablelog

@@ -14,6 +14,7 @@
 #include "detail/debug_assert.h"
 #include "detail/io/document_writer.h"
 #include "detail/io/part_names.h"
+#include "detail/log/log_table.h"
 #include "detail/log/row_request.h"
 #include "detail/log/value_ranges.h"
 #include "detail/markup/plain_row.h"
@@ -245,7 +246,7 @@ struct HtmlLog::State {
       TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
   const detail::AlignedCellHeads& PinnedAlignedHeads() const noexcept
       TABLELOG_NO_THREAD_SAFETY_ANALYSIS {
-    return alignedHeads_;
+    return table_.AlignedHeads();
   }
   // Composes a pinned plain `row` of a table of aligned columns on the stack
   // and copies it to the place it takes; Passed, or TakeLock where it does
@@ -255,18 +256,15 @@ struct HtmlLog::State {
   std::optional<GatePass> PassPinnedAlignedRow(detail::RowRequest& row,
                                                detail::BlockGate::View& seen,
                                                std::size_t cellCount) noexcept;
-  bool IsColumn(int column) const noexcept TABLELOG_REQUIRES(lock_) {
-    return columns_ != nullptr && column >= 0 && column < columnCount_;
-  }
   bool CreateTable(int count) noexcept TABLELOG_REQUIRES(lock_, gate_);
   void ReleaseTable() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Tells rows composed outside the lock that the table has changed, and
-  // makes the head of its spanning rows again.
+  // forgets the heads of its spanning rows in their colours.
   void PublishShape() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // The current table, as rows under the lock see it.
   detail::TableSnapshot Table() const noexcept TABLELOG_REQUIRES(lock_) {
-    return {detail::TableShape{shape_.load(std::memory_order_relaxed)},
-            columns_.get(), &spanHead_};
+    return table_.Snapshot(
+        detail::TableShape{shape_.load(std::memory_order_relaxed)});
   }
 
   // Composes `row` in `composer` before the lock is taken, for the table
@@ -437,11 +435,9 @@ struct HtmlLog::State {
   // The name Open was given, as narrow text: what a stream opener receives
   // when that name is a path.
   detail::TextBuffer fileName_ TABLELOG_GUARDED_BY(lock_);
-  int columnCount_ TABLELOG_GUARDED_BY(lock_) = 0;
-  std::unique_ptr<detail::TableColumn[]> columns_ TABLELOG_GUARDED_BY(lock_);
-  bool anyWidth_ TABLELOG_GUARDED_BY(lock_) = false;
-  // Some column has an alignment or a style of its own.
-  bool anyStyle_ TABLELOG_GUARDED_BY(lock_) = false;
+  // The open table, its columns and the heads made from them; changed
+  // only with the gate closed, so that a pinned row past the gate reads it.
+  detail::LogTable table_ TABLELOG_GUARDED_BY(lock_);
   // The document was opened by a name, which fileName_ holds.
   bool named_ TABLELOG_GUARDED_BY(lock_) = false;
   // The document's own settings, from its Open.
@@ -456,14 +452,6 @@ struct HtmlLog::State {
   // The heads of plain rows that rows under the lock make as they need
   // them: of spanning rows and of highlights.
   detail::MadeRowHeads madeHeads_ TABLELOG_GUARDED_BY(lock_);
-  // The heads of the current table's cells in the last rows' font.
-  detail::FontCellHeads fontHeads_ TABLELOG_GUARDED_BY(lock_);
-  // The head of the current table's spanning rows written under the lock.
-  detail::SpanHead spanHead_ TABLELOG_GUARDED_BY(lock_);
-  // The heads of a table whose columns have alignments of their own, made
-  // with the table's shape; changed only with the gate closed, so that a
-  // pinned row past the gate reads them.
-  detail::AlignedCellHeads alignedHeads_ TABLELOG_GUARDED_BY(lock_);
   // The composer of rows of the column texts that do not fit the block.
   detail::RowComposer composer_ TABLELOG_GUARDED_BY(lock_);
 

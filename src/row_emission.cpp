@@ -152,7 +152,7 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
     std::optional<bool> landed;
     if (HasPlainRows(table)) {
       landed = LandFlatRow(row, paint, table, false);
-    } else if (HasAlignedRow(row, table, alignedHeads_)) {
+    } else if (HasAlignedRow(row, table, table_.AlignedHeads())) {
       landed = LandFlatRow(row, paint, table, true);
     }
     if (landed) return *landed;
@@ -188,9 +188,9 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
     const detail::TableSnapshot& table, bool aligned, char* out,
     std::size_t room) noexcept {
   if (!aligned) return ComposePlainRow(row, paint, table, out, room);
-  return plainComposer_.ComposeAligned(row.cells, table.columns, alignedHeads_,
-                                       std::size_t(table.shape.ColumnCount()),
-                                       paint.odd, out, room);
+  return plainComposer_.ComposeAligned(
+      row.cells, table.columns, table_.AlignedHeads(),
+      std::size_t(table.shape.ColumnCount()), paint.odd, out, room);
 }
 
 // The block's room may be too little: the row is composed on the stack
@@ -255,10 +255,11 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
     if (row.font == nullptr) {
       return plainComposer_.ComposeSpan(
           row.cells, table.columns,
-          madeHeads_.Span(spanHead_.View(), paint.color), false, out, most);
+          madeHeads_.Span(table.spanHead->View(), paint.color), false, out,
+          most);
     }
     const detail::SpanCellHead* head =
-        madeHeads_.SpanInFont(spanHead_.View(), paint.color, *row.font,
+        madeHeads_.SpanInFont(table.spanHead->View(), paint.color, *row.font,
                               fontOpening_.For(*row.font).AfterColor());
     return head == nullptr
                ? nullptr
@@ -274,14 +275,11 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
         std::min(room, detail::RowComposer::kInlineBytes +
                            detail::PlainRowComposer::kSlack));
   }
-  if (!fontHeads_.AreFor(*row.font, row.cells.header, cellCount) &&
-      !fontHeads_.Make(columns_.get(), cellCount, row.cells.header, *row.font,
-                       fontOpening_.For(*row.font).AfterColor(), colors_.even,
-                       colors_.odd)) {
-    return nullptr;
-  }
+  const detail::FontCellHeads* heads =
+      table_.FontHeads(*row.font, row.cells.header, fontOpening_);
+  if (heads == nullptr) return nullptr;
   return plainComposer_.ComposeInFont(
-      row.cells, table.columns, fontHeads_, cellCount, paint.odd, out,
+      row.cells, table.columns, *heads, cellCount, paint.odd, out,
       std::min(room, detail::RowComposer::kInlineBytes +
                          detail::FontCellHead::kRoom));
 }

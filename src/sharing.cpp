@@ -210,7 +210,7 @@ std::optional<HtmlLog::State::GatePass> HtmlLog::State::PassPinnedAlignedRow(
 // shows.
 detail::TableSnapshot HtmlLog::State::PinnedTable(
     detail::BlockGate::View seen) const noexcept {
-  return {seen.Table(), columns_.get(), &spanHead_};
+  return table_.Snapshot(seen.Table());
 }
 
 }  // namespace tablelog
