@@ -2,8 +2,9 @@
 #define TABLELOG_DETAIL_MARKUP_HTML_PARSING_NAMES_H_
 
 #include <cstddef>
-#include <initializer_list>
 #include <string_view>
+
+#include "detail/markup/tag_name.h"
 
 namespace tablelog::detail {
 
@@ -73,11 +74,13 @@ struct HtmlParsing {
   // What follows "<!" in foreign content to open a CDATA section.
   static constexpr std::string_view kCDataOpen = "[CDATA[";
 
-  // What closes each thing a cut can leave open: the start of an end tag
-  // and what ends it (or ends a declaration), a comment, a CDATA section,
-  // an attribute's quoted value, and the end tags of a select and a
-  // template.
+  // What opens a start tag, and an end tag.
+  static constexpr std::string_view kTagOpen = "<";
   static constexpr std::string_view kEndTagOpen = "</";
+
+  // What closes each thing a cut can leave open: a tag (or a declaration),
+  // a comment, a CDATA section, an attribute's quoted value, and a select
+  // and a template.
   static constexpr std::string_view kTagClose = ">";
   static constexpr std::string_view kCommentEnd = "-->";
   static constexpr std::string_view kCDataEnd = "]]>";
@@ -87,22 +90,28 @@ struct HtmlParsing {
   static constexpr std::string_view kTemplateEnd = "</template>";
 };
 
-// The end tags are their element's name between kEndTagOpen and kTagClose.
+// Whether `tag` is `open`, then `element` in any case, then `close`.
 // Byte by byte: the sanitizers' checks keep string_view's comparisons from
 // being constant expressions.
-constexpr bool IsEndTagOf(std::string_view endTag,
-                          std::string_view element) noexcept {
+constexpr bool IsTagOf(std::string_view tag, std::string_view open,
+                       std::string_view element,
+                       std::string_view close = {}) noexcept {
   std::size_t at = 0;
-  for (const std::string_view piece :
-       {HtmlParsing::kEndTagOpen, element, HtmlParsing::kTagClose}) {
+  const auto matches = [&tag, &at](std::string_view piece, bool anyCase) {
     for (const char c : piece) {
-      if (at == endTag.size() || endTag[at++] != c) return false;
+      if (at == tag.size()) return false;
+      const char byte = tag[at++];
+      if ((anyCase ? LowerAscii(byte) : byte) != c) return false;
     }
-  }
-  return at == endTag.size();
+    return true;
+  };
+  return matches(open, false) && matches(element, true) &&
+         matches(close, false) && at == tag.size();
 }
-static_assert(IsEndTagOf(HtmlParsing::kSelectEnd, HtmlParsing::kSelect) &&
-              IsEndTagOf(HtmlParsing::kTemplateEnd, HtmlParsing::kTemplate));
+static_assert(IsTagOf(HtmlParsing::kSelectEnd, HtmlParsing::kEndTagOpen,
+                      HtmlParsing::kSelect, HtmlParsing::kTagClose) &&
+              IsTagOf(HtmlParsing::kTemplateEnd, HtmlParsing::kEndTagOpen,
+                      HtmlParsing::kTemplate, HtmlParsing::kTagClose));
 
 }  // namespace tablelog::detail
 
