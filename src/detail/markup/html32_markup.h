@@ -64,6 +64,8 @@ struct Html32Markup {
   static constexpr char kUtf8Declaration[] =
       " <META HTTP-EQUIV=\"Content-Type\" "
       "CONTENT=\"text/html; charset=UTF-8\">\n";
+  // The title of a document opened without one: text, not markup.
+  static constexpr char kDefaultTitle[] = "HTML Log";
   // The background attribute browsers know, and the one of the first
   // documents, kept so that their bytes stay the same.
   static constexpr char kPageBackground[] = "BGCOLOR";
