@@ -552,8 +552,9 @@ void MarkupFollower::StartTag(char first, bool endTag) noexcept {
 void MarkupFollower::StartAttribute() noexcept { attribute_.Clear(); }
 
 void MarkupFollower::EndAttributeName() noexcept {
-  if (attribute_.IsOneOf(HtmlParsing::kFontBreakOutAttributes))
+  if (attribute_.IsOneOf(HtmlParsing::kFontBreakOutAttributes)) {
     fontBreaksOut_ = true;
+  }
 }
 
 void MarkupFollower::EnterText(State text) noexcept {
