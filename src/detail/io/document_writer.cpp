@@ -32,7 +32,7 @@ bool DocumentWriter::Write(std::string_view piece) noexcept {
 }
 
 bool DocumentWriter::WriteLine(std::string_view text) noexcept {
-  return Write(text) && Write("\n");
+  return Write(text) && Write(kLineEnd);
 }
 
 std::error_code DocumentWriter::CloseAfter(std::error_code written) noexcept {

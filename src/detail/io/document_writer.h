@@ -52,7 +52,9 @@ class DocumentWriter {
   // Writes `piece`; true only if every byte was taken and nothing of the
   // document has failed.
   [[nodiscard]] bool Write(std::string_view piece) noexcept;
-  // Writes `text` and a line feed.
+  // What ends every line of a document: a line feed.
+  static constexpr std::string_view kLineEnd = "\n";
+  // Writes `text` and kLineEnd.
   [[nodiscard]] bool WriteLine(std::string_view text) noexcept;
 
   // The block's free room; empty without a block or once the file failed.

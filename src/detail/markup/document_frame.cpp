@@ -15,9 +15,6 @@ namespace tablelog::detail {
 
 namespace {
 
-// The title of a document opened without one: text, not markup.
-constexpr char kDefaultTitle[] = "HTML Log";
-
 // The text of a title or caption line: the text itself, or its escaped form
 // in memory of its own when the document escapes its texts.
 class LineText {
@@ -67,8 +64,9 @@ std::error_code WriteDocumentHeader(DocumentWriter& file,
   LineText title;
   LineBuffer line;
   // Open made the title a C string.
-  if (!title.Make(options.title ? options.title.View().data() : kDefaultTitle,
-                  options.escapeTexts, LineBreaks::Space) ||
+  if (!title.Make(
+          options.title ? options.title.View().data() : Markup::kDefaultTitle,
+          options.escapeTexts, LineBreaks::Space) ||
       !line.Format(Markup::kHeadAndBodyFormat,
                    options.declareUtf8 ? Markup::kUtf8Declaration : "",
                    title.CStr(),

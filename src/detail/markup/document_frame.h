@@ -16,8 +16,9 @@ namespace tablelog::detail {
 // rows themselves are the RowComposer's.
 
 // The doctype line, then the head and the body tag as `options` say: the
-// title (a C string; none: "HTML Log"), escaped with escapeTexts (its line
-// breaks then written as spaces), the UTF-8 declaration and the colours.
+// title (a C string; none: Markup::kDefaultTitle), escaped with escapeTexts
+// (its line breaks then written as spaces), the UTF-8 declaration and the
+// colours.
 [[nodiscard]] std::error_code WriteDocumentHeader(
     DocumentWriter& file, const OpenOptions& options) noexcept;
 // The end of the last table, of the body and of the document; without

@@ -7,6 +7,7 @@
 
 #include "detail/io/file_system.h"
 #include "detail/markup/html32_markup.h"
+#include "detail/markup/html_parsing_names.h"
 
 namespace tablelog::detail {
 
@@ -18,10 +19,26 @@ using Block = char[DocumentMender::kTailSize];
 // is read: "</caption" and the byte after it.
 constexpr std::size_t kNameOverlap = 16;
 
+// The follower tells how many tables are open from the first tag of a
+// table or its parts: the frame's tags that the mender looks for must be
+// ones that HTML's parser reads as a table's start and end and a part's
+// start.
+constexpr bool IsTablePartStart(std::string_view tag) noexcept {
+  for (const std::string_view part : HtmlParsing::kTableParts) {
+    if (IsTagOf(tag, HtmlParsing::kTagOpen, part)) return true;
+  }
+  return false;
+}
+static_assert(IsTagOf(Markup::kTableTagName, HtmlParsing::kTagOpen,
+                      HtmlParsing::kTable) &&
+              IsTagOf(Markup::kTableEndTagName, HtmlParsing::kEndTagOpen,
+                      HtmlParsing::kTable) &&
+              IsTablePartStart(Markup::kRowTagName));
+
 // The last line of every document the log ends: its body's and its own
 // end, and the line feed that DocumentWriter::WriteLine ends it with.
 constexpr std::size_t kDocumentEndLength =
-    PieceLength(Markup::kPartDocumentEnd) + 1;
+    PieceLength(Markup::kPartDocumentEnd) + DocumentWriter::kLineEnd.size();
 
 bool EndsWithDocumentEnd(std::string_view tail) noexcept {
   return tail.size() >= kDocumentEndLength && tail.back() == '\n' &&
@@ -252,9 +269,10 @@ bool IsBlankByte(char c) noexcept {
 // mark and then white space; nullopt when a read fails.
 template <typename Bytes>
 std::optional<std::uint64_t> AfterBlank(Bytes& bytes, Block& block) noexcept {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  constexpr std::string_view kByteOrderMark = HtmlParsing::kByteOrderMark;
   const std::uint64_t size = bytes.Size();
-  std::uint64_t at = StartsWith(bytes, 0, kByteOrderMark) ? 3 : 0;
+  std::uint64_t at =
+      StartsWith(bytes, 0, kByteOrderMark) ? kByteOrderMark.size() : 0;
   while (at < size) {
     const auto wanted =
         std::size_t(std::min<std::uint64_t>(size - at, sizeof block));
@@ -293,7 +311,7 @@ bool StartsAsOwnDocument(Bytes& bytes, Block& block) noexcept {
   constexpr std::size_t kLongest =
       std::max(PieceLength(Markup::kDoctype),
                PieceLength(Markup::kValidDoctype)) +
-      1 + PieceLength(Markup::kDocumentStart);
+      DocumentWriter::kLineEnd.size() + PieceLength(Markup::kDocumentStart);
   const auto wanted =
       std::size_t(std::min<std::uint64_t>(bytes.Size() - *at, kLongest));
   if (bytes.ReadAt(*at, block, wanted) != wanted) return false;
@@ -302,8 +320,9 @@ bool StartsAsOwnDocument(Bytes& bytes, Block& block) noexcept {
   for (const std::string_view doctype :
        {std::string_view(Markup::kDoctype),
         std::string_view(Markup::kValidDoctype)}) {
-    if (StartsWithPieces(start, atEnd,
-                         {doctype, "\n", Markup::kDocumentStart})) {
+    if (StartsWithPieces(
+            start, atEnd,
+            {doctype, DocumentWriter::kLineEnd, Markup::kDocumentStart})) {
       return true;
     }
   }
@@ -374,7 +393,8 @@ std::error_code DocumentMender::WriteEnding(
   for (int i = 0; written && i < ending.openTables; ++i) {
     written = file.Write({Markup::kTableEnd, PieceLength(Markup::kTableEnd)});
   }
-  return written && file.Write("\n") ? std::error_code() : file.RefusalCause();
+  return written && file.Write(DocumentWriter::kLineEnd) ? std::error_code()
+                                                         : file.RefusalCause();
 }
 
 std::error_code DocumentMender::Write(DocumentWriter& file) const noexcept {

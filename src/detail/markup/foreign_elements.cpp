@@ -1,18 +1,8 @@
 #include "detail/markup/foreign_elements.h"
 
-#include <string_view>
+#include "detail/markup/html_parsing_names.h"
 
 namespace tablelog::detail {
-
-namespace {
-
-// Where HTML's rules read start tags and text again.
-constexpr std::string_view kSvgIntegrationPoints[] = {"desc", "foreignobject",
-                                                      "title"};
-constexpr std::string_view kMathTextPoints[] = {"mi", "mn", "mo", "ms",
-                                                "mtext"};
-
-}  // namespace
 
 bool ForeignElements::CurrentIsForeign() const noexcept {
   if (beyond_ != 0) return true;
@@ -28,9 +18,9 @@ bool ForeignElements::TakesAsHtml(const TagName& name) const noexcept {
     case Kind::SvgPoint:
       return true;
     case Kind::MathText:
-      return !name.Is("mglyph") && !name.Is("malignmark");
+      return !name.IsOneOf(HtmlParsing::kMathTextForeign);
     case Kind::Annotation:
-      return name.Is("svg");
+      return name.Is(HtmlParsing::kSvg);
     case Kind::Svg:
     case Kind::Math:
       break;
@@ -39,7 +29,7 @@ bool ForeignElements::TakesAsHtml(const TagName& name) const noexcept {
 }
 
 void ForeignElements::OpenRoot(const TagName& name, bool selfClosing) noexcept {
-  if (!selfClosing) Push(name, name.Is("svg"));
+  if (!selfClosing) Push(name, name.Is(HtmlParsing::kSvg));
 }
 
 void ForeignElements::Open(const TagName& name, bool selfClosing) noexcept {
@@ -54,9 +44,10 @@ void ForeignElements::Push(const TagName& name, bool svg) noexcept {
     return;
   }
   Kind kind = svg ? Kind::Svg : Kind::Math;
-  if (svg && name.IsOneOf(kSvgIntegrationPoints)) kind = Kind::SvgPoint;
-  if (!svg && name.IsOneOf(kMathTextPoints)) kind = Kind::MathText;
-  if (!svg && name.Is("annotation-xml")) kind = Kind::Annotation;
+  if (svg && name.IsOneOf(HtmlParsing::kSvgIntegrationPoints))
+    kind = Kind::SvgPoint;
+  if (!svg && name.IsOneOf(HtmlParsing::kMathTextPoints)) kind = Kind::MathText;
+  if (!svg && name.Is(HtmlParsing::kAnnotationXml)) kind = Kind::Annotation;
   elements_[count_++] = Element{name, kind, 0};
 }
 

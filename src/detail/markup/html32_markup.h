@@ -27,7 +27,9 @@ struct Entity {
 // row, and the entities of escaped text. The composer, the columns, the
 // document frame, the mender and the escaping take their bytes from here
 // through `Markup`, and their lengths with PieceLength, so that no code
-// elsewhere counts the bytes of a literal.
+// elsewhere counts the bytes of a literal. What HTML's parser does with the
+// markup of a caller's own, and the bytes that end what a cut of it leaves
+// open, are no dialect's: html_parsing_names.h names them.
 //
 // Each piece is a string literal: a C string that formats take as an
 // argument, and an array whose length is a constant. A piece named ...Format
@@ -64,6 +66,8 @@ struct Html32Markup {
   static constexpr char kUtf8Declaration[] =
       " <META HTTP-EQUIV=\"Content-Type\" "
       "CONTENT=\"text/html; charset=UTF-8\">\n";
+  // The title of a document opened without one: text, not markup.
+  static constexpr char kDefaultTitle[] = "HTML Log";
   // The background attribute browsers know, and the one of the first
   // documents, kept so that their bytes stay the same.
   static constexpr char kPageBackground[] = "BGCOLOR";

@@ -2,50 +2,13 @@
 
 #include <cstring>
 
+#include "detail/markup/html_parsing_names.h"
+
 namespace tablelog::detail {
 
 namespace {
 
-// Elements that have no end tag.
-constexpr std::string_view kVoidElements[] = {
-    "area",  "base",  "basefont", "bgsound", "br",    "col",
-    "embed", "frame", "hr",       "img",     "input", "keygen",
-    "link",  "meta",  "param",    "source",  "track", "wbr"};
-// Elements whose text runs to their end tag: RCDATA (textarea, title) or
-// RAWTEXT, which only differ in entities. noscript's text is RAWTEXT where
-// scripts run, as they do in browsers by default.
-constexpr std::string_view kTextElements[] = {"iframe",   "noembed", "noframes",
-                                              "noscript", "style",   "textarea",
-                                              "title",    "xmp"};
-// A table and its parts.
-constexpr std::string_view kTableParts[] = {"caption", "table", "tbody", "td",
-                                            "tfoot",   "th",    "thead", "tr"};
-// Start tags that end foreign content, and a font's attributes that make it
-// one of them.
-constexpr std::string_view kBreakOuts[] = {
-    "b",      "big",    "blockquote", "body",    "br",    "center", "code",
-    "dd",     "div",    "dl",         "dt",      "em",    "embed",  "h1",
-    "h2",     "h3",     "h4",         "h5",      "h6",    "head",   "hr",
-    "i",      "img",    "li",         "listing", "menu",  "meta",   "nobr",
-    "ol",     "p",      "pre",        "ruby",    "s",     "small",  "span",
-    "strong", "strike", "sub",        "sup",     "table", "tt",     "u",
-    "ul",     "var"};
-constexpr std::string_view kFontBreakOutAttributes[] = {"color", "face",
-                                                        "size"};
-// Start tags that close a select, and are then read again.
-constexpr std::string_view kSelectClosers[] = {"input", "keygen", "textarea"};
-
-constexpr std::string_view kCData = "[CDATA[";
-constexpr std::string_view kScript = "script";
-constexpr std::string_view kTemplate = "template";
-constexpr std::string_view kSelectEnd = "</select>";
-constexpr std::string_view kTemplateEnd = "</template>";
-static_assert(MarkupFollower::Ending::kMostBytes ==
-              2 + 3 + TagName::kMostBytes +
-                  MarkupFollower::kMostTemplates * kTemplateEnd.size() +
-                  kSelectEnd.size());
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
+constexpr std::size_t kByteOrderMarkSize = HtmlParsing::kByteOrderMark.size();
 
 bool IsLetter(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -115,7 +78,7 @@ void MarkupFollower::Take(char c) noexcept {
 // A mark begun is a whole mark, or the file is no blank one.
 void MarkupFollower::TakeBlank(char c) noexcept {
   if (byteOrderMark_ && followed_ < kByteOrderMarkSize &&
-      c == kByteOrderMark[followed_]) {
+      c == HtmlParsing::kByteOrderMark[followed_]) {
     ++followed_;
     return;
   }
@@ -323,10 +286,10 @@ void MarkupFollower::StepInMarkup(char c) noexcept {
       }
       return;
     case State::CDataOpen:
-      if (c != kCData[matched_]) {
+      if (c != HtmlParsing::kCDataOpen[matched_]) {
         state_ = State::BogusComment;
         Step(c);
-      } else if (++matched_ == kCData.size()) {
+      } else if (++matched_ == HtmlParsing::kCDataOpen.size()) {
         state_ = State::CData;
       }
       return;
@@ -560,10 +523,12 @@ void MarkupFollower::StepInEndTagName(char c, State otherwise) noexcept {
 void MarkupFollower::MatchScript(char c, State matched,
                                  State otherwise) noexcept {
   if (EndsName(c)) {
-    state_ = !mismatched_ && matched_ == kScript.size() ? matched : otherwise;
+    state_ = !mismatched_ && matched_ == HtmlParsing::kScript.size()
+                 ? matched
+                 : otherwise;
   } else if (IsLetter(c)) {
-    if (!mismatched_ && matched_ < kScript.size() &&
-        LowerAscii(c) == kScript[matched_]) {
+    if (!mismatched_ && matched_ < HtmlParsing::kScript.size() &&
+        LowerAscii(c) == HtmlParsing::kScript[matched_]) {
       ++matched_;
     } else {
       mismatched_ = true;
@@ -587,7 +552,9 @@ void MarkupFollower::StartTag(char first, bool endTag) noexcept {
 void MarkupFollower::StartAttribute() noexcept { attribute_.Clear(); }
 
 void MarkupFollower::EndAttributeName() noexcept {
-  if (attribute_.IsOneOf(kFontBreakOutAttributes)) fontBreaksOut_ = true;
+  if (attribute_.IsOneOf(HtmlParsing::kFontBreakOutAttributes)) {
+    fontBreaksOut_ = true;
+  }
 }
 
 void MarkupFollower::EnterText(State text) noexcept {
@@ -608,8 +575,8 @@ void MarkupFollower::EmitTag() noexcept {
 void MarkupFollower::TakeStartTag() noexcept {
   if (select_ && SelectTakesStartTag()) return;
   if (!foreign_.TakesAsHtml(name_)) {
-    const bool breaksOut =
-        name_.IsOneOf(kBreakOuts) || (name_.Is("font") && fontBreaksOut_);
+    const bool breaksOut = name_.IsOneOf(HtmlParsing::kBreakOuts) ||
+                           (name_.Is(HtmlParsing::kFont) && fontBreaksOut_);
     if (!breaksOut) {
       foreign_.Open(name_, selfClosing_);
       return;
@@ -622,27 +589,27 @@ void MarkupFollower::TakeStartTag() noexcept {
 // In a select, other start tags are left out, so that no element's text
 // starts there, but for a script's; a template opens there as in the head.
 bool MarkupFollower::SelectTakesStartTag() noexcept {
-  if (name_.Is("select")) {
+  if (name_.Is(HtmlParsing::kSelect)) {
     select_ = false;
     return true;
   }
-  if (name_.Is(kTemplate)) return false;
-  if (name_.IsOneOf(kSelectClosers) ||
-      (selectInTable_ && name_.IsOneOf(kTableParts))) {
+  if (name_.Is(HtmlParsing::kTemplate)) return false;
+  if (name_.IsOneOf(HtmlParsing::kSelectClosers) ||
+      (selectInTable_ && name_.IsOneOf(HtmlParsing::kTableParts))) {
     select_ = false;
     return false;
   }
-  if (name_.Is("script")) EnterText(State::Script);
+  if (name_.Is(HtmlParsing::kScript)) EnterText(State::Script);
   return true;
 }
 
 bool MarkupFollower::SelectTakesEndTag() noexcept {
-  if (name_.Is("select")) {
+  if (name_.Is(HtmlParsing::kSelect)) {
     select_ = false;
     return true;
   }
-  if (name_.Is(kTemplate)) return false;
-  if (selectInTable_ && name_.IsOneOf(kTableParts)) {
+  if (name_.Is(HtmlParsing::kTemplate)) return false;
+  if (selectInTable_ && name_.IsOneOf(HtmlParsing::kTableParts)) {
     select_ = false;
     return false;
   }
@@ -650,28 +617,28 @@ bool MarkupFollower::SelectTakesEndTag() noexcept {
 }
 
 void MarkupFollower::TakeHtmlStartTag() noexcept {
-  if (name_.IsOneOf(kTableParts)) {
+  if (name_.IsOneOf(HtmlParsing::kTableParts)) {
     TakeTablePartStart();
-  } else if (name_.Is("select")) {
+  } else if (name_.Is(HtmlParsing::kSelect)) {
     select_ = true;
     selectInTable_ = tables_ > 0;
-  } else if (name_.Is("svg") || name_.Is("math")) {
+  } else if (name_.Is(HtmlParsing::kSvg) || name_.Is(HtmlParsing::kMath)) {
     foreign_.OpenRoot(name_, selfClosing_);
-  } else if (name_.Is(kTemplate)) {
+  } else if (name_.Is(HtmlParsing::kTemplate)) {
     OpenTemplate();
-  } else if (name_.IsOneOf(kTextElements)) {
+  } else if (name_.IsOneOf(HtmlParsing::kTextElements)) {
     EnterText(State::Text);
-  } else if (name_.Is("script")) {
+  } else if (name_.Is(HtmlParsing::kScript)) {
     EnterText(State::Script);
-  } else if (name_.Is("plaintext")) {
+  } else if (name_.Is(HtmlParsing::kPlaintext)) {
     state_ = State::Plaintext;
-  } else if (!name_.IsOneOf(kVoidElements)) {
+  } else if (!name_.IsOneOf(HtmlParsing::kVoidElements)) {
     foreign_.OpenHtml();
   }
 }
 
 void MarkupFollower::TakeTablePartStart() noexcept {
-  const bool table = name_.Is("table");
+  const bool table = name_.Is(HtmlParsing::kTable);
   if (!anchored_ && !InTemplate()) Anchor(table ? 0 : 1);
   if (table) {
     ++tables_;
@@ -693,18 +660,19 @@ void MarkupFollower::TakeEndTag() noexcept {
   if (select_ && SelectTakesEndTag()) return;
   const bool foreign = foreign_.CurrentIsForeign();
   if (foreign && foreign_.Close(name_)) return;
-  if (name_.Is(kTemplate)) {
+  if (name_.Is(HtmlParsing::kTemplate)) {
     CloseTemplate();
-  } else if (name_.IsOneOf(kTableParts)) {
+  } else if (name_.IsOneOf(HtmlParsing::kTableParts)) {
     TakeTablePartEnd();
-  } else if (!foreign && !name_.Is("svg") && !name_.Is("math")) {
+  } else if (!foreign && !name_.Is(HtmlParsing::kSvg) &&
+             !name_.Is(HtmlParsing::kMath)) {
     foreign_.CloseHtml();
   }
 }
 
 // An end tag of a table where none is open changes nothing.
 void MarkupFollower::TakeTablePartEnd() noexcept {
-  const bool table = name_.Is("table");
+  const bool table = name_.Is(HtmlParsing::kTable);
   if (table && !anchored_ && !InTemplate()) Anchor(1);
   if (foreignTables_ > 0) {
     if (table) {
@@ -770,9 +738,9 @@ MarkupFollower::Ending MarkupFollower::End() const noexcept {
     after.Follow(endTag);
   };
   for (std::size_t i = 0; i < kMostTemplates && after.InTemplate(); ++i) {
-    close(kTemplateEnd);
+    close(HtmlParsing::kTemplateEnd);
   }
-  if (after.select_) close(kSelectEnd);
+  if (after.select_) close(HtmlParsing::kSelectEnd);
   ending.openTables = after.tables_;
   return ending;
 }
@@ -783,9 +751,9 @@ void MarkupFollower::CloseState(Ending& ending) const noexcept {
     ending.length += text.size();
   };
   const auto addEndTag = [&add](std::string_view element) {
-    add("</");
+    add(HtmlParsing::kEndTagOpen);
     add(element);
-    add(">");
+    add(HtmlParsing::kTagClose);
   };
   switch (state_) {
     case State::Data:
@@ -797,7 +765,7 @@ void MarkupFollower::CloseState(Ending& ending) const noexcept {
     case State::MarkupDash:
     case State::CDataOpen:
     case State::BogusComment:
-      add(">");
+      add(HtmlParsing::kTagClose);
       return;
     case State::CommentStart:
     case State::CommentStartDash:
@@ -805,12 +773,12 @@ void MarkupFollower::CloseState(Ending& ending) const noexcept {
     case State::CommentEndDash:
     case State::CommentEnd:
     case State::CommentEndBang:
-      add("-->");
+      add(HtmlParsing::kCommentEnd);
       return;
     case State::CData:
     case State::CDataBracket:
     case State::CDataEnd:
-      add("]]>");
+      add(HtmlParsing::kCDataEnd);
       return;
     case State::Text:
     case State::TextLessThan:
@@ -836,18 +804,19 @@ void MarkupFollower::CloseState(Ending& ending) const noexcept {
     case State::DoubleEscapedDashDash:
     case State::DoubleEscapedLessThan:
     case State::DoubleEscapeEnd:
-      add("-->");
+      add(HtmlParsing::kCommentEnd);
       addEndTag(textElement_.Text());
       return;
     default:
       break;
   }
-  if (state_ == State::DoubleQuoted) add("\"");
-  if (state_ == State::SingleQuoted) add("'");
-  add(">");
+  if (state_ == State::DoubleQuoted) add(HtmlParsing::kDoubleQuote);
+  if (state_ == State::SingleQuoted) add(HtmlParsing::kSingleQuote);
+  add(HtmlParsing::kTagClose);
   // The element of a cut start tag is closed at once: it may be any prefix
   // of a name, so it means nothing that should reach the next run.
-  if (!endTag_ && !name_.Text().empty() && !name_.IsOneOf(kVoidElements)) {
+  if (!endTag_ && !name_.Text().empty() &&
+      !name_.IsOneOf(HtmlParsing::kVoidElements)) {
     addEndTag(name_.Text());
   }
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "detail/markup/foreign_elements.h"
+#include "detail/markup/html_parsing_names.h"
 #include "detail/markup/tag_name.h"
 
 namespace tablelog::detail {
@@ -45,7 +46,11 @@ class MarkupFollower {
     // A cut tag's quote, '>' and end tag, the templates' end tags, then a
     // select's end tag.
     static constexpr std::size_t kMostBytes =
-        2 + 3 + TagName::kMostBytes + kMostTemplates * 11 + 9;
+        HtmlParsing::kDoubleQuote.size() + HtmlParsing::kTagClose.size() +
+        HtmlParsing::kEndTagOpen.size() + TagName::kMostBytes +
+        HtmlParsing::kTagClose.size() +
+        kMostTemplates * HtmlParsing::kTemplateEnd.size() +
+        HtmlParsing::kSelectEnd.size();
 
     char text[kMostBytes] = {};
     std::size_t length = 0;

@@ -94,8 +94,9 @@ std::size_t PartEndLength(std::string_view next) noexcept {
   LineBuffer link;
   if (!NextLink(next, link)) return SIZE_MAX;
   // Each of the three ends its line.
-  return PieceLength(Markup::kPartTableEnd) + 1 + std::size_t(link.Length()) +
-         1 + PieceLength(Markup::kPartDocumentEnd) + 1;
+  return PieceLength(Markup::kPartTableEnd) + std::size_t(link.Length()) +
+         PieceLength(Markup::kPartDocumentEnd) +
+         3 * DocumentWriter::kLineEnd.size();
 }
 
 std::error_code WritePartEnd(DocumentWriter& file,

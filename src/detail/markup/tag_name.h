@@ -6,7 +6,7 @@
 
 namespace tablelog::detail {
 
-inline char LowerAscii(char c) noexcept {
+constexpr char LowerAscii(char c) noexcept {
   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
