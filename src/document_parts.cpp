@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -38,13 +37,10 @@ std::error_code HtmlLog::State::PrepareParts(
   const std::error_code noMemory =
       detail::ErrorCode(std::errc::not_enough_memory);
   // Open made the title a C string.
-  const char* title = options.title ? options.title.View().data() : "";
   if (!parts_.Start(fileName_.View(), to.path != nullptr) ||
-      !title_.Assign(title)) {
+      !partOpening_.KeepHeader(options)) {
     return noMemory;
   }
-  partHeader_ = options;
-  partHeader_.title = options.title ? title_.CStr() : nullptr;
   keepParts_ = options.keepParts;
   // A folder that cannot be listed fails Open: Append would take the wrong
   // part for the last, Overwrite leave earlier parts to follow the new ones.
@@ -85,19 +81,6 @@ void HtmlLog::State::CountContinuedPart() noexcept {
   // measured against what they left of its room.
   writer_.CountHeld(size);
   partHasRow_ = true;
-}
-
-bool HtmlLog::State::RememberTable(const char* caption, int border,
-                                   int widthPercent,
-                                   TableAlign align) noexcept {
-  tableOpening_ = {border, widthPercent, align, caption != nullptr};
-  lastHeader_.Release();
-  return caption == nullptr || caption_.Assign(caption);
-}
-
-bool HtmlLog::State::RememberHeader(const char* bytes,
-                                    std::size_t count) noexcept {
-  return count < std::size_t(INT_MAX) && lastHeader_.Assign(bytes, int(count));
 }
 
 detail::Reservation HtmlLog::State::PartRoom(
@@ -142,13 +125,14 @@ bool HtmlLog::State::StartNextPart() noexcept {
   NoteEndLength();
   // The part's opening reaches the file at once: a crash or a full disk
   // later leaves a part that links back to the others.
-  cause = detail::WriteDocumentHeader(writer_, partHeader_);
+  cause = detail::WriteDocumentHeader(writer_, partOpening_.Header());
   if (!cause) {
     cause = detail::WritePartLinks(writer_, firstFile.View(), thisFile.View());
   }
   if (cause) return FailWith(cause);
-  // The table notes its own cause.
-  return ReopenTable() && (writer_.Flush() || FailWrite());
+  cause = partOpening_.WriteTable(writer_, escapeTexts_);
+  if (cause) return FailWith(cause);
+  return writer_.Flush() || FailWrite();
 }
 
 // False with the cause noted, as StartDocument's other steps.
@@ -162,18 +146,6 @@ bool HtmlLog::State::WritePartLinks() noexcept {
   const std::error_code cause =
       detail::WritePartLinks(writer_, firstFile.View(), previousFile.View());
   return !cause || FailWith(cause);
-}
-
-// False with the cause noted, as StartNextPart's other steps.
-bool HtmlLog::State::ReopenTable() noexcept {
-  std::error_code cause =
-      detail::WriteTableOpening(writer_, tableOpening_.widthPercent,
-                                tableOpening_.border, tableOpening_.align);
-  if (!cause && tableOpening_.captioned) {
-    cause = detail::WriteCaption(writer_, caption_.CStr(), escapeTexts_);
-  }
-  if (cause) return FailWith(cause);
-  return writer_.Write(lastHeader_.View()) || FailWrite();
 }
 
 }  // namespace tablelog

@@ -523,7 +523,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   if (count < 0) return false;
   if (!CreateTable(count) ||
       (partBytes_ != 0 &&
-       !RememberTable(caption, border, widthPercent, align))) {
+       !partOpening_.KeepTable(caption, border, widthPercent, align))) {
     return Fail(std::errc::not_enough_memory);
   }
   std::error_code cause =

@@ -15,6 +15,7 @@
 #include "detail/io/document_writer.h"
 #include "detail/io/part_names.h"
 #include "detail/log/log_table.h"
+#include "detail/log/part_opening.h"
 #include "detail/log/row_request.h"
 #include "detail/log/value_ranges.h"
 #include "detail/markup/plain_row.h"
@@ -175,12 +176,6 @@ struct HtmlLog::State {
   // The links below the current part's header, from part 2 on: to the
   // first part and to the one before it.
   bool WritePartLinks() noexcept TABLELOG_REQUIRES(lock_, gate_);
-  // The next part's start after its header and links: the table that was
-  // open, opened again, and its last header row.
-  bool ReopenTable() noexcept TABLELOG_REQUIRES(lock_, gate_);
-  // Notes what the next part starts with again of the table just begun.
-  bool RememberTable(const char* caption, int border, int widthPercent,
-                     TableAlign align) noexcept TABLELOG_REQUIRES(lock_);
   // How much of the block rows past the gate may take: what the part has
   // room for, once it holds a row.
   detail::Reservation PartRoom(detail::Reservation room) const noexcept
@@ -388,10 +383,6 @@ struct HtmlLog::State {
   // or when the flush interval says it is time, then counts it.
   bool FinishRow(const detail::RowRequest& row) noexcept
       TABLELOG_REQUIRES(lock_, gate_);
-  // For a document in parts: the bytes of a header row, the table's last,
-  // which each part repeats.
-  bool RememberHeader(const char* bytes, std::size_t count) noexcept
-      TABLELOG_REQUIRES(lock_);
 
   // Read by every writer of a row before it takes the lock: apart from what
   // the lock's holder writes for each row, so that reading them does not
@@ -463,19 +454,7 @@ struct HtmlLog::State {
   int keepParts_ TABLELOG_GUARDED_BY(lock_) = 0;
   std::uint64_t partRowLimit_ TABLELOG_GUARDED_BY(lock_) = 0;
   bool partHasRow_ TABLELOG_GUARDED_BY(gate_) = false;
-  // A part's header is the first's, title included (in `title_`).
-  OpenOptions partHeader_ TABLELOG_GUARDED_BY(lock_);
-  detail::TextBuffer title_ TABLELOG_GUARDED_BY(lock_);
-  // The open table's opening, its caption and its last header row.
-  struct TableOpening {
-    int border = 0;
-    int widthPercent = 0;
-    TableAlign align = TableAlign::Left;
-    bool captioned = false;
-  };
-  TableOpening tableOpening_ TABLELOG_GUARDED_BY(lock_);
-  detail::TextBuffer caption_ TABLELOG_GUARDED_BY(lock_);
-  detail::TextBuffer lastHeader_ TABLELOG_GUARDED_BY(lock_);
+  detail::PartOpening partOpening_ TABLELOG_GUARDED_BY(lock_);
 };
 
 }  // namespace tablelog

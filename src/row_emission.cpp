@@ -233,7 +233,7 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
       std::memcpy(bytes, room.End(), size);
       return StartNextPart() && WriteBytes({bytes, size}, row);
     }
-    if (row.cells.header && !RememberHeader(room.End(), size)) {
+    if (row.cells.header && !partOpening_.KeepHeaderRow(room.End(), size)) {
       return Fail(std::errc::not_enough_memory);
     }
     partHasRow_ = true;
@@ -305,7 +305,8 @@ bool HtmlLog::State::WriteBytes(std::string_view bytes,
                                 const detail::RowRequest& row) noexcept {
   if (partBytes_ != 0) {
     if (EndsPart(bytes.size()) && !StartNextPart()) return false;
-    if (row.cells.header && !RememberHeader(bytes.data(), bytes.size())) {
+    if (row.cells.header &&
+        !partOpening_.KeepHeaderRow(bytes.data(), bytes.size())) {
       return Fail(std::errc::not_enough_memory);
     }
     partHasRow_ = true;
