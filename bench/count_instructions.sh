@@ -14,7 +14,7 @@ driver=${1:?usage: count_instructions.sh DRIVER [ROWS1 ROWS2]}
 rows1=${2:-20000}
 rows2=${3:-120000}
 [[ -x $driver ]] || { echo "not an executable: $driver" >&2; exit 1; }
-shapes=(column-texts column-texts-safe texts texts-parts escaped-texts cells font8 escaped8 span)
+shapes=(column-texts column-texts-safe texts texts-parts escaped-texts aligned-texts cells font8 escaped8 span)
 
 # Rows go to the null device, but those of a document in parts go to a file
 # of their own, whose later parts are named after it: on a tmpfs where there

@@ -38,6 +38,8 @@ struct Shape {
   RowWriter writeRow;
   const char* description;
   std::size_t partBytes = 0;  // 0: one document
+  // The last column stands right, as the thread sweep's aligned table's.
+  bool alignedColumn = false;
 };
 
 bool WriteColumnTexts(HtmlLog& log, const RowTexts& row) {
@@ -80,6 +82,8 @@ constexpr Shape kShapes[] = {
      bench::kLargePartBytes},
     {"escaped-texts", 3, Opening::Escaped, WriteTexts,
      "as texts, escaped, nothing to escape"},
+    {"aligned-texts", 3, Opening::Unescaped, WriteTexts,
+     "as texts, the last column right-aligned", 0, true},
     {"cells", 3, Opening::Unescaped, WriteCells,
      "WriteRow({\"aaaaaaaaaa\", ...}): a list of 3 literal texts"},
     {"font8", 8, Opening::Positional, WriteFontRow,
@@ -118,7 +122,9 @@ bool StartTable(HtmlLog& log, const Shape& shape, const RowTexts& row,
   if (!Open(log, shape, path) ||
       !log.BeginTable(shape.columns, nullptr, 1, 100,
                       tablelog::TableAlign::Center) ||
-      !log.SetColumnWidth(0, bench::kFirstColumnWidthPercent, false)) {
+      !log.SetColumnWidth(0, bench::kFirstColumnWidthPercent, false) ||
+      (shape.alignedColumn &&
+       !log.SetColumnAlign(shape.columns - 1, tablelog::CellAlign::Right))) {
     return false;
   }
   for (std::size_t i = 0; i < row.texts.size(); ++i) {

@@ -235,22 +235,24 @@ struct HtmlLog::State {
   GatePass PassGateWithColumns(detail::RowRequest& row,
                                detail::BlockGate::View seen,
                                const detail::FontOpening* opening) noexcept;
-  // The table as a pinned row that saw `seen` reads it, and the heads of
-  // its aligned columns.
+  // The table as a pinned row that saw `seen` reads it.
   detail::TableSnapshot PinnedTable(detail::BlockGate::View seen) const noexcept
       TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
+  // The heads of the table's aligned columns, for a row counted in at the
+  // gate, and their bytes together, for one about to take its place
+  // (LogTable::AlignedLength).
   const detail::AlignedCellHeads& PinnedAlignedHeads() const noexcept
       TABLELOG_NO_THREAD_SAFETY_ANALYSIS {
     return table_.AlignedHeads();
   }
-  // Composes a pinned plain `row` of a table of aligned columns on the stack
-  // and copies it to the place it takes; Passed, or TakeLock where it does
-  // not fit the block or the gate shut meanwhile, or nullopt where the flat
-  // pass cannot compose it (a number, a long text). The caller fills the
-  // pin.
-  std::optional<GatePass> PassPinnedAlignedRow(detail::RowRequest& row,
-                                               detail::BlockGate::View& seen,
-                                               std::size_t cellCount) noexcept;
+  std::size_t AlignedLengthPastGate(bool header, bool odd) const noexcept
+      TABLELOG_NO_THREAD_SAFETY_ANALYSIS {
+    return table_.AlignedLength(header, odd);
+  }
+  // Composes a plain `row` of a table of aligned columns, `size` bytes as
+  // measured, in the flat pass at `place`, which it has taken.
+  void AlignedRowPastGate(const detail::RowRequest& row, std::size_t cellCount,
+                          bool odd, std::size_t size, char* place) noexcept;
   bool CreateTable(int count) noexcept TABLELOG_REQUIRES(lock_, gate_);
   void ReleaseTable() noexcept TABLELOG_REQUIRES(lock_, gate_);
   // Tells rows composed outside the lock that the table has changed, and

@@ -59,10 +59,12 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
   const detail::RowCells* cells = nullptr;
   RgbColor background = 0;
   std::size_t size = 0;
-  // What the row was made for: its table's columns, and the colour's
-  // parity (plain) or digits, which are all that change its bytes' count.
+  // What the row was made for: its table's columns, the colour's parity
+  // (plain) or digits, and its columns' heads' bytes (aligned), which are
+  // all that change its bytes' count.
   int madeColumns = -1;
   int madeColor = -1;
+  std::size_t madeAligned = 0;
   for (;;) {
     if (!seen.IsOpen()) {
       // Most often the gate is closed for as long as the lock's holder
@@ -79,30 +81,55 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
     if (!detail::Fits(row, table) || (row.cells.header && partBytes_ != 0)) {
       return GatePass::TakeLock;
     }
-    if (!detail::NeedsNoColumns(row, table)) {
-      return PassGateWithColumns(row, seen, opening);
-    }
     const int columns = table.shape.ColumnCount();
     plain = plain && std::size_t(columns) <= detail::RowComposer::kInlineCells;
     // The gate is open only while no highlight is pending.
     const detail::RowPaint paint = colors_.Paint(row, nullptr, seen.Odd());
+    // A plain row of a table whose columns stand as they say is measured
+    // as a plain row whose heads are its columns', and composed from their
+    // heads only once its place counts it in (AlignedRowPastGate).
+    std::size_t aligned = 0;
+    if (!detail::NeedsNoColumns(row, table)) {
+      if (plain && paint.ByParity()) {
+        aligned = AlignedLengthPastGate(row.cells.header, paint.odd);
+      }
+      if (aligned == 0) return PassGateWithColumns(row, seen, opening);
+    }
     background = paint.color;
     const int color =
         plain ? int(paint.odd) : detail::HexDigits(background.value);
-    if (columns != madeColumns || color != madeColor) {
+    if (columns != madeColumns || color != madeColor ||
+        aligned != madeAligned) {
       const char* end = nullptr;
+      std::size_t alignedMore = 0;
       if (plain) {
         const detail::PlainRowPiece& head =
             paint.ByParity()
                 ? plainComposer_.CellHead(row.cells.header, paint.odd)
                 : highlightHead;
-        end = plainComposer_.Compose(row.cells, nullptr, std::size_t(columns),
-                                     head, composed,
-                                     detail::RowComposer::kInlineBytes +
-                                         detail::PlainRowComposer::kSlack);
+        std::size_t most = detail::RowComposer::kInlineBytes +
+                           detail::PlainRowComposer::kSlack;
+        if (aligned != 0) {
+          // The room in which the pass decides every cell as the aligned
+          // pass does in its own: less the heads' difference, and the
+          // difference of the two passes' slack.
+          const std::size_t plainHeads = head.length * std::size_t(columns);
+          alignedMore = aligned - plainHeads;
+          most = aligned >= plainHeads && alignedMore < most
+                     ? most - alignedMore
+                     : 0;
+        }
+        end = most == 0 ? nullptr
+                        : plainComposer_.Compose(row.cells, nullptr,
+                                                 std::size_t(columns), head,
+                                                 composed, most);
       }
       if (end != nullptr) {
-        size = std::size_t(end - composed);
+        size = std::size_t(end - composed) + alignedMore;
+      } else if (aligned != 0) {
+        // A number, or too long for the aligned pass: the general composer
+        // takes it, pinned.
+        return PassGateWithColumns(row, seen, opening);
       } else {
         // A value that is a number, or a row too long for the pass.
         plain = false;
@@ -114,11 +141,14 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
       }
       madeColumns = columns;
       madeColor = plain ? color : detail::HexDigits(background.value);
+      madeAligned = aligned;
     }
     if (!seen.HasRoomForOneMore()) return GatePass::TakeLock;
     if (gate_.HasRoom(seen, size)) {
       if (char* place = gate_.Take(seen, size, row.IsCounted())) {
-        if (plain) {
+        if (aligned != 0) {
+          AlignedRowPastGate(row, std::size_t(columns), paint.odd, size, place);
+        } else if (plain) {
           std::memcpy(place, composed, size);
         } else {
           detail::RowComposer::ComposeAt(*cells, background, place);
@@ -135,6 +165,24 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
   }
 }
 
+// The place counts the row in, so that the lock's holder, who changes the
+// columns' heads only with the gate closed, waits for it: the heads are
+// those whose bytes the row was measured by, since the place's
+// compare-and-swap found the gate as the row saw it when it read them. A
+// pin of its own before it measures, as rows of other columns take, would
+// move the gate's cache line once more a row.
+void HtmlLog::State::AlignedRowPastGate(const detail::RowRequest& row,
+                                        std::size_t cellCount, bool odd,
+                                        std::size_t size,
+                                        char* place) noexcept {
+  char bytes[kAlignedRowMax];
+  [[maybe_unused]] const char* end =
+      plainComposer_.ComposeAligned(row.cells, nullptr, PinnedAlignedHeads(),
+                                    cellCount, odd, bytes, sizeof bytes);
+  TABLELOG_ASSERT(end != nullptr && std::size_t(end - bytes) == size);
+  std::memcpy(place, bytes, size);
+}
+
 // A row whose cells open with their columns' heads (an alignment or style
 // of a column's own, or the widths of a font or spanning row) first counts
 // itself in at the gate, so that the table cannot change under it, then
@@ -149,15 +197,6 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
     seen = gate_.BackOff();
   }
   const detail::TableSnapshot table = PinnedTable(seen);
-  if (row.ownHighlight == nullptr &&
-      HasAlignedRow(row, table, PinnedAlignedHeads())) {
-    const std::optional<GatePass> pass =
-        PassPinnedAlignedRow(row, seen, std::size_t(table.shape.ColumnCount()));
-    if (pass) {
-      gate_.Filled();
-      return *pass;
-    }
-  }
   const detail::RowCells& cells = row.LandIn(table, opening);
   GatePass pass = GatePass::TakeLock;
   while (seen.IsOpen()) {
@@ -175,33 +214,6 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
   }
   gate_.Filled();
   return pass;
-}
-
-// The row is composed again only where its place's parity changed when its
-// TakePinned lost.
-std::optional<HtmlLog::State::GatePass> HtmlLog::State::PassPinnedAlignedRow(
-    detail::RowRequest& row, detail::BlockGate::View& seen,
-    std::size_t cellCount) noexcept {
-  char bytes[kAlignedRowMax];
-  std::size_t size = 0;
-  int madeFor = -1;  // the parity composed for
-  while (seen.IsOpen()) {
-    if (int(seen.Odd()) != madeFor) {
-      const char* end = plainComposer_.ComposeAligned(
-          row.cells, nullptr, PinnedAlignedHeads(), cellCount, seen.Odd(),
-          bytes, sizeof bytes);
-      // The general composer takes it then, the row still pinned.
-      if (end == nullptr) return std::nullopt;
-      size = std::size_t(end - bytes);
-      madeFor = int(seen.Odd());
-    }
-    if (!gate_.HasRoom(seen, size)) break;
-    if (char* place = gate_.TakePinned(seen, size, row.IsCounted())) {
-      std::memcpy(place, bytes, size);
-      return GatePass::Passed;
-    }
-  }
-  return GatePass::TakeLock;
 }
 
 // The lock's holder changes the columns, the spanning head and the aligned

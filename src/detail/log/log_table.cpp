@@ -61,6 +61,14 @@ void LogTable::MakeHeads() noexcept {
   if (columns_ && anyStyle_) {
     alignedHeads_.Make(columns_.get(), std::size_t(count_), even_, odd_);
   }
+  const bool aligned = alignedHeads_.AreFor(std::size_t(count_));
+  for (const bool header : {false, true}) {
+    for (const bool odd : {false, true}) {
+      alignedLengths_[header][odd].store(
+          aligned ? alignedHeads_.TotalLength(header, odd) : 0,
+          std::memory_order_relaxed);
+    }
+  }
 }
 
 }  // namespace tablelog::detail

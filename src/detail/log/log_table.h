@@ -1,6 +1,7 @@
 #ifndef TABLELOG_DETAIL_LOG_LOG_TABLE_H_
 #define TABLELOG_DETAIL_LOG_LOG_TABLE_H_
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -65,6 +66,14 @@ class LogTable {
   const AlignedCellHeads& AlignedHeads() const noexcept {
     return alignedHeads_;
   }
+  // The bytes of the aligned heads of a row's cells together (data or
+  // header, odd or even), 0 where the table has no such heads: what a row
+  // past the gate reads before it takes its place, to count its bytes.
+  // Atomic, since it may read them while the table changes: its place's
+  // compare-and-swap then fails, and it reads them again.
+  std::size_t AlignedLength(bool header, bool odd) const noexcept {
+    return alignedLengths_[header][odd].load(std::memory_order_relaxed);
+  }
   // The heads of `header` rows of the table in `font`, whose opening is
   // `opening`'s: those of the last such row, or made now; null where a head
   // does not fit. Inline: every row in a font asks.
@@ -91,6 +100,7 @@ class LogTable {
   RgbColor odd_ = 0xF0F0F0;
   SpanHead spanHead_;
   AlignedCellHeads alignedHeads_;
+  std::atomic<std::size_t> alignedLengths_[2][2] = {};
   FontCellHeads fontHeads_;
 };
 
