@@ -10,6 +10,7 @@
 #include "detail/markup/document_frame.h"
 #include "detail/markup/part_frame.h"
 #include "log_state.h"
+#include "tablelog/html_log.h"
 
 // A document written in parts: each part a whole document of at most
 // OpenOptions::partBytes bytes, linked to its neighbours, which starts with
@@ -29,7 +30,7 @@ std::size_t EndLength(detail::PartNames& parts, int number) noexcept {
 
 }  // namespace
 
-std::error_code HtmlLog::State::PrepareParts(
+std::error_code detail::LogState::PrepareParts(
     Destination& to, const OpenOptions& options) noexcept {
   partBytes_ = 0;
   partNumber_ = 1;
@@ -65,12 +66,12 @@ std::error_code HtmlLog::State::PrepareParts(
   return {};
 }
 
-void HtmlLog::State::NoteEndLength() noexcept {
+void detail::LogState::NoteEndLength() noexcept {
   const std::size_t ending = EndLength(parts_, partNumber_);
   partRowLimit_ = ending < partBytes_ ? partBytes_ - ending : 0;
 }
 
-void HtmlLog::State::CountContinuedPart() noexcept {
+void detail::LogState::CountContinuedPart() noexcept {
   std::uint64_t size = 0;
   if (partBytes_ == 0 ||
       !detail::PartFileBytes(fileName_.CStr(), parts_.IsPath(), size) ||
@@ -83,7 +84,7 @@ void HtmlLog::State::CountContinuedPart() noexcept {
   partHasRow_ = true;
 }
 
-detail::Reservation HtmlLog::State::PartRoom(
+detail::Reservation detail::LogState::PartRoom(
     detail::Reservation room) const noexcept {
   if (partBytes_ == 0 || !partHasRow_) return room;
   const std::uint64_t held = writer_.DocumentBytes();
@@ -93,7 +94,7 @@ detail::Reservation HtmlLog::State::PartRoom(
   return room;
 }
 
-bool HtmlLog::State::StartNextPart() noexcept {
+bool detail::LogState::StartNextPart() noexcept {
   const int next = partNumber_ + 1;
   detail::TextBuffer nextFile;
   detail::TextBuffer firstFile;
@@ -136,7 +137,7 @@ bool HtmlLog::State::StartNextPart() noexcept {
 }
 
 // False with the cause noted, as StartDocument's other steps.
-bool HtmlLog::State::WritePartLinks() noexcept {
+bool detail::LogState::WritePartLinks() noexcept {
   detail::TextBuffer firstFile;
   detail::TextBuffer previousFile;
   if (!parts_.FileName(1, firstFile) ||

@@ -131,12 +131,14 @@ HtmlLog::HtmlLog() noexcept = default;
 
 HtmlLog::~HtmlLog() { Close(); }
 
-HtmlLog::HtmlLog(HtmlLog&& other) noexcept { State::Move(other, *this); }
+HtmlLog::HtmlLog(HtmlLog&& other) noexcept {
+  detail::LogState::Move(other, *this);
+}
 
 HtmlLog& HtmlLog::operator=(HtmlLog&& other) noexcept {
   if (this != &other) {
     Close();
-    State::Move(other, *this);
+    detail::LogState::Move(other, *this);
   }
   return *this;
 }
@@ -157,19 +159,22 @@ bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
   if (fileName == nullptr || !InRange(options)) return false;
-  return State::Start(*this, Destination{fileName, nullptr, nullptr}, options);
+  return detail::LogState::Start(*this, Destination{fileName, nullptr, nullptr},
+                                 options);
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName,
                    const OpenOptions& options) noexcept {
   if (!InRange(options)) return false;
-  return State::Start(*this, Destination{nullptr, &fileName, nullptr}, options);
+  return detail::LogState::Start(
+      *this, Destination{nullptr, &fileName, nullptr}, options);
 }
 
 bool HtmlLog::OpenStream(std::FILE* stream,
                          const OpenOptions& options) noexcept {
   if (stream == nullptr || !InRange(options)) return false;
-  return State::Start(*this, Destination{nullptr, nullptr, stream}, options);
+  return detail::LogState::Start(*this, Destination{nullptr, nullptr, stream},
+                                 options);
 }
 
 // Before the first Open there is no state, so the settings are set here
@@ -249,10 +254,12 @@ bool HtmlLog::Flush() noexcept {
   return state_ && state_->Usable() && state_->Flush();
 }
 
-bool HtmlLog::State::Start(HtmlLog& log, Destination to,
-                           const OpenOptions& options) noexcept {
+bool detail::LogState::Start(HtmlLog& log, Destination to,
+                             const OpenOptions& options) noexcept {
   log.Close();
-  if (!log.state_) log.state_.reset(new (std::nothrow) State(log.settings_));
+  if (!log.state_) {
+    log.state_.reset(new (std::nothrow) detail::LogState(log.settings_));
+  }
   TerminatedText title;
   if (!log.state_ || !title.Make(options.title)) {
     log.settings_.error = detail::ErrorCode(std::errc::not_enough_memory);
@@ -266,16 +273,17 @@ bool HtmlLog::State::Start(HtmlLog& log, Destination to,
   return log.state_->Open(to, terminated);
 }
 
-void HtmlLog::State::Move(HtmlLog& from, HtmlLog& to) noexcept {
+void detail::LogState::Move(HtmlLog& from, HtmlLog& to) noexcept {
   to.settings_ = from.settings_;
   to.state_ = std::move(from.state_);
   if (to.state_) to.state_->settings_ = &to.settings_;
-  from.settings_ = Settings();
+  from.settings_ = detail::LogSettings();
 }
 
 // Every step of Open after the lock runs under it. The file is closed here:
 // the previous document's Close closed it.
-bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
+bool detail::LogState::Open(Destination to,
+                            const OpenOptions& options) noexcept {
   // A log whose forks cannot be counted could not refuse a child's calls.
   lock_ = detail::CountForks() ? CreateLock(options.threadSafe) : nullptr;
   openedAfter_ = lock_ ? detail::ForksSeen() : kClosed;
@@ -315,15 +323,15 @@ bool HtmlLog::State::Open(Destination to, const OpenOptions& options) noexcept {
   return StartDocument(to, options);
 }
 
-bool HtmlLog::State::StartDocument(Destination to,
-                                   const OpenOptions& options) noexcept {
+bool detail::LogState::StartDocument(Destination to,
+                                     const OpenOptions& options) noexcept {
   const char* modeText = nullptr;
   bool writeHeader = true;
   detail::DocumentMender mender;
   switch (options.mode) {
     case OpenMode::Append:
       modeText = "ab";
-      writeHeader = !HoldsBytes(to);
+      writeHeader = !tablelog::HoldsBytes(to);
       if (!writeHeader) {
         FindCut(to, mender);
         writeHeader = !mender.HoldsDocument();
@@ -381,7 +389,7 @@ bool HtmlLog::State::StartDocument(Destination to,
 
 // A name that cannot be copied fails Open, so that no stream opener is ever
 // handed an empty name or the previous one. A stream has no name to keep.
-bool HtmlLog::State::CopyName(Destination to) noexcept {
+bool detail::LogState::CopyName(Destination to) noexcept {
   named_ = to.stream == nullptr;
   if (to.narrow != nullptr) return fileName_.Assign(to.narrow);
   if (to.path != nullptr) return detail::NarrowName(*to.path, fileName_);
@@ -391,7 +399,7 @@ bool HtmlLog::State::CopyName(Destination to) noexcept {
 // A part after the first is created, never opened from its start: a file
 // of its name is not the log's, as the earlier run's were removed or
 // numbered past, and it stays as it is.
-bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
+bool detail::LogState::OpenFile(Destination to, const char* modeText) noexcept {
   if (to.stream != nullptr) return writer_.Borrow(to.stream);
   const bool createsPart = CreatesPart(to, modeText);
   if (settings_->streamOpener != nullptr) {
@@ -411,13 +419,13 @@ bool HtmlLog::State::OpenFile(Destination to, const char* modeText) noexcept {
                               : writer_.Open(*to.path, modeText);
 }
 
-bool HtmlLog::State::CreatesPart(Destination to,
-                                 const char* modeText) const noexcept {
+bool detail::LogState::CreatesPart(Destination to,
+                                   const char* modeText) const noexcept {
   return partBytes_ != 0 && to.narrow != nullptr &&
          std::string_view(modeText) == "wb" && !parts_.IsFirst(to.narrow);
 }
 
-bool HtmlLog::State::Close() noexcept {
+bool detail::LogState::Close() noexcept {
   if (InChild() || detail::CurrentProcess() != openedBy_) {
     return LetGoInChild();
   }
@@ -444,7 +452,7 @@ bool HtmlLog::State::Close() noexcept {
 // or write what the stream's buffer holds for the parent. The table is the
 // child's copy, and goes, so that a document the child opens next starts
 // without one.
-bool HtmlLog::State::LetGoInChild() noexcept {
+bool detail::LogState::LetGoInChild() noexcept {
   writer_.Abandon();
   gate_.LetGoInChild();
   gateSection_ = nullptr;
@@ -457,7 +465,7 @@ bool HtmlLog::State::LetGoInChild() noexcept {
 }
 
 // False with the cause noted when a step fails.
-bool HtmlLog::State::EndDocument(bool endsTable) noexcept {
+bool detail::LogState::EndDocument(bool endsTable) noexcept {
   // After a failed write the trailer would follow a cut row: the file
   // keeps the document up to the failure instead.
   const std::error_code cause =
@@ -465,36 +473,36 @@ bool HtmlLog::State::EndDocument(bool endsTable) noexcept {
   return !cause || FailWith(cause);
 }
 
-bool HtmlLog::State::FailWith(std::error_code cause) noexcept {
+bool detail::LogState::FailWith(std::error_code cause) noexcept {
   const std::error_code lost = StreamError();
   settings_->error = lost ? lost : cause;
   return false;
 }
 
-bool HtmlLog::State::Fail(std::errc cause) noexcept {
+bool detail::LogState::Fail(std::errc cause) noexcept {
   return FailWith(detail::ErrorCode(cause));
 }
 
-bool HtmlLog::State::FailWrite() noexcept {
+bool detail::LogState::FailWrite() noexcept {
   return FailWith(writer_.RefusalCause());
 }
 
-bool HtmlLog::State::FailOpen(std::errc cause) noexcept {
+bool detail::LogState::FailOpen(std::errc cause) noexcept {
   return FailOpen(detail::ErrorCode(cause));
 }
 
-bool HtmlLog::State::FailOpen(std::error_code cause) noexcept {
+bool detail::LogState::FailOpen(std::error_code cause) noexcept {
   settings_->error = cause;
   return false;
 }
 
 // Only the lock's holder changes the stream's state, with the gate closed;
 // rows past the gate write bytes of the block and nothing else.
-std::error_code HtmlLog::State::StreamError() const noexcept {
+std::error_code detail::LogState::StreamError() const noexcept {
   return writer_.Error();
 }
 
-std::error_code HtmlLog::State::Error() const noexcept {
+std::error_code detail::LogState::Error() const noexcept {
   // A child's copy of the lock may be held for good.
   if (InChild()) {
     return detail::ErrorCode(std::errc::operation_not_permitted);
@@ -503,8 +511,8 @@ std::error_code HtmlLog::State::Error() const noexcept {
   return settings_->error;
 }
 
-bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
-                                int widthPercent, TableAlign align) noexcept {
+bool detail::LogState::BeginTable(int count, const char* caption, int border,
+                                  int widthPercent, TableAlign align) noexcept {
   if (detail::AlignWord(align) == nullptr) return false;
   if (validMarkup_ && !detail::IsTableFrame(count, border, widthPercent)) {
     return false;
@@ -535,7 +543,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
 }
 
 // Inline in the call: a row of column texts makes one call a column.
-[[gnu::always_inline]] inline bool HtmlLog::State::SetColumnText(
+[[gnu::always_inline]] inline bool detail::LogState::SetColumnText(
     int column, std::string_view text) noexcept {
   // Only what the cap keeps is copied.
   const std::size_t size = text.size();
@@ -554,7 +562,7 @@ bool HtmlLog::State::BeginTable(int count, const char* caption, int border,
   return copied || Fail(std::errc::not_enough_memory);
 }
 
-bool HtmlLog::State::SetColumnAlign(int column, CellAlign align) noexcept {
+bool detail::LogState::SetColumnAlign(int column, CellAlign align) noexcept {
   if (align != CellAlign::Left && align != CellAlign::Right &&
       align != CellAlign::Center) {
     return false;
@@ -567,7 +575,7 @@ bool HtmlLog::State::SetColumnAlign(int column, CellAlign align) noexcept {
   return true;
 }
 
-bool HtmlLog::State::SetColumnStyle(int column, ColumnStyle style) noexcept {
+bool detail::LogState::SetColumnStyle(int column, ColumnStyle style) noexcept {
   if (style != ColumnStyle::Plain && style != ColumnStyle::Preformatted) {
     return false;
   }
@@ -579,8 +587,8 @@ bool HtmlLog::State::SetColumnStyle(int column, ColumnStyle style) noexcept {
   return true;
 }
 
-std::size_t HtmlLog::State::CopyFileName(char* to,
-                                         std::size_t room) const noexcept {
+std::size_t detail::LogState::CopyFileName(char* to,
+                                           std::size_t room) const noexcept {
   if (InChild()) return 0;  // the parent's document has no name here
   detail::LockGuard guard(lock_.get());
   const std::string_view name = named_ ? fileName_.View() : std::string_view();
@@ -590,13 +598,13 @@ std::size_t HtmlLog::State::CopyFileName(char* to,
   return name.size();
 }
 
-bool HtmlLog::State::FailForMemory() noexcept {
+bool detail::LogState::FailForMemory() noexcept {
   detail::LockGuard guard(lock_.get());
   return Fail(std::errc::not_enough_memory);
 }
 
-bool HtmlLog::State::SetColumnWidth(int column, int width,
-                                    bool inPixels) noexcept {
+bool detail::LogState::SetColumnWidth(int column, int width,
+                                      bool inPixels) noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   if (!table_.IsColumn(column) || !table_.SetWidth(column, width, inPixels)) {
@@ -606,7 +614,7 @@ bool HtmlLog::State::SetColumnWidth(int column, int width,
   return true;
 }
 
-bool HtmlLog::State::Flush() noexcept {
+bool detail::LogState::Flush() noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   if (!writer_.IsOpen()) return false;
@@ -614,54 +622,54 @@ bool HtmlLog::State::Flush() noexcept {
   return writer_.Flush() || FailWrite();
 }
 
-bool HtmlLog::State::FlushIntervalPassed() const noexcept {
+bool detail::LogState::FlushIntervalPassed() const noexcept {
   return SteadyNow() >= nextFlush_.load(std::memory_order_relaxed);
 }
 
-bool HtmlLog::State::FlushOnTime() noexcept {
+bool detail::LogState::FlushOnTime() noexcept {
   if (!FlushIntervalPassed()) return true;
   NoteFlush();
   return writer_.Flush() || FailWrite();
 }
 
-void HtmlLog::State::NoteFlush() noexcept {
+void detail::LogState::NoteFlush() noexcept {
   if (flushInterval_ != 0) {
     nextFlush_.store(SteadyNow() + flushInterval_, std::memory_order_relaxed);
   }
 }
 
-void HtmlLog::State::HighlightNextRow(RgbColor color) noexcept {
+void detail::LogState::HighlightNextRow(RgbColor color) noexcept {
   if (IsOpen() && validMarkup_ && !detail::IsRgb(color)) return;
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   settings_->highlight = color;
 }
 
-void HtmlLog::State::SetAutoFlush(bool on) noexcept {
+void detail::LogState::SetAutoFlush(bool on) noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   settings_->autoFlush = on;
 }
 
-void HtmlLog::State::SetStreamOpener(StreamOpener opener,
-                                     void* context) noexcept {
+void detail::LogState::SetStreamOpener(StreamOpener opener,
+                                       void* context) noexcept {
   detail::LockGuard guard(lock_.get());
   settings_->streamOpener = opener;
   settings_->streamOpenerContext = context;
 }
 
-bool HtmlLog::State::CreateTable(int count) noexcept {
+bool detail::LogState::CreateTable(int count) noexcept {
   if (!table_.Create(count)) return false;
   PublishShape();
   return true;
 }
 
-void HtmlLog::State::ReleaseTable() noexcept {
+void detail::LogState::ReleaseTable() noexcept {
   table_.Release();
   PublishShape();
 }
 
-void HtmlLog::State::PublishShape() noexcept {
+void detail::LogState::PublishShape() noexcept {
   const detail::TableShape previous{shape_.load(std::memory_order_relaxed)};
   shape_.store(table_.ShapeAfter(previous).word, std::memory_order_release);
   madeHeads_.ForgetSpan();

@@ -27,7 +27,9 @@
 #include "detail/threads/log_lock.h"
 #include "detail/threads/table_shape.h"
 #include "detail/threads/thread_annotations.h"
-#include "tablelog/html_log.h"
+#include "tablelog/cell_font.h"
+#include "tablelog/options.h"
+#include "tablelog/rgb_color.h"
 
 namespace tablelog {
 
@@ -42,6 +44,12 @@ struct Destination {
   bool narrowIsPath = false;
 };
 
+class HtmlLog;
+
+namespace detail {
+
+struct LogSettings;
+
 // Everything of an opened log. Each call holds the lock for its whole body
 // (Open from the moment it has made the lock), and the lock guards every
 // field but the few that a row of texts reads before it takes the lock. The
@@ -53,10 +61,11 @@ struct Destination {
 // switch from one part of a document to the next, row_emission.cpp the rows
 // written under the lock, sharing.cpp the gate: who opens it, who closes it
 // and takes back what rows past it added, and the rows that pass it.
-struct HtmlLog::State {
-  explicit State(Settings& logSettings) noexcept : settings_(&logSettings) {}
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
+struct LogState {
+  explicit LogState(LogSettings& logSettings) noexcept
+      : settings_(&logSettings) {}
+  LogState(const LogState&) = delete;
+  LogState& operator=(const LogState&) = delete;
 
   // Ends `log`'s document, then starts one at `to`.
   static bool Start(HtmlLog& log, Destination to,
@@ -124,7 +133,7 @@ struct HtmlLog::State {
   class TABLELOG_SCOPED_CAPABILITY GateClosed {
    public:
     // Inline, since every row passes here: most logs have no gate.
-    explicit GateClosed(State& owner) noexcept TABLELOG_REQUIRES(owner.lock_)
+    explicit GateClosed(LogState& owner) noexcept TABLELOG_REQUIRES(owner.lock_)
         TABLELOG_ACQUIRE(owner.gate_)
         : state_(owner) {
       TABLELOG_ASSERT(owner.lock_ == nullptr || owner.lock_->HeldByCaller());
@@ -137,7 +146,7 @@ struct HtmlLog::State {
     GateClosed& operator=(const GateClosed&) = delete;
 
    private:
-    State& state_;
+    LogState& state_;
   };
 
   // What WriteGivenRow does with a row that reaches the gate.
@@ -284,10 +293,7 @@ struct HtmlLog::State {
       TABLELOG_REQUIRES(lock_, gate_);
   // Whether a row, once in the block, is only counted, and noted in its
   // part: no pending highlight to clear, no flush to make.
-  bool OnlyCountsRows() const noexcept TABLELOG_REQUIRES(lock_) {
-    return !settings_->highlight && !settings_->autoFlush &&
-           flushInterval_ == 0;
-  }
+  bool OnlyCountsRows() const noexcept TABLELOG_REQUIRES(lock_);
   // Whether the rows of `table`, in their row colour, are the plain rows
   // that most logs write, whose cells open with a ready-made head: no
   // column of its own alignment or style, no cap on a cell, and no more
@@ -424,7 +430,7 @@ struct HtmlLog::State {
   static constexpr std::uint32_t kClosed = UINT32_MAX;
   std::uint32_t openedAfter_ = kClosed;
   // The log's settings: a move of the log points this at the new log's.
-  Settings* settings_ TABLELOG_PT_GUARDED_BY(lock_);
+  LogSettings* settings_ TABLELOG_PT_GUARDED_BY(lock_);
   // The name Open was given, as narrow text: what a stream opener receives
   // when that name is a path.
   detail::TextBuffer fileName_ TABLELOG_GUARDED_BY(lock_);
@@ -459,6 +465,7 @@ struct HtmlLog::State {
   detail::PartOpening partOpening_ TABLELOG_GUARDED_BY(lock_);
 };
 
+}  // namespace detail
 }  // namespace tablelog
 
 #endif  // TABLELOG_LOG_STATE_H_

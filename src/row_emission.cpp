@@ -8,6 +8,7 @@
 #include "detail/markup/plain_row.h"
 #include "detail/markup/row_composer.h"
 #include "log_state.h"
+#include "tablelog/html_log.h"
 
 // The rows of a log: its row calls, and the rows written under its lock,
 // every row of the column texts and rows of given cells that do not pass
@@ -48,8 +49,8 @@ bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
              detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
 }
 
-bool HtmlLog::State::WriteColumnRow(const CellFont* font,
-                                    RowKind kind) noexcept {
+bool detail::LogState::WriteColumnRow(const CellFont* font,
+                                      RowKind kind) noexcept {
   detail::RowRequest row = detail::RowRequest::OfColumns(font, kind, rowRules_);
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
@@ -58,7 +59,7 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
 
 // Inline in the two row calls of given cells: a row's layers cost more
 // than the row's own bytes.
-[[gnu::always_inline]] inline bool HtmlLog::State::WriteGivenRow(
+[[gnu::always_inline]] inline bool detail::LogState::WriteGivenRow(
     detail::RowRequest&& row) noexcept {
   if (GateMayOpen() && PassGate(row, GateWait::Briefly) == GatePass::Passed) {
     return true;
@@ -86,8 +87,8 @@ bool HtmlLog::State::WriteColumnRow(const CellFont* font,
   return EmitRow(row, &composer, &ahead);
 }
 
-bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
-                                  ComposedAhead& ahead) noexcept {
+bool detail::LogState::ComposeAhead(detail::RowRequest& row,
+                                    ComposedAhead& ahead) noexcept {
   const detail::TableSnapshot seen{
       detail::TableShape{shape_.load(std::memory_order_acquire)}};
   ahead.seenShape = seen.shape.word;
@@ -106,12 +107,19 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   return ahead.composed;
 }
 
+// Inline: EmitRow asks it of every row. Here, where the log's settings are
+// whole: the header of the state names them only.
+[[gnu::always_inline]] inline bool detail::LogState::OnlyCountsRows()
+    const noexcept {
+  return !settings_->highlight && !settings_->autoFlush && flushInterval_ == 0;
+}
+
 // Most rows are plain, in their row colour or a highlight of their own, in
 // a document that does nothing after a row but count it (or note it in its
 // part), and fit the block: they are composed there from the ready-made
 // heads before anything else is looked at. Inline where rows are written,
 // with every other row's way out of line.
-[[gnu::always_inline]] inline bool HtmlLog::State::EmitRow(
+[[gnu::always_inline]] inline bool detail::LogState::EmitRow(
     detail::RowRequest& row, detail::RowComposer* composer,
     ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
@@ -135,9 +143,9 @@ bool HtmlLog::State::ComposeAhead(detail::RowRequest& row,
   return EmitOtherRow(row, composer, ahead);
 }
 
-bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
-                                  detail::RowComposer* composer,
-                                  ComposedAhead* ahead) noexcept {
+bool detail::LogState::EmitOtherRow(detail::RowRequest& row,
+                                    detail::RowComposer* composer,
+                                    ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
   const std::optional<RgbColor>& pending = settings_->highlight;
   const detail::RowPaint paint =
@@ -183,7 +191,7 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
 }
 
 // Inline in LandFlatRow, as ComposePlainRow is in EmitRow.
-[[gnu::always_inline]] inline char* HtmlLog::State::ComposeFlatRow(
+[[gnu::always_inline]] inline char* detail::LogState::ComposeFlatRow(
     const detail::RowRequest& row, const detail::RowPaint& paint,
     const detail::TableSnapshot& table, bool aligned, char* out,
     std::size_t room) noexcept {
@@ -197,7 +205,7 @@ bool HtmlLog::State::EmitOtherRow(detail::RowRequest& row,
 // then, and written as a composer's row is, rather than by the composer,
 // which costs it more. In a block with room for any row of a composer's own
 // memory it holds a number, or is too long.
-std::optional<bool> HtmlLog::State::LandFlatRow(
+std::optional<bool> detail::LogState::LandFlatRow(
     detail::RowRequest& row, const detail::RowPaint& paint,
     const detail::TableSnapshot& table, bool aligned) noexcept {
   const std::size_t most = aligned ? kAlignedRowMax : kPlainRowMax;
@@ -219,9 +227,9 @@ std::optional<bool> HtmlLog::State::LandFlatRow(
   return std::nullopt;
 }
 
-bool HtmlLog::State::CommitRow(detail::RowRequest& row,
-                               const detail::Reservation& room,
-                               const char* end) noexcept {
+bool detail::LogState::CommitRow(detail::RowRequest& row,
+                                 const detail::Reservation& room,
+                                 const char* end) noexcept {
   const std::size_t size = std::size_t(end - room.End());
   if (partBytes_ != 0) {
     // The row is composed once: its bytes wait on the stack while the part
@@ -245,7 +253,7 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
 // Inlined into EmitRow, at both of its calls: a call of its own cost a
 // plain row more, 28 instructions of 445 for 3 texts, than its registers
 // cost the rows after it.
-[[gnu::always_inline]] inline char* HtmlLog::State::ComposePlainRow(
+[[gnu::always_inline]] inline char* detail::LogState::ComposePlainRow(
     const detail::RowRequest& row, const detail::RowPaint& paint,
     const detail::TableSnapshot& table, char* out, std::size_t room) noexcept {
   const std::size_t cellCount = std::size_t(table.shape.ColumnCount());
@@ -287,8 +295,8 @@ bool HtmlLog::State::CommitRow(detail::RowRequest& row,
 // A row of its own composer, which is made only here: most rows fit the
 // block and need none. The composer is the row's, not the log's, so that
 // the log allocates alike with a block and without one.
-bool HtmlLog::State::ComposeAlone(const detail::RowRequest& row,
-                                  RgbColor background) noexcept {
+bool detail::LogState::ComposeAlone(const detail::RowRequest& row,
+                                    RgbColor background) noexcept {
   detail::RowComposer composer;
   if (!composer.Compose(row.cells, background)) {
     return Fail(std::errc::not_enough_memory);
@@ -296,13 +304,13 @@ bool HtmlLog::State::ComposeAlone(const detail::RowRequest& row,
   return WriteComposed(composer, row);
 }
 
-bool HtmlLog::State::WriteComposed(const detail::RowComposer& composer,
-                                   const detail::RowRequest& row) noexcept {
+bool detail::LogState::WriteComposed(const detail::RowComposer& composer,
+                                     const detail::RowRequest& row) noexcept {
   return WriteBytes({composer.Data(), composer.Size()}, row);
 }
 
-bool HtmlLog::State::WriteBytes(std::string_view bytes,
-                                const detail::RowRequest& row) noexcept {
+bool detail::LogState::WriteBytes(std::string_view bytes,
+                                  const detail::RowRequest& row) noexcept {
   if (partBytes_ != 0) {
     if (EndsPart(bytes.size()) && !StartNextPart()) return false;
     if (row.cells.header &&
@@ -315,7 +323,7 @@ bool HtmlLog::State::WriteBytes(std::string_view bytes,
   return FinishRow(row);
 }
 
-bool HtmlLog::State::FinishRow(const detail::RowRequest& row) noexcept {
+bool detail::LogState::FinishRow(const detail::RowRequest& row) noexcept {
   if (settings_->autoFlush && !writer_.Flush()) return FailWrite();
   if (flushInterval_ != 0 && !FlushOnTime()) return false;
   // A spanning row is not counted and keeps a pending highlight, as does a

@@ -6,6 +6,7 @@
 #include "detail/markup/row_composer.h"
 #include "detail/threads/block_gate.h"
 #include "log_state.h"
+#include "tablelog/html_log.h"
 
 // How the threads of a thread-safe log share the document's block. The
 // second thread to enter the log's lock opens the gate for good; from
@@ -18,7 +19,7 @@
 namespace tablelog {
 
 // Called by the gate's closer only, which is about to hold the gate.
-void HtmlLog::State::TakeBlockBack() noexcept {
+void detail::LogState::TakeBlockBack() noexcept {
   if (const std::optional<detail::BlockGate::Taken> taken = gate_.Close()) {
     writer_.Commit(taken->bytes);
     if (taken->bytes != 0) partHasRow_ = true;
@@ -26,7 +27,7 @@ void HtmlLog::State::TakeBlockBack() noexcept {
   }
 }
 
-void HtmlLog::State::OpenGate() noexcept {
+void detail::LogState::OpenGate() noexcept {
   if (!GateMayOpen() || !writer_.IsOpen() || writer_.Failed() ||
       settings_->highlight || settings_->autoFlush) {
     gate_.KeepShut();
@@ -36,8 +37,8 @@ void HtmlLog::State::OpenGate() noexcept {
              detail::TableShape{shape_.load(std::memory_order_relaxed)});
 }
 
-HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
-                                                  GateWait wait) noexcept {
+detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
+                                                      GateWait wait) noexcept {
   // The row that flushes does so under the lock, as do rows of the
   // columns' texts, which only the lock's holder reads.
   if (FlushDue() || !row.cells.givenTexts) return GatePass::TakeLock;
@@ -171,10 +172,10 @@ HtmlLog::State::GatePass HtmlLog::State::PassGate(detail::RowRequest& row,
 // compare-and-swap found the gate as the row saw it when it read them. A
 // pin of its own before it measures, as rows of other columns take, would
 // move the gate's cache line once more a row.
-void HtmlLog::State::AlignedRowPastGate(const detail::RowRequest& row,
-                                        std::size_t cellCount, bool odd,
-                                        std::size_t size,
-                                        char* place) noexcept {
+void detail::LogState::AlignedRowPastGate(const detail::RowRequest& row,
+                                          std::size_t cellCount, bool odd,
+                                          std::size_t size,
+                                          char* place) noexcept {
   char bytes[kAlignedRowMax];
   [[maybe_unused]] const char* end =
       plainComposer_.ComposeAligned(row.cells, nullptr, PinnedAlignedHeads(),
@@ -188,7 +189,7 @@ void HtmlLog::State::AlignedRowPastGate(const detail::RowRequest& row,
 // itself in at the gate, so that the table cannot change under it, then
 // reads the columns, measures itself and takes its place: two
 // compare-and-swaps where a plain row needs one, and no lock.
-HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
+detail::LogState::GatePass detail::LogState::PassGateWithColumns(
     detail::RowRequest& row, detail::BlockGate::View seen,
     const detail::FontOpening* opening) noexcept {
   for (;;) {
@@ -220,7 +221,7 @@ HtmlLog::State::GatePass HtmlLog::State::PassGateWithColumns(
 // columns' heads only with the gate closed and no row being composed, so it
 // waits for a pinned row to be filled first: they are the table `seen`
 // shows.
-detail::TableSnapshot HtmlLog::State::PinnedTable(
+detail::TableSnapshot detail::LogState::PinnedTable(
     detail::BlockGate::View seen) const noexcept {
   return table_.Snapshot(seen.Table());
 }

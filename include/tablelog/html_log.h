@@ -20,6 +20,21 @@
 
 namespace tablelog {
 
+namespace detail {
+// What of a log outlives its documents: set on a closed log too, and kept
+// across Close and Open. The log's own; not part of the API.
+struct LogSettings {
+  std::optional<RgbColor> highlight;  // HighlightNextRow's, until a row
+  bool autoFlush = false;
+  StreamOpener streamOpener = nullptr;
+  void* streamOpenerContext = nullptr;
+  // Error's cause, kept after Close until an Open succeeds.
+  std::error_code error;
+};
+// Everything of an opened log, defined inside the library.
+struct LogState;
+}  // namespace detail
+
 // Writes a log as an HTML 3.2 document of captioned tables, one table row per
 // WriteRow call, with alternating row colours, a one-row highlight and
 // full-width spanning rows.
@@ -92,8 +107,7 @@ class TABLELOG_API HtmlLog final {
   // cut short. For streams of the caller's making: a pipe, a memory stream,
   // one that counts or refuses its writes. Like Open, it must not overlap
   // any other call on the same log.
-  using StreamOpener = std::FILE* (*)(const char* fileName,
-                                      const char* modeText, void* context);
+  using StreamOpener = tablelog::StreamOpener;
   void SetStreamOpener(StreamOpener opener, void* context = nullptr) noexcept;
 
   // Ends the document, flushes it, closes the file (a stream of OpenStream
@@ -203,26 +217,16 @@ class TABLELOG_API HtmlLog final {
   void SetAutoFlush(bool on) noexcept;
 
  private:
-  // What outlives a document: set on a closed log too, and kept across
-  // Close and Open.
-  struct TABLELOG_LOCAL Settings {
-    std::optional<RgbColor> highlight;  // HighlightNextRow's, until a row
-    bool autoFlush = false;
-    StreamOpener streamOpener = nullptr;
-    void* streamOpenerContext = nullptr;
-    // Error's cause, kept after Close until an Open succeeds.
-    std::error_code error;
-  };
-  struct TABLELOG_LOCAL State;
+  friend struct detail::LogState;
 
   // Error's cause as a number of <cerrno>; 0 while nothing has failed.
   int ErrorNumber() const noexcept;
 
   // Touched through the state, under its lock, once there is one.
-  Settings settings_;
+  detail::LogSettings settings_;
   // Everything of an opened log; made by the first Open and kept for the
   // next ones, which need not allocate it again.
-  std::unique_ptr<State> state_;
+  std::unique_ptr<detail::LogState> state_;
 };
 
 }  // namespace tablelog

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 
 #include "tablelog/cell_font.h"
@@ -13,6 +14,12 @@
 // from the log itself (html_log.h), so that what only speaks of them needs
 // no more.
 namespace tablelog {
+
+// Opens the file of a log's document in place of std::fopen
+// (HtmlLog::SetStreamOpener): the file's name, fopen's mode text and the
+// context given with the opener; null where it cannot.
+using StreamOpener = std::FILE* (*)(const char* fileName, const char* modeText,
+                                    void* context);
 
 enum class OpenMode : int {
   Append = 0,     // continue an existing file, or start a new one
