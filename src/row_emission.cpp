@@ -143,6 +143,32 @@ bool detail::LogState::ComposeAhead(detail::RowRequest& row,
   return EmitOtherRow(row, composer, ahead);
 }
 
+// The block's room may be too little: the row is composed on the stack
+// then, and written as a composer's row is, rather than by the composer,
+// which costs it more. In a block with room for any row of a composer's own
+// memory it holds a number, or is too long.
+[[gnu::always_inline]] inline std::optional<bool> detail::LogState::LandFlatRow(
+    detail::RowRequest& row, const detail::RowPaint& paint,
+    const detail::TableSnapshot& table, bool aligned) noexcept {
+  const std::size_t most = aligned ? kAlignedRowMax : kPlainRowMax;
+  const detail::Reservation room = writer_.Reserve();
+  if (const char* end =
+          room.IsEmpty()
+              ? nullptr
+              : ComposeFlatRow(row, paint, table, aligned, room.End(),
+                               std::min(room.Room(), most))) {
+    return CommitRow(row, room, end);
+  }
+  if (room.Room() < most) {
+    char bytes[kPlainRowMax];
+    if (const char* end =
+            ComposeFlatRow(row, paint, table, aligned, bytes, most)) {
+      return WriteBytes({bytes, std::size_t(end - bytes)}, row);
+    }
+  }
+  return std::nullopt;
+}
+
 bool detail::LogState::EmitOtherRow(detail::RowRequest& row,
                                     detail::RowComposer* composer,
                                     ComposedAhead* ahead) noexcept {
@@ -199,32 +225,6 @@ bool detail::LogState::EmitOtherRow(detail::RowRequest& row,
   return plainComposer_.ComposeAligned(
       row.cells, table.columns, table_.AlignedHeads(),
       std::size_t(table.shape.ColumnCount()), paint.odd, out, room);
-}
-
-// The block's room may be too little: the row is composed on the stack
-// then, and written as a composer's row is, rather than by the composer,
-// which costs it more. In a block with room for any row of a composer's own
-// memory it holds a number, or is too long.
-std::optional<bool> detail::LogState::LandFlatRow(
-    detail::RowRequest& row, const detail::RowPaint& paint,
-    const detail::TableSnapshot& table, bool aligned) noexcept {
-  const std::size_t most = aligned ? kAlignedRowMax : kPlainRowMax;
-  const detail::Reservation room = writer_.Reserve();
-  if (const char* end =
-          room.IsEmpty()
-              ? nullptr
-              : ComposeFlatRow(row, paint, table, aligned, room.End(),
-                               std::min(room.Room(), most))) {
-    return CommitRow(row, room, end);
-  }
-  if (room.Room() < most) {
-    char bytes[kPlainRowMax];
-    if (const char* end =
-            ComposeFlatRow(row, paint, table, aligned, bytes, most)) {
-      return WriteBytes({bytes, std::size_t(end - bytes)}, row);
-    }
-  }
-  return std::nullopt;
 }
 
 bool detail::LogState::CommitRow(detail::RowRequest& row,
