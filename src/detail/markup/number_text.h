@@ -12,10 +12,8 @@ namespace tablelog::detail {
 // integer (20) or float (15).
 inline constexpr std::size_t kNumberTextMax = 24;
 
-// The most characters "%d" writes, a sign included, and "%06X" of a 32-bit
-// colour.
+// The most characters "%d" writes, a sign included.
 inline constexpr std::size_t kIntTextMax = 11;
-inline constexpr std::size_t kColorTextMax = 8;
 
 // Whether the cell holds a number rather than a text.
 constexpr bool IsNumber(const CellValue& cell) noexcept {

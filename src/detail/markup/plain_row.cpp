@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "detail/markup/plain_row_pass.h"
+#include "detail/markup/row_pieces.h"
 
 namespace tablelog::detail {
 
@@ -45,14 +46,6 @@ char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
   return at;
 }
 
-// Writes `color` as "%06X" does; returns the end.
-char* WriteColor(std::uint32_t color, char* out) noexcept {
-  for (int digit = HexDigits(color) - 1; digit >= 0; --digit) {
-    *out++ = "0123456789ABCDEF"[(color >> (4 * digit)) & 0xF];
-  }
-  return out;
-}
-
 // `piece` in a room of its own, the bytes past it zeros.
 template <typename Piece = PlainRowPiece>
 Piece MakePiece(std::string_view piece) noexcept {
@@ -76,7 +69,7 @@ bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
   std::memcpy(at, tag.data(), tag.size());
   at += tag.size();
   std::memcpy(at, afterTag.data(), afterTag.size());
-  at = WriteColor(color.value, at + afterTag.size());
+  at = WriteColorDigits(color.value, at + afterTag.size());
   std::memcpy(at, afterColor.data(), afterColor.size());
   at += afterColor.size();
   head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
@@ -91,7 +84,7 @@ PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept {
   const std::string_view tag(header ? Markup::kHeaderHead : Markup::kDataHead);
   std::memcpy(at, tag.data(), tag.size());
   at += tag.size();
-  at = WriteColor(color.value, at);
+  at = WriteColorDigits(color.value, at);
   std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
   at += PieceLength(Markup::kTagEnd);
   return MakePiece({text, std::size_t(at - text)});
@@ -154,7 +147,7 @@ void MadeRowHeads::MakeSpan(std::string_view spanHead,
                             RgbColor color) noexcept {
   char text[SpanCellHead::kRoom];
   std::memcpy(text, spanHead.data(), spanHead.size());
-  char* at = WriteColor(color.value, text + spanHead.size());
+  char* at = WriteColorDigits(color.value, text + spanHead.size());
   std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
   at += PieceLength(Markup::kTagEnd);
   span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
@@ -174,7 +167,7 @@ const SpanCellHead* MadeRowHeads::SpanInFont(
     return nullptr;
   }
   std::memcpy(text, spanHead.data(), spanHead.size());
-  char* at = WriteColor(color.value, text + spanHead.size());
+  char* at = WriteColorDigits(color.value, text + spanHead.size());
   std::memcpy(at, afterColor.data(), afterColor.size());
   at += afterColor.size();
   spanInFont_.head = MakePiece<SpanCellHead>({text, std::size_t(at - text)});

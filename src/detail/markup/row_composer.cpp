@@ -9,6 +9,7 @@
 #include "detail/markup/cell_text.h"
 #include "detail/markup/html_entities.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/row_pieces.h"
 #include "detail/text/short_copy.h"
 
 namespace tablelog::detail {
@@ -22,16 +23,6 @@ constexpr std::size_t kPieceMax = 128;
 static_assert(TableColumn::kHeadAfterTagMax <= kPieceMax &&
               FontOpening::kMaxLength <= kPieceMax &&
               SpanHead::kMaxLength <= kPieceMax);
-
-constexpr char kHexPairs[] =
-    "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
-    "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F"
-    "404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F"
-    "606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F"
-    "808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9F"
-    "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
-    "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
-    "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
 
 // Adds to a byte count, saturating instead of wrapping around.
 void Add(std::size_t& total, std::size_t bytes) noexcept {
@@ -85,19 +76,9 @@ class Cursor {
     }
     at_ += size;
   }
-  // "%06X": upper-case, at least six digits; written a byte (two digits)
-  // at a time.
+  // "%06X" (WriteColorDigits).
   void Hex6(std::uint32_t value) noexcept {
-    const int digits = HexDigits(value);
-    char* digit = at_ + digits;
-    for (int i = 0; i < 3; ++i, value >>= 8) {
-      digit -= 2;
-      std::memcpy(digit, kHexPairs + 2 * std::size_t(value & 0xFF), 2);
-    }
-    if (digits == 7) *--digit = kHexPairs[2 * std::size_t(value) + 1];
-    if (digits == 8)
-      std::memcpy(digit - 2, kHexPairs + 2 * std::size_t(value), 2);
-    at_ += digits;
+    at_ = WriteColorDigits(value, at_);
   }
   // "%d", INT_MIN included.
   void Decimal(int value) noexcept {
@@ -431,10 +412,6 @@ void SpanHead::Make(int columnCount, std::string_view width,
                     std::string_view afterSpan) noexcept {
   length_ = std::size_t(
       WriteSpanHead(text_, false, width, columnCount, afterSpan) - text_);
-}
-
-int HexDigits(std::uint32_t value) noexcept {
-  return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/row_pieces.h"
 #include "detail/markup/table_column.h"
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
@@ -107,9 +108,6 @@ struct RowCells {
   // cell opens with its column's head.
   bool styledColumns = false;
 };
-
-// Characters "%06X" writes for `value`: at least six.
-int HexDigits(std::uint32_t value) noexcept;
 
 // Composes the bytes of one whole row, the hot path of the log: straight
 // into the log's own block, or in the composer's memory so that the row
