@@ -21,6 +21,12 @@ constexpr bool IsNumber(const CellValue& cell) noexcept {
          cell.ValueType() != CellValue::Type::NullText;
 }
 
+// Writes `value` in decimal, as "%lld" does, at `out`, which has room for
+// its digits and sign (kIntTextMax for an int); returns the end. Both row
+// composers write their integers here: a cell's number, a font's size, a
+// spanning cell's column count.
+char* WriteDecimal(long long value, char* out) noexcept;
+
 // Writes the number of `cell`, which holds one, at `out`, which has room for
 // kNumberTextMax bytes, and returns the end: integers in decimal, float and
 // double in the shortest form that reads back as the same value. Allocates

@@ -80,19 +80,8 @@ class Cursor {
   void Hex6(std::uint32_t value) noexcept {
     at_ = WriteColorDigits(value, at_);
   }
-  // "%d", INT_MIN included.
-  void Decimal(int value) noexcept {
-    if (value < 0) *at_++ = '-';
-    std::uint32_t magnitude =
-        value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-    char digits[10];
-    int count = 0;
-    do {
-      digits[count++] = char('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0) *at_++ = digits[--count];
-  }
+  // "%d" (WriteDecimal).
+  void Decimal(int value) noexcept { at_ = WriteDecimal(value, at_); }
   // A colour made once for every cell of a row. Its eight bytes are stored
   // whatever its length, which is cheaper than a copy of the exact length:
   // the bytes past its digits are written over by the cell's next bytes,
@@ -394,6 +383,10 @@ const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   if (composed_ && font.size == size_ && font.color.value == color_) {
     return *this;
   }
+  return Compose(font);
+}
+
+const FontOpening& FontOpening::Compose(const CellFont& font) noexcept {
   Cursor out(text_);
   out.Literal(Markup::kTagEnd);
   out.Literal(Markup::kFontSize);

@@ -42,6 +42,11 @@ class FontOpening {
       PieceLength(Markup::kTagEnd);
 
  private:
+  // Out of line, so that a font that stays the same, as most do, is only
+  // compared: the integer writer's call would cost it the saving of
+  // registers (7 instructions a row of a font).
+  [[gnu::noinline]] const FontOpening& Compose(const CellFont& font) noexcept;
+
   bool composed_ = false;
   int size_ = 0;
   std::uint32_t color_ = 0;
