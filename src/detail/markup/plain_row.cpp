@@ -13,8 +13,9 @@ namespace {
 
 using namespace flat_pass;
 
-// A spanning row: the opening, the one cell's head and its text, and no
-// row end.
+// A spanning row: the opening, the one cell's head (WriteSpanCellHead,
+// made ahead) and its text, and no row end, as the general composer writes
+// the spanning rows that this cannot take.
 template <bool escape, bool inFont, typename Texts>
 char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
                    Texts source, std::size_t textCount, char* out,
@@ -74,6 +75,16 @@ bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
   at += afterColor.size();
   head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
   return true;
+}
+
+// The head of a spanning row's cell (WriteSpanCellHead), which fits a
+// SpanCellHead.
+SpanCellHead MakeSpanCellHead(std::string_view spanHead, RgbColor color,
+                              std::string_view afterColor) noexcept {
+  char text[SpanCellHead::kRoom];
+  const char* const end =
+      WriteSpanCellHead(spanHead, color.value, afterColor, text);
+  return MakePiece<SpanCellHead>({text, std::size_t(end - text)});
 }
 
 }  // namespace
@@ -145,12 +156,7 @@ char* PlainRowComposer::ComposeSpan(const RowCells& row,
 
 void MadeRowHeads::MakeSpan(std::string_view spanHead,
                             RgbColor color) noexcept {
-  char text[SpanCellHead::kRoom];
-  std::memcpy(text, spanHead.data(), spanHead.size());
-  char* at = WriteColorDigits(color.value, text + spanHead.size());
-  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-  at += PieceLength(Markup::kTagEnd);
-  span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
+  span_ = MakeSpanCellHead(spanHead, color, Markup::kTagEnd);
   spanMade_ = true;
 }
 
@@ -162,15 +168,11 @@ const SpanCellHead* MadeRowHeads::SpanInFont(
     return &spanInFont_.head;
   }
   spanInFont_.made = false;
-  char text[SpanCellHead::kRoom];
-  if (spanHead.size() + kColorTextMax + afterColor.size() > sizeof text) {
+  if (spanHead.size() + kColorTextMax + afterColor.size() >
+      SpanCellHead::kRoom) {
     return nullptr;
   }
-  std::memcpy(text, spanHead.data(), spanHead.size());
-  char* at = WriteColorDigits(color.value, text + spanHead.size());
-  std::memcpy(at, afterColor.data(), afterColor.size());
-  at += afterColor.size();
-  spanInFont_.head = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
+  spanInFont_.head = MakeSpanCellHead(spanHead, color, afterColor);
   spanInFont_.size = font.size;
   spanInFont_.color = font.color.value;
   spanInFont_.made = true;

@@ -17,8 +17,8 @@ namespace tablelog::detail {
 namespace {
 
 // A ready-made piece of a cell (a column's head after the tag, a span head,
-// a font's opening) is copied by Cursor::Piece, in fixed copies up to 64
-// bytes and by memcpy up to this.
+// a font's opening) is copied by CopyPiece, in fixed copies up to 64 bytes
+// and by memcpy up to this.
 constexpr std::size_t kPieceMax = 128;
 static_assert(TableColumn::kHeadAfterTagMax <= kPieceMax &&
               FontOpening::kMaxLength <= kPieceMax &&
@@ -54,27 +54,11 @@ class Cursor {
     std::memcpy(at_, bytes, size);
     at_ += size;
   }
-  // Copies one of the ready-made pieces of a cell, at most kPieceMax bytes, in
-  // up to four fixed-size copies that may overlap: a piece keeps its length for
-  // a whole table, so the choice of copies is always foreseen, where a memcpy
-  // call of unknown length would decide again each time.
+  // One of the ready-made pieces of a cell, at most kPieceMax bytes
+  // (CopyPiece).
   void Piece(std::string_view piece) noexcept {
-    const char* const bytes = piece.data();
-    const std::size_t size = piece.size();
-    if (size > 64) {
-      std::memcpy(at_, bytes, size);  // a spanning head with an alignment
-    } else if (size > 32) {
-      Copy16(at_, bytes);
-      Copy16(at_ + 16, bytes + 16);
-      Copy16(at_ + size - 32, bytes + size - 32);
-      Copy16(at_ + size - 16, bytes + size - 16);
-    } else if (size >= 16) {
-      Copy16(at_, bytes);
-      Copy16(at_ + size - 16, bytes + size - 16);
-    } else {
-      CopyShort(at_, bytes, size);
-    }
-    at_ += size;
+    CopyPiece(at_, piece.data(), piece.size());
+    at_ += piece.size();
   }
   // "%06X" (WriteColorDigits).
   void Hex6(std::uint32_t value) noexcept {
@@ -120,12 +104,6 @@ class Cursor {
   }
 
  private:
-  static void Copy16(char* to, const char* from) noexcept {
-    char bytes[16];
-    std::memcpy(bytes, from, sizeof bytes);
-    std::memcpy(to, bytes, sizeof bytes);
-  }
-
   char* at_;
 };
 
@@ -377,6 +355,19 @@ char* WriteSpanHead(char* out, bool header, std::string_view width,
   return at.Position();
 }
 
+// The head of a spanning `row`'s cell up to its colour: the table's
+// (RowCells::spanHead), or where the row brings none or is a header's, one
+// made in `own`. Always inlined: a call costs a spanning row more than its
+// head.
+[[gnu::always_inline]] inline std::string_view SpanHeadOf(
+    const RowCells& row, const CellSource& cells,
+    char (&own)[SpanHead::kMaxLength]) noexcept {
+  if (row.spanHead != nullptr && !row.header) return row.spanHead->View();
+  const char* const end = WriteSpanHead(own, row.header, cells.Width(0),
+                                        row.columnCount, cells.AfterSpan());
+  return {own, std::size_t(end - own)};
+}
+
 }  // namespace
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
@@ -425,7 +416,7 @@ struct CellPlan {
                                        : std::string_view(Markup::kTagEnd)) {
     colorLength = HexDigits(background.value);
     if (row.span) {
-      MakeSpanHead(row);
+      head = SpanHeadOf(row, cells, spanHead_);
     } else if (!cells.ShowsWidths()) {
       head = row.header ? Markup::kHeaderHead : Markup::kDataHead;
     }
@@ -488,18 +479,7 @@ struct CellPlan {
   std::size_t ends = 0;       // of the row's opening and end
 
  private:
-  // The one cell of a spanning row, unless the row brings it ready-made.
-  void MakeSpanHead(const RowCells& row) noexcept {
-    if (row.spanHead != nullptr && !header) {
-      head = row.spanHead->View();
-      return;
-    }
-    const char* const end = WriteSpanHead(spanHead_, header, cells.Width(0),
-                                          row.columnCount, cells.AfterSpan());
-    head = {spanHead_, std::size_t(end - spanHead_)};
-  }
-
-  char spanHead_[SpanHead::kMaxLength];
+  char spanHead_[SpanHead::kMaxLength];  // a spanning head made for the row
 };
 
 // Whether cell `i` fits the `left` bytes of room, all but its text counted
@@ -658,20 +638,20 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
 // plan that the cell loops share, which would cost it more than its bytes.
 // Always inlined into WriteRow: a call of its own costs a spanning row more
 // than the registers it shares there with the cell loops.
+// The flat pass writes the same pieces (PlainRowComposer::ComposeSpan) from
+// a cell head made once for the table in the spanning colour, copied whole
+// into room with SpanCellHead::kRoom bytes of slack. This writer stays for
+// the rows that cannot be made so: a colour of the row's own (a highlight,
+// or one given under the lock by Recolor, whose place it notes), a number
+// or a capped or preformatted cell, and exact room: ComposeAt writes into
+// memory measured to the byte, where a whole copy would spill.
 template <bool extended>
 [[gnu::always_inline]] inline char* WriteSpanRow(
     const RowCells& row, RgbColor background, char* out, std::size_t room,
     std::size_t* colorAt) noexcept {
   const CellSource cells(row);
   char ownHead[SpanHead::kMaxLength];
-  std::string_view head;
-  if (row.spanHead != nullptr && !row.header) {
-    head = row.spanHead->View();
-  } else {
-    const char* const end = WriteSpanHead(ownHead, row.header, cells.Width(0),
-                                          row.columnCount, cells.AfterSpan());
-    head = {ownHead, std::size_t(end - ownHead)};
-  }
+  const std::string_view head = SpanHeadOf(row, cells, ownHead);
   const bool font = row.font != nullptr;
   const std::string_view afterColor =
       font ? row.font->AfterColor() : std::string_view(Markup::kTagEnd);
@@ -683,14 +663,10 @@ template <bool extended>
   if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
   Cursor at(out);
   at.Piece(row.rowOpening);
-  at.Piece(head);
-  if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
-  at.Hex6(background.value);
-  if (font) {
-    at.Piece(afterColor);
-  } else {
-    at.Literal(Markup::kTagEnd);
+  if (colorAt != nullptr) {
+    *colorAt = std::size_t(at.Position() - out) + head.size();
   }
+  at.Skip(WriteSpanCellHead(head, background.value, afterColor, at.Position()));
   cells.template WriteText<extended>(at, cell);
   if (font) at.Literal(Markup::kFontEnd);
   return at.Position();

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "detail/markup/html32_markup.h"
+#include "detail/text/short_copy.h"
 
 // The pieces of a row that both of its composers write, the flat pass
 // (plain_row.h) and RowComposer: each is written here once, so that a row
@@ -44,6 +48,26 @@ inline char* WriteColorDigits(std::uint32_t value, char* out) noexcept {
   if (digits == 8)
     std::memcpy(digit - 2, kHexPairs + 2 * std::size_t(value), 2);
   return out + digits;
+}
+
+// Writes the head of a spanning row's one cell: `spanHead` (SpanHead::View,
+// or one made for the row), the colour, then `afterColor`, Markup::kTagEnd
+// or a font's opening (FontOpening::AfterColor); returns the end. The
+// colour's digits start spanHead.size() bytes past `out`. The flat pass
+// makes it once for a table and its colour, the general composer for each
+// spanning row it writes.
+inline char* WriteSpanCellHead(std::string_view spanHead, std::uint32_t color,
+                               std::string_view afterColor,
+                               char* out) noexcept {
+  CopyPiece(out, spanHead.data(), spanHead.size());
+  char* const at = WriteColorDigits(color, out + spanHead.size());
+  if (afterColor.size() == PieceLength(Markup::kTagEnd)) {
+    // The tag's end alone, as most spanning rows have it: a fixed copy.
+    std::memcpy(at, afterColor.data(), PieceLength(Markup::kTagEnd));
+  } else {
+    CopyPiece(at, afterColor.data(), afterColor.size());
+  }
+  return at + afterColor.size();
 }
 
 }  // namespace tablelog::detail
