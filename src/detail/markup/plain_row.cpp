@@ -90,15 +90,10 @@ SpanCellHead MakeSpanCellHead(std::string_view spanHead, RgbColor color,
 }  // namespace
 
 PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept {
-  char text[PlainRowPiece::kRoom];
-  char* at = text;
-  const std::string_view tag(header ? Markup::kHeaderHead : Markup::kDataHead);
-  std::memcpy(at, tag.data(), tag.size());
-  at += tag.size();
-  at = WriteColorDigits(color.value, at);
-  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-  at += PieceLength(Markup::kTagEnd);
-  return MakePiece({text, std::size_t(at - text)});
+  PlainRowPiece head;
+  head.length = std::size_t(WritePlainCellHead(header, color.value, head.text) -
+                            head.text);
+  return head;
 }
 
 void PlainRowComposer::Make(std::string_view opening, RgbColor even,

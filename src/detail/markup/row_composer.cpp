@@ -9,6 +9,8 @@
 #include "detail/markup/cell_text.h"
 #include "detail/markup/html_entities.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/plain_row_pass.h"
+#include "detail/markup/row_piece.h"
 #include "detail/markup/row_pieces.h"
 #include "detail/text/short_copy.h"
 
@@ -503,39 +505,6 @@ template <bool mayEscape, bool extended = false>
          plan.CellBytes(i, cell) <= left;
 }
 
-// The cells of the row most rows are: no width attributes, so no font, and
-// no colour places to note, the texts written as given or escaped, no cell
-// special and no number standing apart (CellSource::Extended). Written
-// apart from the others because they are the hot path, with as little to
-// decide per cell as can be: what the loop reads is copied to locals first,
-// which stores through a char pointer cannot change, and the head, data or
-// header, is copied in one copy of the length the dialect gives both.
-// Returns the end of the cells, or null if they take more than `left`
-// bytes.
-template <bool escape>
-char* WritePlainCells(const CellPlan& plan, char* out,
-                      std::size_t left) noexcept {
-  const CellSource cells = plan.cells;
-  const char* const head = plan.head.data();
-  constexpr std::size_t kHeadLength = PieceLength(Markup::kDataHead);
-  const std::size_t fixed = kHeadLength + plan.afterHead;
-  char color[sizeof plan.color];
-  std::memcpy(color, plan.color, sizeof color);
-  const int colorLength = plan.colorLength;
-  Cursor at(out);
-  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.template At<false>(i);
-    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
-    char* const start = at.Position();
-    at.Fixed<kHeadLength>(head);
-    at.Color(color, colorLength);
-    at.Literal(Markup::kTagEnd);
-    cells.template WriteText<false>(at, cell);
-    left -= std::size_t(at.Position() - start);
-  }
-  return at.Position();
-}
-
 // The tag that a cell showing its width opens with, data or `header`.
 template <bool header>
 void WriteCellTag(Cursor& at) noexcept {
@@ -546,13 +515,14 @@ void WriteCellTag(Cursor& at) noexcept {
   }
 }
 
-// Every other row's cells, as WritePlainCells. A row drawn in a `font`
-// shows widths: each cell opens with the tag of a data or `header` cell,
-// picked once for the row, then its column's head after the tag, and a
-// font's opening and end go around each text. Without a font every cell has
-// the plan's head. The place of each cell's colour goes to `colorAt` unless
-// it is null, counted from `row`. An `extended` row's cells may be special
-// and its numbers stand apart, each cell then opening with its own head.
+// The cells of every row but the plain ones (WritePlainRow). A row drawn
+// in a `font` shows widths: each cell opens with the tag of a data or
+// `header` cell, picked once for the row, then its column's head after the
+// tag, and a font's opening and end go around each text. Without a font
+// every cell has the plan's head but where it opens with its own. The place of
+// each cell's colour goes to `colorAt` unless it is null, counted from `row`.
+// An `extended` row's cells may be special and its numbers stand apart, each
+// cell then opening with its own head.
 template <bool font, bool header, bool extended>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
@@ -598,13 +568,9 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   return at.Position();
 }
 
-// The loops of two rarer kinds of row, kept out of WriteRow: inlined
-// there, their registers cost the loops of the common rows (unescaped texts
-// without widths, data rows in a font) a few instructions a cell.
-[[gnu::noinline]] char* WriteEscapedPlainCells(const CellPlan& plan, char* out,
-                                               std::size_t left) noexcept {
-  return WritePlainCells<true>(plan, out, left);
-}
+// The loop of a rarer kind of row, kept out of WriteRow: inlined there,
+// its registers cost the loops of the common rows (data rows in a font) a
+// few instructions a cell.
 [[gnu::noinline]] char* WriteHeaderFontCells(const CellPlan& plan, char* out,
                                              std::size_t left, const char* row,
                                              std::size_t* colorAt) noexcept {
@@ -681,9 +647,31 @@ template <bool extended>
   return WriteSpanRow<true>(row, background, out, room, colorAt);
 }
 
+// A plain row: no font, so no widths, no cell special and no number
+// standing apart (CellSource::Extended), its cells opening with one head.
+// It is the flat pass's (flat_pass::WriteRow), as the rows of the log's
+// ready-made heads are, with its pieces copied to their exact bytes, since
+// this composer writes into room measured to the byte, and its head made
+// for the row's own colour.
+[[gnu::noinline]] char* WritePlainRow(const RowCells& row, RgbColor background,
+                                      char* out, std::size_t room,
+                                      std::size_t* colorAt) noexcept {
+  const std::size_t cellCount = std::size_t(row.columnCount);
+  PlainRowPiece head;
+  head.length = std::size_t(
+      WritePlainCellHead(row.header, background.value, head.text) - head.text);
+  return flat_pass::WriteRowOf<flat_pass::GivenCells>(
+      row.rowOpening, flat_pass::ExactHead{head, cellCount, colorAt}, row,
+      row.columns, cellCount, out, room);
+}
+
 // A row that does not span, as WriteRow writes it.
 char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
                    std::size_t room, std::size_t* colorAt) noexcept {
+  const bool extended = CellSource(row).Extended();
+  if (row.font == nullptr && !extended) {
+    return WritePlainRow(row, background, out, room, colorAt);
+  }
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
@@ -692,21 +680,13 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   opening.Piece(row.rowOpening);
   char* const cells = opening.Position();
   const std::size_t left = room - plan.ends;
-  const bool extended = plan.cells.Extended();
-  const bool plain =
-      !plan.cells.ShowsWidths() && colorAt == nullptr && !extended;
   char* end;
   if (extended) {
     end = WriteExtendedCells(plan, cells, left, out, colorAt);
-  } else if (!plain) {
-    end = !plan.font
-              ? WriteCells<false, false, false>(plan, cells, left, out, colorAt)
-          : plan.header
+  } else {
+    end = plan.header
               ? WriteHeaderFontCells(plan, cells, left, out, colorAt)
               : WriteCells<true, false, false>(plan, cells, left, out, colorAt);
-  } else {
-    end = plan.cells.Escapes() ? WriteEscapedPlainCells(plan, cells, left)
-                               : WritePlainCells<false>(plan, cells, left);
   }
   if (end == nullptr) return nullptr;
   std::memcpy(end, Markup::kRowEnd, kEndLength);

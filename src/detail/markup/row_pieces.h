@@ -50,6 +50,20 @@ inline char* WriteColorDigits(std::uint32_t value, char* out) noexcept {
   return out + digits;
 }
 
+// Writes the head of a cell of a row that shows no widths, data or
+// `header`: Markup::kDataHead or kHeaderHead, the colour (kPlainColorAt
+// bytes in), then Markup::kTagEnd; returns the end.
+inline constexpr std::size_t kPlainColorAt = PieceLength(Markup::kDataHead);
+inline char* WritePlainCellHead(bool header, std::uint32_t color,
+                                char* out) noexcept {
+  static_assert(PieceLength(Markup::kHeaderHead) == kPlainColorAt);
+  std::memcpy(out, header ? Markup::kHeaderHead : Markup::kDataHead,
+              kPlainColorAt);
+  char* const at = WriteColorDigits(color, out + kPlainColorAt);
+  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
+  return at + PieceLength(Markup::kTagEnd);
+}
+
 // Writes the head of a spanning row's one cell: `spanHead` (SpanHead::View,
 // or one made for the row), the colour, then `afterColor`, Markup::kTagEnd
 // or a font's opening (FontOpening::AfterColor); returns the end. The
