@@ -13,8 +13,8 @@ namespace {
 
 using namespace flat_pass;
 
-// A spanning row: the opening, the one cell's head (WriteSpanCellHead,
-// made ahead) and its text, and no row end, as the general composer writes
+// A spanning row: the opening, the one cell's head (WriteCellHead, made
+// ahead) and its text, and no row end, as the general composer writes
 // the spanning rows that this cannot take.
 template <bool escape, bool inFont, typename Texts>
 char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
@@ -66,24 +66,20 @@ bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
       sizeof text) {
     return false;
   }
-  char* at = text;
-  std::memcpy(at, tag.data(), tag.size());
-  at += tag.size();
-  std::memcpy(at, afterTag.data(), afterTag.size());
-  at = WriteColorDigits(color.value, at + afterTag.size());
-  std::memcpy(at, afterColor.data(), afterColor.size());
-  at += afterColor.size();
-  head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
+  std::memcpy(text, tag.data(), tag.size());
+  const char* const end =
+      WriteCellHead(afterTag, color.value, afterColor, text + tag.size());
+  head = MakePiece<FontCellHead>({text, std::size_t(end - text)});
   return true;
 }
 
-// The head of a spanning row's cell (WriteSpanCellHead), which fits a
+// The head of a spanning row's cell (WriteCellHead), which fits a
 // SpanCellHead.
 SpanCellHead MakeSpanCellHead(std::string_view spanHead, RgbColor color,
                               std::string_view afterColor) noexcept {
   char text[SpanCellHead::kRoom];
   const char* const end =
-      WriteSpanCellHead(spanHead, color.value, afterColor, text);
+      WriteCellHead(spanHead, color.value, afterColor, text);
   return MakePiece<SpanCellHead>({text, std::size_t(end - text)});
 }
 

@@ -519,10 +519,15 @@ void WriteCellTag(Cursor& at) noexcept {
 // in a `font` shows widths: each cell opens with the tag of a data or
 // `header` cell, picked once for the row, then its column's head after the
 // tag, and a font's opening and end go around each text. Without a font
-// every cell has the plan's head but where it opens with its own. The place of
-// each cell's colour goes to `colorAt` unless it is null, counted from `row`.
-// An `extended` row's cells may be special and its numbers stand apart, each
-// cell then opening with its own head.
+// every cell has the plan's head but where it opens with its own. The
+// place of each cell's colour goes to `colorAt` unless it is null, counted
+// from `row`. An `extended` row's cells may be special and its numbers
+// stand apart, each cell then opening with its own head.
+// Each head is WriteCellHead's, written here from its pieces with the
+// row's colour made once (CellPlan::MakeColor) and stored whole: the heads
+// are the row's colour's and may be each cell's own, so that none made
+// ahead for a table and its colours, as the flat pass copies, would serve,
+// and a head made for each cell would write its colour again every time.
 template <bool font, bool header, bool extended>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
@@ -632,7 +637,7 @@ template <bool extended>
   if (colorAt != nullptr) {
     *colorAt = std::size_t(at.Position() - out) + head.size();
   }
-  at.Skip(WriteSpanCellHead(head, background.value, afterColor, at.Position()));
+  at.Skip(WriteCellHead(head, background.value, afterColor, at.Position()));
   cells.template WriteText<extended>(at, cell);
   if (font) at.Literal(Markup::kFontEnd);
   return at.Position();

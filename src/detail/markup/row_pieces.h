@@ -50,38 +50,36 @@ inline char* WriteColorDigits(std::uint32_t value, char* out) noexcept {
   return out + digits;
 }
 
-// Writes the head of a cell of a row that shows no widths, data or
-// `header`: Markup::kDataHead or kHeaderHead, the colour (kPlainColorAt
-// bytes in), then Markup::kTagEnd; returns the end.
-inline constexpr std::size_t kPlainColorAt = PieceLength(Markup::kDataHead);
-inline char* WritePlainCellHead(bool header, std::uint32_t color,
-                                char* out) noexcept {
-  static_assert(PieceLength(Markup::kHeaderHead) == kPlainColorAt);
-  std::memcpy(out, header ? Markup::kHeaderHead : Markup::kDataHead,
-              kPlainColorAt);
-  char* const at = WriteColorDigits(color, out + kPlainColorAt);
-  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-  return at + PieceLength(Markup::kTagEnd);
-}
-
-// Writes the head of a spanning row's one cell: `spanHead` (SpanHead::View,
-// or one made for the row), the colour, then `afterColor`, Markup::kTagEnd
-// or a font's opening (FontOpening::AfterColor); returns the end. The
-// colour's digits start spanHead.size() bytes past `out`. The flat pass
-// makes it once for a table and its colour, the general composer for each
-// spanning row it writes.
-inline char* WriteSpanCellHead(std::string_view spanHead, std::uint32_t color,
-                               std::string_view afterColor,
-                               char* out) noexcept {
-  CopyPiece(out, spanHead.data(), spanHead.size());
-  char* const at = WriteColorDigits(color, out + spanHead.size());
+// Writes a cell's head: what precedes its colour, the colour, then
+// `afterColor`, Markup::kTagEnd or a font's opening
+// (FontOpening::AfterColor); returns the end. The colour's digits start
+// beforeColor.size() bytes past `out`. What precedes the colour is, for a
+// cell of a row that shows no widths, Markup::kDataHead or kHeaderHead
+// (WritePlainCellHead); for a spanning row's one cell, its SpanHead; for a
+// cell that opens with its column's head, the tag and that head. The flat
+// pass makes its heads with it once for a table and colour, the general
+// composer a plain or spanning row's for the row.
+inline char* WriteCellHead(std::string_view beforeColor, std::uint32_t color,
+                           std::string_view afterColor, char* out) noexcept {
+  CopyPiece(out, beforeColor.data(), beforeColor.size());
+  char* const at = WriteColorDigits(color, out + beforeColor.size());
   if (afterColor.size() == PieceLength(Markup::kTagEnd)) {
-    // The tag's end alone, as most spanning rows have it: a fixed copy.
+    // The tag's end alone, as most cells have it: a fixed copy.
     std::memcpy(at, afterColor.data(), PieceLength(Markup::kTagEnd));
   } else {
     CopyPiece(at, afterColor.data(), afterColor.size());
   }
   return at + afterColor.size();
+}
+
+// The head of a cell of a row that shows no widths, data or `header`; its
+// colour starts kPlainColorAt bytes in.
+inline constexpr std::size_t kPlainColorAt = PieceLength(Markup::kDataHead);
+static_assert(PieceLength(Markup::kHeaderHead) == kPlainColorAt);
+inline char* WritePlainCellHead(bool header, std::uint32_t color,
+                                char* out) noexcept {
+  return WriteCellHead(header ? Markup::kHeaderHead : Markup::kDataHead, color,
+                       Markup::kTagEnd, out);
 }
 
 }  // namespace tablelog::detail
