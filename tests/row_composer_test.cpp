@@ -298,6 +298,30 @@ TEST(RowComposer, RecolorsOnlyToAColourOfAsManyDigits) {
   EXPECT_EQ(Bytes(composer), Expected(row, false)) << "and nothing changed";
 }
 
+// A row recoloured in place is the row composed in that colour, where its
+// cells open with heads of two lengths: numbers that stand right among
+// texts, data and header.
+TEST(RowComposer, RecolorsNumbersThatStandRight) {
+  const CellValue values[] = {"one", 2, "three", -4.5};
+  for (const bool header : {false, true}) {
+    RowCells cells;
+    cells.header = header;
+    cells.columnCount = 5;
+    cells.givenTexts = true;
+    cells.values = values;
+    cells.textCount = std::size(values);
+    cells.alignNumbers = true;
+    RowComposer recoloured;
+    ASSERT_TRUE(recoloured.Compose(cells, 0xFFFFFF));
+    ASSERT_TRUE(recoloured.Recolor(0x00ABCD));
+    RowComposer composed;
+    ASSERT_TRUE(composed.Compose(cells, 0x00ABCD));
+    EXPECT_EQ(Bytes(recoloured), Bytes(composed)) << "header " << header;
+    EXPECT_NE(Bytes(composed).find("ALIGN=\"RIGHT\" BGCOLOR=\"#00ABCD\">2<"),
+              std::string::npos);
+  }
+}
+
 // A row composed in one pass into room of exactly its size, as into the
 // log's block, and turned down in a byte less, of each of the composer's
 // ways: escaped texts that grow (past the most a cell is first held to

@@ -155,10 +155,30 @@ struct ExactHead {
   static constexpr bool kOwnHeads = false;
   static constexpr bool kInFont = false;
   static constexpr bool kWholeCopies = false;
+  static constexpr bool kNumberHeads = false;
   const PlainRowPiece& head;
   std::size_t cellCount;
   std::size_t* colorAt;
   std::size_t Total() const noexcept { return head.length * cellCount; }
+};
+// The same for a row of values of which `numbers` are numbers that stand
+// right: each of those opens with `number`, whose colour begins
+// `numberColorAt` bytes in.
+struct ExactNumberHeads {
+  static constexpr bool kOwnHeads = false;
+  static constexpr bool kInFont = false;
+  static constexpr bool kWholeCopies = false;
+  static constexpr bool kNumberHeads = true;
+  const PlainRowPiece& head;
+  std::size_t cellCount;
+  std::size_t* colorAt;
+  const FontCellHead& number;
+  std::size_t numberColorAt;
+  const CellValue* values;
+  std::size_t numbers;
+  std::size_t Total() const noexcept {
+    return head.length * (cellCount - numbers) + number.length * numbers;
+  }
 };
 struct OwnHeads {
   static constexpr bool kOwnHeads = true;
@@ -199,6 +219,27 @@ struct ColumnHeads {
     Copy16(to + size - 16, head + size - 16);
   } else {
     CopyShort(to, head, size);
+  }
+}
+
+// A number's head, and where its colour begins, of ExactNumberHeads.
+template <typename Heads>
+[[gnu::always_inline]] inline std::size_t NumberColorAt(
+    const Heads& heads) noexcept {
+  if constexpr (Heads::kNumberHeads) {
+    return heads.numberColorAt;
+  } else {
+    return 0;
+  }
+}
+template <typename Heads>
+[[gnu::always_inline]] inline char* CopyNumberHead(const Heads& heads,
+                                                   char* out) noexcept {
+  if constexpr (Heads::kNumberHeads) {
+    CopyPiece(out, heads.number.text, heads.number.length);
+    return out + heads.number.length;
+  } else {
+    return out;
   }
 }
 
@@ -263,11 +304,20 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
       std::memcpy(at, shared, sizeof shared);
       at += sharedLength;
     } else {
-      if (heads.colorAt != nullptr) {
-        heads.colorAt[i] = std::size_t(at - out) + kPlainColorAt;
+      bool number = false;
+      if constexpr (Heads::kNumberHeads) {
+        number = i < textCount && IsNumber(heads.values[i]);
       }
-      CopyHead(at, shared, sharedLength);
-      at += sharedLength;
+      if (heads.colorAt != nullptr) {
+        heads.colorAt[i] = std::size_t(at - out) +
+                           (number ? NumberColorAt(heads) : kPlainColorAt);
+      }
+      if (number) {
+        at = CopyNumberHead(heads, at);
+      } else {
+        CopyHead(at, shared, sharedLength);
+        at += sharedLength;
+      }
     }
     if (i < textCount) {
       char* const start = at;

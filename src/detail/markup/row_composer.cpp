@@ -203,6 +203,8 @@ class CellSource {
     }
     return SpecialAt(i);
   }
+  // Some cell may be preformatted or cut.
+  bool MayBeSpecial() const noexcept { return mayBeSpecial_; }
   bool Extended() const noexcept {
     if (mayBeSpecial_) return true;
     if (!alignNumbers_ || values_ == nullptr) return false;
@@ -652,11 +654,57 @@ template <bool extended>
   return WriteSpanRow<true>(row, background, out, room, colorAt);
 }
 
-// A plain row: no font, so no widths, no cell special and no number
-// standing apart (CellSource::Extended), its cells opening with one head.
+// How many of the values of `row` are numbers that stand right, each
+// opening with a number's head.
+std::size_t RightNumbers(const RowCells& row) noexcept {
+  if (!row.alignNumbers || row.values == nullptr) return 0;
+  std::size_t numbers = 0;
+  const std::size_t count =
+      std::min(row.textCount, std::size_t(row.columnCount));
+  for (std::size_t i = 0; i < count; ++i) numbers += IsNumber(row.values[i]);
+  return numbers;
+}
+
+// A plain row whose numbers stand right, as WritePlainRow writes it: out
+// of line, so that the rows of texts alone keep their registers. With no
+// column of its own alignment (RowCells::styledColumns), a number's head
+// is the tag's name and Markup::kNumberAfterTagName.
+[[gnu::noinline]] char* WriteRightNumbersRow(const RowCells& row,
+                                             RgbColor background,
+                                             const PlainRowPiece& head,
+                                             std::size_t numbers, char* out,
+                                             std::size_t room,
+                                             std::size_t* colorAt) noexcept {
+  const std::string_view tag(row.header ? Markup::kHeaderTagName
+                                        : Markup::kDataTagName);
+  FontCellHead number;
+  std::memcpy(number.text, tag.data(), tag.size());
+  number.length =
+      std::size_t(WriteCellHead(Markup::kNumberAfterTagName, background.value,
+                                Markup::kTagEnd, number.text + tag.size()) -
+                  number.text);
+  const std::size_t cellCount = std::size_t(row.columnCount);
+  const flat_pass::ExactNumberHeads heads{
+      head,
+      cellCount,
+      colorAt,
+      number,
+      tag.size() + PieceLength(Markup::kNumberAfterTagName),
+      row.values,
+      numbers};
+  const flat_pass::GivenCells source{row.values};
+  return row.escape
+             ? flat_pass::WriteRow<true>(row.rowOpening, heads, source,
+                                         row.textCount, cellCount, out, room)
+             : flat_pass::WriteRow<false>(row.rowOpening, heads, source,
+                                          row.textCount, cellCount, out, room);
+}
+
+// A plain row: no font, so no widths, and no cell special, its cells
+// opening with one head, or a number's that stands right with another.
 // It is the flat pass's (flat_pass::WriteRow), as the rows of the log's
 // ready-made heads are, with its pieces copied to their exact bytes, since
-// this composer writes into room measured to the byte, and its head made
+// this composer writes into room measured to the byte, and its heads made
 // for the row's own colour.
 [[gnu::noinline]] char* WritePlainRow(const RowCells& row, RgbColor background,
                                       char* out, std::size_t room,
@@ -665,6 +713,10 @@ template <bool extended>
   PlainRowPiece head;
   head.length = std::size_t(
       WritePlainCellHead(row.header, background.value, head.text) - head.text);
+  if (const std::size_t numbers = RightNumbers(row)) {
+    return WriteRightNumbersRow(row, background, head, numbers, out, room,
+                                colorAt);
+  }
   return flat_pass::WriteRowOf<flat_pass::GivenCells>(
       row.rowOpening, flat_pass::ExactHead{head, cellCount, colorAt}, row,
       row.columns, cellCount, out, room);
@@ -673,8 +725,7 @@ template <bool extended>
 // A row that does not span, as WriteRow writes it.
 char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
                    std::size_t room, std::size_t* colorAt) noexcept {
-  const bool extended = CellSource(row).Extended();
-  if (row.font == nullptr && !extended) {
+  if (row.font == nullptr && !CellSource(row).MayBeSpecial()) {
     return WritePlainRow(row, background, out, room, colorAt);
   }
   CellPlan plan(row, background);
@@ -686,7 +737,7 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   char* const cells = opening.Position();
   const std::size_t left = room - plan.ends;
   char* end;
-  if (extended) {
+  if (plan.cells.Extended()) {
     end = WriteExtendedCells(plan, cells, left, out, colorAt);
   } else {
     end = plan.header
