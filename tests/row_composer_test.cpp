@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tablelog/cell_value.h"
 #include "tablelog/escape_html.h"
 
 using tablelog::CellFont;
+using tablelog::CellValue;
 using tablelog::detail::FontOpening;
 using tablelog::detail::RowCells;
 using tablelog::detail::RowComposer;
@@ -294,6 +296,98 @@ TEST(RowComposer, RecolorsOnlyToAColourOfAsManyDigits) {
   EXPECT_EQ(Bytes(composer), Expected(row, false));
   EXPECT_FALSE(composer.Recolor(0x1000000)) << "seven digits do not fit";
   EXPECT_EQ(Bytes(composer), Expected(row, false)) << "and nothing changed";
+}
+
+// A row recoloured in place is the row composed in that colour, where its
+// cells open with heads of two lengths: numbers that stand right among
+// texts, data and header.
+TEST(RowComposer, RecolorsNumbersThatStandRight) {
+  const CellValue values[] = {"one", 2, "three", -4.5};
+  for (const bool header : {false, true}) {
+    RowCells cells;
+    cells.header = header;
+    cells.columnCount = 5;
+    cells.givenTexts = true;
+    cells.values = values;
+    cells.textCount = std::size(values);
+    cells.alignNumbers = true;
+    RowComposer recoloured;
+    ASSERT_TRUE(recoloured.Compose(cells, 0xFFFFFF));
+    ASSERT_TRUE(recoloured.Recolor(0x00ABCD));
+    RowComposer composed;
+    ASSERT_TRUE(composed.Compose(cells, 0x00ABCD));
+    EXPECT_EQ(Bytes(recoloured), Bytes(composed)) << "header " << header;
+    EXPECT_NE(Bytes(composed).find("ALIGN=\"RIGHT\" BGCOLOR=\"#00ABCD\">2<"),
+              std::string::npos);
+  }
+}
+
+// A row composed in one pass into room of exactly its size, as into the
+// log's block, and turned down in a byte less, of each of the composer's
+// ways: escaped texts that grow (past the most a cell is first held to
+// where the room is tight), numbers written in place or standing right, a
+// font, a span and a cap. Nothing past the room is written.
+TEST(RowComposer, ComposesWithinExactlyItsRoom) {
+  // The numbers last, where the room left is less than a number's most.
+  const CellValue values[] = {"a<b>", "&&&&&&&&", 0.1, -1234567890123LL};
+  const std::string_view texts[] = {std::string_view("<<<<<<<<<<<<<<<<"),
+                                    "line\nbreak", "x"};
+  FontOpening opening(CellFont(0x123456, 3));
+  struct Case {
+    const char* name;
+    bool withValues;
+    bool escape;
+    bool alignNumbers;
+    bool withFont;
+    bool span;
+    std::size_t maxCellBytes;
+  };
+  const Case cases[] = {
+      {"escaped texts", false, true, false, false, false, 0},
+      {"numbers in place", true, true, false, false, false, 0},
+      {"numbers standing right", true, true, true, false, false, 0},
+      {"unescaped numbers", true, false, false, false, false, 0},
+      {"in a font", true, true, false, true, false, 0},
+      {"spanning", false, true, false, false, true, 0},
+      {"capped", false, true, false, false, false, 5},
+  };
+  for (const Case& row : cases) {
+    RowCells cells;
+    cells.span = row.span;
+    cells.font = row.withFont ? &opening : nullptr;
+    cells.columnCount = row.span ? 1 : 4;
+    cells.givenTexts = true;
+    if (row.withValues) {
+      cells.values = values;
+      cells.textCount = std::size(values);
+    } else {
+      cells.texts = texts;
+      cells.textCount = row.span ? 1 : std::size(texts);
+    }
+    cells.escape = row.escape;
+    cells.alignNumbers = row.alignNumbers;
+    cells.maxCellBytes = row.maxCellBytes;
+    RowComposer composer;
+    ASSERT_TRUE(composer.Compose(cells, 0xF0F0F0)) << row.name;
+    const std::string expected = Bytes(composer);
+    ASSERT_EQ(RowComposer::Measure(cells, 0xF0F0F0), expected.size())
+        << row.name;
+    for (const std::size_t room : {expected.size(), expected.size() - 1}) {
+      constexpr std::size_t kGuard = 64;
+      std::string memory(room + kGuard, '\x7F');
+      const char* end =
+          RowComposer::ComposeWithin(cells, 0xF0F0F0, memory.data(), room);
+      EXPECT_EQ(memory.substr(room), std::string(kGuard, '\x7F'))
+          << row.name << ", room " << room;
+      if (room == expected.size()) {
+        ASSERT_NE(end, nullptr) << row.name;
+        EXPECT_EQ(memory.substr(0, std::size_t(end - memory.data())), expected)
+            << row.name;
+      } else {
+        EXPECT_EQ(end, nullptr) << row.name << ", a byte short";
+      }
+    }
+  }
 }
 
 }  // namespace

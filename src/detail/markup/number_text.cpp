@@ -10,8 +10,8 @@ namespace {
 // The digits of `magnitude`, after a minus sign when `negative`. Integers
 // are written here rather than by std::to_chars, whose integer forms are
 // templates: a shared library would export their instances.
-char* WriteDecimal(unsigned long long magnitude, bool negative,
-                   char* out) noexcept {
+char* WriteDigits(unsigned long long magnitude, bool negative,
+                  char* out) noexcept {
   char digits[20];  // 18446744073709551615
   int count = 0;
   do {
@@ -25,19 +25,21 @@ char* WriteDecimal(unsigned long long magnitude, bool negative,
 
 }  // namespace
 
+char* WriteDecimal(long long value, char* out) noexcept {
+  const unsigned long long magnitude =
+      value < 0 ? 0ull - static_cast<unsigned long long>(value)
+                : static_cast<unsigned long long>(value);
+  return WriteDigits(magnitude, value < 0, out);
+}
+
 char* WriteNumber(const CellValue& cell, char* out) noexcept {
   char* const end = out + kNumberTextMax;
   std::to_chars_result written{out, std::errc()};
   switch (cell.ValueType()) {
-    case CellValue::Type::Signed: {
-      const long long value = cell.Signed();
-      const unsigned long long magnitude =
-          value < 0 ? 0ull - static_cast<unsigned long long>(value)
-                    : static_cast<unsigned long long>(value);
-      return WriteDecimal(magnitude, value < 0, out);
-    }
+    case CellValue::Type::Signed:
+      return WriteDecimal(cell.Signed(), out);
     case CellValue::Type::Unsigned:
-      return WriteDecimal(cell.Unsigned(), false, out);
+      return WriteDigits(cell.Unsigned(), false, out);
     case CellValue::Type::Float:
       written = std::to_chars(out, end, cell.Float());
       break;

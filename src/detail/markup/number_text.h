@@ -12,16 +12,20 @@ namespace tablelog::detail {
 // integer (20) or float (15).
 inline constexpr std::size_t kNumberTextMax = 24;
 
-// The most characters "%d" writes, a sign included, and "%06X" of a 32-bit
-// colour.
+// The most characters "%d" writes, a sign included.
 inline constexpr std::size_t kIntTextMax = 11;
-inline constexpr std::size_t kColorTextMax = 8;
 
 // Whether the cell holds a number rather than a text.
 constexpr bool IsNumber(const CellValue& cell) noexcept {
   return cell.ValueType() != CellValue::Type::Text &&
          cell.ValueType() != CellValue::Type::NullText;
 }
+
+// Writes `value` in decimal, as "%lld" does, at `out`, which has room for
+// its digits and sign (kIntTextMax for an int); returns the end. Both row
+// composers write their integers here: a cell's number, a font's size, a
+// spanning cell's column count.
+char* WriteDecimal(long long value, char* out) noexcept;
 
 // Writes the number of `cell`, which holds one, at `out`, which has room for
 // kNumberTextMax bytes, and returns the end: integers in decimal, float and

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "detail/markup/plain_row_pass.h"
+#include "detail/markup/row_pieces.h"
 
 namespace tablelog::detail {
 
@@ -12,8 +13,9 @@ namespace {
 
 using namespace flat_pass;
 
-// A spanning row: the opening, the one cell's head and its text, and no
-// row end.
+// A spanning row: the opening, the one cell's head (WriteCellHead, made
+// ahead) and its text, and no row end, as the general composer writes
+// the spanning rows that this cannot take.
 template <bool escape, bool inFont, typename Texts>
 char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
                    Texts source, std::size_t textCount, char* out,
@@ -45,14 +47,6 @@ char* WriteSpanRow(const PlainRowPiece& opening, const SpanCellHead& head,
   return at;
 }
 
-// Writes `color` as "%06X" does; returns the end.
-char* WriteColor(std::uint32_t color, char* out) noexcept {
-  for (int digit = HexDigits(color) - 1; digit >= 0; --digit) {
-    *out++ = "0123456789ABCDEF"[(color >> (4 * digit)) & 0xF];
-  }
-  return out;
-}
-
 // `piece` in a room of its own, the bytes past it zeros.
 template <typename Piece = PlainRowPiece>
 Piece MakePiece(std::string_view piece) noexcept {
@@ -72,29 +66,30 @@ bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
       sizeof text) {
     return false;
   }
-  char* at = text;
-  std::memcpy(at, tag.data(), tag.size());
-  at += tag.size();
-  std::memcpy(at, afterTag.data(), afterTag.size());
-  at = WriteColor(color.value, at + afterTag.size());
-  std::memcpy(at, afterColor.data(), afterColor.size());
-  at += afterColor.size();
-  head = MakePiece<FontCellHead>({text, std::size_t(at - text)});
+  std::memcpy(text, tag.data(), tag.size());
+  const char* const end =
+      WriteCellHead(afterTag, color.value, afterColor, text + tag.size());
+  head = MakePiece<FontCellHead>({text, std::size_t(end - text)});
   return true;
+}
+
+// The head of a spanning row's cell (WriteCellHead), which fits a
+// SpanCellHead.
+SpanCellHead MakeSpanCellHead(std::string_view spanHead, RgbColor color,
+                              std::string_view afterColor) noexcept {
+  char text[SpanCellHead::kRoom];
+  const char* const end =
+      WriteCellHead(spanHead, color.value, afterColor, text);
+  return MakePiece<SpanCellHead>({text, std::size_t(end - text)});
 }
 
 }  // namespace
 
 PlainRowPiece MakeCellHead(bool header, RgbColor color) noexcept {
-  char text[PlainRowPiece::kRoom];
-  char* at = text;
-  const std::string_view tag(header ? Markup::kHeaderHead : Markup::kDataHead);
-  std::memcpy(at, tag.data(), tag.size());
-  at += tag.size();
-  at = WriteColor(color.value, at);
-  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-  at += PieceLength(Markup::kTagEnd);
-  return MakePiece({text, std::size_t(at - text)});
+  PlainRowPiece head;
+  head.length = std::size_t(WritePlainCellHead(header, color.value, head.text) -
+                            head.text);
+  return head;
 }
 
 void PlainRowComposer::Make(std::string_view opening, RgbColor even,
@@ -152,12 +147,7 @@ char* PlainRowComposer::ComposeSpan(const RowCells& row,
 
 void MadeRowHeads::MakeSpan(std::string_view spanHead,
                             RgbColor color) noexcept {
-  char text[SpanCellHead::kRoom];
-  std::memcpy(text, spanHead.data(), spanHead.size());
-  char* at = WriteColor(color.value, text + spanHead.size());
-  std::memcpy(at, Markup::kTagEnd, PieceLength(Markup::kTagEnd));
-  at += PieceLength(Markup::kTagEnd);
-  span_ = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
+  span_ = MakeSpanCellHead(spanHead, color, Markup::kTagEnd);
   spanMade_ = true;
 }
 
@@ -169,15 +159,11 @@ const SpanCellHead* MadeRowHeads::SpanInFont(
     return &spanInFont_.head;
   }
   spanInFont_.made = false;
-  char text[SpanCellHead::kRoom];
-  if (spanHead.size() + kColorTextMax + afterColor.size() > sizeof text) {
+  if (spanHead.size() + kColorTextMax + afterColor.size() >
+      SpanCellHead::kRoom) {
     return nullptr;
   }
-  std::memcpy(text, spanHead.data(), spanHead.size());
-  char* at = WriteColor(color.value, text + spanHead.size());
-  std::memcpy(at, afterColor.data(), afterColor.size());
-  at += afterColor.size();
-  spanInFont_.head = MakePiece<SpanCellHead>({text, std::size_t(at - text)});
+  spanInFont_.head = MakeSpanCellHead(spanHead, color, afterColor);
   spanInFont_.size = font.size;
   spanInFont_.color = font.color.value;
   spanInFont_.made = true;

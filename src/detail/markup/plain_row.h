@@ -10,6 +10,7 @@
 #include "detail/markup/plain_row_pass.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/row_piece.h"
+#include "detail/markup/row_pieces.h"
 #include "detail/markup/table_column.h"
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"

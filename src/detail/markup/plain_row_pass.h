@@ -11,13 +11,16 @@
 #include "detail/markup/number_text.h"
 #include "detail/markup/row_composer.h"
 #include "detail/markup/row_piece.h"
+#include "detail/markup/row_pieces.h"
 #include "detail/markup/table_column.h"
 #include "detail/text/short_copy.h"
 #include "tablelog/cell_value.h"
 
 // The one flat pass of a plain row, in a header of its own so that the
 // row's writer inlines it: for a row of a few short cells, a call costs
-// about what one cell does.
+// about what one cell does. The general composer writes its plain rows
+// with it too (ExactHead), in a highlight or colour of their own and with
+// their numbers.
 
 namespace tablelog::detail::flat_pass {
 
@@ -72,7 +75,10 @@ namespace tablelog::detail::flat_pass {
 }
 
 // The texts of a plain row: given as views, as values, or the columns'.
+// Only GivenCells holds numbers (kNumbers), written as WriteNumber writes
+// them; GivenValues turns a row with a number down.
 struct GivenTexts {
+  static constexpr bool kNumbers = false;
   const std::string_view* texts;
   bool Get(std::size_t i, std::string_view& text) const noexcept {
     text = texts[i];
@@ -80,6 +86,7 @@ struct GivenTexts {
   }
 };
 struct GivenValues {
+  static constexpr bool kNumbers = false;
   const CellValue* values;
   bool Get(std::size_t i, std::string_view& text) const noexcept {
     if (IsNumber(values[i])) return false;
@@ -88,25 +95,95 @@ struct GivenValues {
   }
 };
 struct ColumnTexts {
+  static constexpr bool kNumbers = false;
   const TableColumn* columns;
   bool Get(std::size_t i, std::string_view& text) const noexcept {
     text = columns[i].Text().View();
     return true;
   }
 };
+struct GivenCells {
+  static constexpr bool kNumbers = true;
+  const CellValue* values;
+  const CellValue* Number(std::size_t i) const noexcept {
+    return IsNumber(values[i]) ? &values[i] : nullptr;
+  }
+  bool Get(std::size_t i, std::string_view& text) const noexcept {
+    text = values[i].Text();
+    return true;
+  }
+};
+
+// Cell `i`'s number, where `source` holds numbers and it is one.
+template <typename Texts>
+[[gnu::always_inline]] inline const CellValue* NumberOf(
+    const Texts& source, std::size_t i) noexcept {
+  if constexpr (Texts::kNumbers) {
+    return source.Number(i);
+  } else {
+    return nullptr;
+  }
+}
+
+// Writes `number` at `out` if its text takes at most `left` bytes; returns
+// the end, or null.
+inline char* WriteNumberWithin(const CellValue& number, char* out,
+                               std::size_t left) noexcept {
+  if (left >= kNumberTextMax) return WriteNumber(number, out);
+  char digits[kNumberTextMax];
+  const std::size_t size = std::size_t(WriteNumber(number, digits) - digits);
+  if (size > left) return nullptr;
+  std::memcpy(out, digits, size);
+  return out + size;
+}
 
 // The heads of a row's cells: one for all, or one for each, drawn in a
-// font.
+// font. Each piece is copied whole (kWholeCopies), with the slack that
+// takes past the row; ExactHead's row is copied to its exact bytes, for
+// memory that has none.
 struct SharedHead {
   static constexpr bool kOwnHeads = false;
   static constexpr bool kInFont = false;
+  static constexpr bool kWholeCopies = true;
   const PlainRowPiece& head;
   std::size_t cellCount;
   std::size_t Total() const noexcept { return head.length * cellCount; }
 };
+// `head` is WritePlainCellHead's: where each cell's colour begins,
+// counted from the row's start, goes to `colorAt` unless it is null.
+struct ExactHead {
+  static constexpr bool kOwnHeads = false;
+  static constexpr bool kInFont = false;
+  static constexpr bool kWholeCopies = false;
+  static constexpr bool kNumberHeads = false;
+  const PlainRowPiece& head;
+  std::size_t cellCount;
+  std::size_t* colorAt;
+  std::size_t Total() const noexcept { return head.length * cellCount; }
+};
+// The same for a row of values of which `numbers` are numbers that stand
+// right: each of those opens with `number`, whose colour begins
+// `numberColorAt` bytes in.
+struct ExactNumberHeads {
+  static constexpr bool kOwnHeads = false;
+  static constexpr bool kInFont = false;
+  static constexpr bool kWholeCopies = false;
+  static constexpr bool kNumberHeads = true;
+  const PlainRowPiece& head;
+  std::size_t cellCount;
+  std::size_t* colorAt;
+  const FontCellHead& number;
+  std::size_t numberColorAt;
+  const CellValue* values;
+  std::size_t numbers;
+  std::size_t Total() const noexcept {
+    return head.length * (cellCount - numbers) + number.length * numbers;
+  }
+};
 struct OwnHeads {
   static constexpr bool kOwnHeads = true;
   static constexpr bool kInFont = true;
+  static constexpr bool kWholeCopies = true;
   const TableColumn* columns;
   bool odd;
   std::size_t total;
@@ -121,6 +198,7 @@ template <typename Table>
 struct ColumnHeads {
   static constexpr bool kOwnHeads = true;
   static constexpr bool kInFont = false;
+  static constexpr bool kWholeCopies = true;
   const Table& heads;
   bool header;
   bool odd;
@@ -130,23 +208,83 @@ struct ColumnHeads {
   }
 };
 
+// Copies the `size` bytes of a cell's head of PlainRowPiece::kRoom bytes
+// at most, and nothing past them.
+[[gnu::always_inline]] inline void CopyHead(
+    char* to, const char (&head)[PlainRowPiece::kRoom],
+    std::size_t size) noexcept {
+  static_assert(PlainRowPiece::kRoom <= 32);
+  if (size >= 16) {
+    Copy16(to, head);
+    Copy16(to + size - 16, head + size - 16);
+  } else {
+    CopyShort(to, head, size);
+  }
+}
+
+// A number's head, and where its colour begins, of ExactNumberHeads.
+template <typename Heads>
+[[gnu::always_inline]] inline std::size_t NumberColorAt(
+    const Heads& heads) noexcept {
+  if constexpr (Heads::kNumberHeads) {
+    return heads.numberColorAt;
+  } else {
+    return 0;
+  }
+}
+template <typename Heads>
+[[gnu::always_inline]] inline char* CopyNumberHead(const Heads& heads,
+                                                   char* out) noexcept {
+  if constexpr (Heads::kNumberHeads) {
+    CopyPiece(out, heads.number.text, heads.number.length);
+    return out + heads.number.length;
+  } else {
+    return out;
+  }
+}
+
+// A row's opening: a ready-made piece, copied whole, or its exact bytes.
+[[gnu::always_inline]] inline std::size_t LengthOf(
+    const PlainRowPiece& opening) noexcept {
+  return opening.length;
+}
+[[gnu::always_inline]] inline std::size_t LengthOf(
+    std::string_view opening) noexcept {
+  return opening.size();
+}
+[[gnu::always_inline]] inline char* WriteOpening(const PlainRowPiece& opening,
+                                                 char* out) noexcept {
+  std::memcpy(out, opening.text, sizeof opening.text);
+  return out + opening.length;
+}
+[[gnu::always_inline]] inline char* WriteOpening(std::string_view opening,
+                                                 char* out) noexcept {
+  CopyPiece(out, opening.data(), opening.size());
+  return out + opening.size();
+}
+
 // The one pass: the opening, then each cell's head, text and end, then the
 // row's end. Each cell is checked against the room left before it is
-// written, for the most bytes its text may take. A shared head is copied to
-// a local first, which stores through a char pointer cannot change.
-template <bool escape, typename Heads, typename Texts>
-char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
+// written, for the most bytes its text may take; a row copied to its exact
+// bytes (ExactHead), which has no slack, for what it takes where that is
+// more than the room left. A shared head is copied to a local first, which
+// stores through a char pointer cannot change.
+template <bool escape, typename Opening, typename Heads, typename Texts>
+char* WriteRow(const Opening& opening, Heads heads, Texts source,
                std::size_t textCount, std::size_t cellCount, char* out,
                std::size_t room) noexcept {
   constexpr bool kOwn = Heads::kOwnHeads;
   constexpr bool kFont = Heads::kInFont;
+  constexpr bool kWhole = Heads::kWholeCopies;
+  static_assert(kWhole || !kFont, "a font's end is copied whole");
   constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
   constexpr std::size_t kCellEndLength =
       kFont ? PieceLength(Markup::kFontEnd) : 0;
-  constexpr std::size_t kSlack =
-      kOwn ? FontCellHead::kRoom : PlainRowPiece::kRoom;
   constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
-  const std::size_t fixed = opening.length + heads.Total() +
+  constexpr std::size_t kSlack = !kWhole ? 0
+                                 : kOwn  ? FontCellHead::kRoom
+                                         : PlainRowPiece::kRoom;
+  const std::size_t fixed = LengthOf(opening) + heads.Total() +
                             kCellEndLength * cellCount + kEndLength + kSlack;
   if (fixed > room) return nullptr;
   std::size_t left = room - fixed;
@@ -156,26 +294,53 @@ char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
     std::memcpy(shared, heads.head.text, sizeof shared);
     sharedLength = heads.head.length;
   }
-  std::memcpy(out, opening.text, sizeof opening.text);
-  char* at = out + opening.length;
+  char* at = WriteOpening(opening, out);
   for (std::size_t i = 0; i < cellCount; ++i) {
     if constexpr (kOwn) {
       const FontCellHead& head = heads.HeadOf(i);
       std::memcpy(at, head.text, sizeof head.text);
       at += head.length;
-    } else {
+    } else if constexpr (kWhole) {
       std::memcpy(at, shared, sizeof shared);
       at += sharedLength;
+    } else {
+      bool number = false;
+      if constexpr (Heads::kNumberHeads) {
+        number = i < textCount && IsNumber(heads.values[i]);
+      }
+      if (heads.colorAt != nullptr) {
+        heads.colorAt[i] = std::size_t(at - out) +
+                           (number ? NumberColorAt(heads) : kPlainColorAt);
+      }
+      if (number) {
+        at = CopyNumberHead(heads, at);
+      } else {
+        CopyHead(at, shared, sharedLength);
+        at += sharedLength;
+      }
     }
     if (i < textCount) {
-      std::string_view text;
-      if (!source.Get(i, text)) return nullptr;
-      if (text.size() > left / kGrowth) return nullptr;
       char* const start = at;
-      if constexpr (escape) {
-        at = WriteEscapedCell(text, at);
+      if (const CellValue* number = NumberOf(source, i)) {
+        at = WriteNumberWithin(*number, at, left);
+        if (at == nullptr) return nullptr;
       } else {
-        at = Copy(at, text.data(), text.size());
+        std::string_view text;
+        if (!source.Get(i, text)) return nullptr;
+        if (text.size() > left / kGrowth) {
+          // Written to its exact bytes, a row is not turned down for what
+          // its text may grow to, but for what it does.
+          if constexpr (kWhole || !escape) {
+            return nullptr;
+          } else if (EscapedLength(text, LineBreaks::Markup) > left) {
+            return nullptr;
+          }
+        }
+        if constexpr (escape) {
+          at = WriteEscapedCell(text, at);
+        } else {
+          at = Copy(at, text.data(), text.size());
+        }
       }
       left -= std::size_t(at - start);
     }
@@ -189,8 +354,9 @@ char* WriteRow(const PlainRowPiece& opening, Heads heads, Texts source,
   return at + kEndLength;
 }
 
-template <typename Heads>
-char* WriteRowOf(const PlainRowPiece& opening, Heads heads, const RowCells& row,
+// `Values`: the texts of a row given as values, GivenValues or GivenCells.
+template <typename Values = GivenValues, typename Opening, typename Heads>
+char* WriteRowOf(const Opening& opening, Heads heads, const RowCells& row,
                  const TableColumn* columns, std::size_t cellCount, char* out,
                  std::size_t room) noexcept {
   const std::size_t textCount = row.givenTexts ? row.textCount : cellCount;
@@ -201,7 +367,7 @@ char* WriteRowOf(const PlainRowPiece& opening, Heads heads, const RowCells& row,
                                         cellCount, out, room);
   };
   if (!row.givenTexts) return write(ColumnTexts{columns});
-  if (row.values != nullptr) return write(GivenValues{row.values});
+  if (row.values != nullptr) return write(Values{row.values});
   return write(GivenTexts{row.texts});
 }
 

@@ -9,6 +9,9 @@
 #include "detail/markup/cell_text.h"
 #include "detail/markup/html_entities.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/plain_row_pass.h"
+#include "detail/markup/row_piece.h"
+#include "detail/markup/row_pieces.h"
 #include "detail/text/short_copy.h"
 
 namespace tablelog::detail {
@@ -16,22 +19,12 @@ namespace tablelog::detail {
 namespace {
 
 // A ready-made piece of a cell (a column's head after the tag, a span head,
-// a font's opening) is copied by Cursor::Piece, in fixed copies up to 64
-// bytes and by memcpy up to this.
+// a font's opening) is copied by CopyPiece, in fixed copies up to 64 bytes
+// and by memcpy up to this.
 constexpr std::size_t kPieceMax = 128;
 static_assert(TableColumn::kHeadAfterTagMax <= kPieceMax &&
               FontOpening::kMaxLength <= kPieceMax &&
               SpanHead::kMaxLength <= kPieceMax);
-
-constexpr char kHexPairs[] =
-    "000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F"
-    "202122232425262728292A2B2C2D2E2F303132333435363738393A3B3C3D3E3F"
-    "404142434445464748494A4B4C4D4E4F505152535455565758595A5B5C5D5E5F"
-    "606162636465666768696A6B6C6D6E6F707172737475767778797A7B7C7D7E7F"
-    "808182838485868788898A8B8C8D8E8F909192939495969798999A9B9C9D9E9F"
-    "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBF"
-    "C0C1C2C3C4C5C6C7C8C9CACBCCCDCECFD0D1D2D3D4D5D6D7D8D9DADBDCDDDEDF"
-    "E0E1E2E3E4E5E6E7E8E9EAEBECEDEEEFF0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF";
 
 // Adds to a byte count, saturating instead of wrapping around.
 void Add(std::size_t& total, std::size_t bytes) noexcept {
@@ -63,55 +56,18 @@ class Cursor {
     std::memcpy(at_, bytes, size);
     at_ += size;
   }
-  // Copies one of the ready-made pieces of a cell, at most kPieceMax bytes, in
-  // up to four fixed-size copies that may overlap: a piece keeps its length for
-  // a whole table, so the choice of copies is always foreseen, where a memcpy
-  // call of unknown length would decide again each time.
+  // One of the ready-made pieces of a cell, at most kPieceMax bytes
+  // (CopyPiece).
   void Piece(std::string_view piece) noexcept {
-    const char* const bytes = piece.data();
-    const std::size_t size = piece.size();
-    if (size > 64) {
-      std::memcpy(at_, bytes, size);  // a spanning head with an alignment
-    } else if (size > 32) {
-      Copy16(at_, bytes);
-      Copy16(at_ + 16, bytes + 16);
-      Copy16(at_ + size - 32, bytes + size - 32);
-      Copy16(at_ + size - 16, bytes + size - 16);
-    } else if (size >= 16) {
-      Copy16(at_, bytes);
-      Copy16(at_ + size - 16, bytes + size - 16);
-    } else {
-      CopyShort(at_, bytes, size);
-    }
-    at_ += size;
+    CopyPiece(at_, piece.data(), piece.size());
+    at_ += piece.size();
   }
-  // "%06X": upper-case, at least six digits; written a byte (two digits)
-  // at a time.
+  // "%06X" (WriteColorDigits).
   void Hex6(std::uint32_t value) noexcept {
-    const int digits = HexDigits(value);
-    char* digit = at_ + digits;
-    for (int i = 0; i < 3; ++i, value >>= 8) {
-      digit -= 2;
-      std::memcpy(digit, kHexPairs + 2 * std::size_t(value & 0xFF), 2);
-    }
-    if (digits == 7) *--digit = kHexPairs[2 * std::size_t(value) + 1];
-    if (digits == 8)
-      std::memcpy(digit - 2, kHexPairs + 2 * std::size_t(value), 2);
-    at_ += digits;
+    at_ = WriteColorDigits(value, at_);
   }
-  // "%d", INT_MIN included.
-  void Decimal(int value) noexcept {
-    if (value < 0) *at_++ = '-';
-    std::uint32_t magnitude =
-        value < 0 ? 0u - std::uint32_t(value) : std::uint32_t(value);
-    char digits[10];
-    int count = 0;
-    do {
-      digits[count++] = char('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0) *at_++ = digits[--count];
-  }
+  // "%d" (WriteDecimal).
+  void Decimal(int value) noexcept { at_ = WriteDecimal(value, at_); }
   // A colour made once for every cell of a row. Its eight bytes are stored
   // whatever its length, which is cheaper than a copy of the exact length:
   // the bytes past its digits are written over by the cell's next bytes,
@@ -150,12 +106,6 @@ class Cursor {
   }
 
  private:
-  static void Copy16(char* to, const char* from) noexcept {
-    char bytes[16];
-    std::memcpy(bytes, from, sizeof bytes);
-    std::memcpy(to, bytes, sizeof bytes);
-  }
-
   char* at_;
 };
 
@@ -253,6 +203,8 @@ class CellSource {
     }
     return SpecialAt(i);
   }
+  // Some cell may be preformatted or cut.
+  bool MayBeSpecial() const noexcept { return mayBeSpecial_; }
   bool Extended() const noexcept {
     if (mayBeSpecial_) return true;
     if (!alignNumbers_ || values_ == nullptr) return false;
@@ -407,12 +359,29 @@ char* WriteSpanHead(char* out, bool header, std::string_view width,
   return at.Position();
 }
 
+// The head of a spanning `row`'s cell up to its colour: the table's
+// (RowCells::spanHead), or where the row brings none or is a header's, one
+// made in `own`. Always inlined: a call costs a spanning row more than its
+// head.
+[[gnu::always_inline]] inline std::string_view SpanHeadOf(
+    const RowCells& row, const CellSource& cells,
+    char (&own)[SpanHead::kMaxLength]) noexcept {
+  if (row.spanHead != nullptr && !row.header) return row.spanHead->View();
+  const char* const end = WriteSpanHead(own, row.header, cells.Width(0),
+                                        row.columnCount, cells.AfterSpan());
+  return {own, std::size_t(end - own)};
+}
+
 }  // namespace
 
 const FontOpening& FontOpening::For(const CellFont& font) noexcept {
   if (composed_ && font.size == size_ && font.color.value == color_) {
     return *this;
   }
+  return Compose(font);
+}
+
+const FontOpening& FontOpening::Compose(const CellFont& font) noexcept {
   Cursor out(text_);
   out.Literal(Markup::kTagEnd);
   out.Literal(Markup::kFontSize);
@@ -433,10 +402,6 @@ void SpanHead::Make(int columnCount, std::string_view width,
       WriteSpanHead(text_, false, width, columnCount, afterSpan) - text_);
 }
 
-int HexDigits(std::uint32_t value) noexcept {
-  return value > 0xFFFFFFF ? 8 : value > 0xFFFFFF ? 7 : 6;
-}
-
 namespace {
 
 // What every cell of a row shares, worked out once a row. A cell is its
@@ -455,7 +420,7 @@ struct CellPlan {
                                        : std::string_view(Markup::kTagEnd)) {
     colorLength = HexDigits(background.value);
     if (row.span) {
-      MakeSpanHead(row);
+      head = SpanHeadOf(row, cells, spanHead_);
     } else if (!cells.ShowsWidths()) {
       head = row.header ? Markup::kHeaderHead : Markup::kDataHead;
     }
@@ -518,18 +483,7 @@ struct CellPlan {
   std::size_t ends = 0;       // of the row's opening and end
 
  private:
-  // The one cell of a spanning row, unless the row brings it ready-made.
-  void MakeSpanHead(const RowCells& row) noexcept {
-    if (row.spanHead != nullptr && !header) {
-      head = row.spanHead->View();
-      return;
-    }
-    const char* const end = WriteSpanHead(spanHead_, header, cells.Width(0),
-                                          row.columnCount, cells.AfterSpan());
-    head = {spanHead_, std::size_t(end - spanHead_)};
-  }
-
-  char spanHead_[SpanHead::kMaxLength];
+  char spanHead_[SpanHead::kMaxLength];  // a spanning head made for the row
 };
 
 // Whether cell `i` fits the `left` bytes of room, all but its text counted
@@ -553,39 +507,6 @@ template <bool mayEscape, bool extended = false>
          plan.CellBytes(i, cell) <= left;
 }
 
-// The cells of the row most rows are: no width attributes, so no font, and
-// no colour places to note, the texts written as given or escaped, no cell
-// special and no number standing apart (CellSource::Extended). Written
-// apart from the others because they are the hot path, with as little to
-// decide per cell as can be: what the loop reads is copied to locals first,
-// which stores through a char pointer cannot change, and the head, data or
-// header, is copied in one copy of the length the dialect gives both.
-// Returns the end of the cells, or null if they take more than `left`
-// bytes.
-template <bool escape>
-char* WritePlainCells(const CellPlan& plan, char* out,
-                      std::size_t left) noexcept {
-  const CellSource cells = plan.cells;
-  const char* const head = plan.head.data();
-  constexpr std::size_t kHeadLength = PieceLength(Markup::kDataHead);
-  const std::size_t fixed = kHeadLength + plan.afterHead;
-  char color[sizeof plan.color];
-  std::memcpy(color, plan.color, sizeof color);
-  const int colorLength = plan.colorLength;
-  Cursor at(out);
-  for (std::size_t i = 0, count = cells.Count(); i < count; ++i) {
-    const CellSource::Content cell = cells.template At<false>(i);
-    if (!CellFits<escape>(plan, cells, i, cell, fixed, left)) return nullptr;
-    char* const start = at.Position();
-    at.Fixed<kHeadLength>(head);
-    at.Color(color, colorLength);
-    at.Literal(Markup::kTagEnd);
-    cells.template WriteText<false>(at, cell);
-    left -= std::size_t(at.Position() - start);
-  }
-  return at.Position();
-}
-
 // The tag that a cell showing its width opens with, data or `header`.
 template <bool header>
 void WriteCellTag(Cursor& at) noexcept {
@@ -596,13 +517,19 @@ void WriteCellTag(Cursor& at) noexcept {
   }
 }
 
-// Every other row's cells, as WritePlainCells. A row drawn in a `font`
-// shows widths: each cell opens with the tag of a data or `header` cell,
-// picked once for the row, then its column's head after the tag, and a
-// font's opening and end go around each text. Without a font every cell has
-// the plan's head. The place of each cell's colour goes to `colorAt` unless
-// it is null, counted from `row`. An `extended` row's cells may be special
-// and its numbers stand apart, each cell then opening with its own head.
+// The cells of every row but the plain ones (WritePlainRow). A row drawn
+// in a `font` shows widths: each cell opens with the tag of a data or
+// `header` cell, picked once for the row, then its column's head after the
+// tag, and a font's opening and end go around each text. Without a font
+// every cell has the plan's head but where it opens with its own. The
+// place of each cell's colour goes to `colorAt` unless it is null, counted
+// from `row`. An `extended` row's cells may be special and its numbers
+// stand apart, each cell then opening with its own head.
+// Each head is WriteCellHead's, written here from its pieces with the
+// row's colour made once (CellPlan::MakeColor) and stored whole: the heads
+// are the row's colour's and may be each cell's own, so that none made
+// ahead for a table and its colours, as the flat pass copies, would serve,
+// and a head made for each cell would write its colour again every time.
 template <bool font, bool header, bool extended>
 char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
                  const char* row, std::size_t* colorAt) noexcept {
@@ -648,13 +575,9 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
   return at.Position();
 }
 
-// The loops of two rarer kinds of row, kept out of WriteRow: inlined
-// there, their registers cost the loops of the common rows (unescaped texts
-// without widths, data rows in a font) a few instructions a cell.
-[[gnu::noinline]] char* WriteEscapedPlainCells(const CellPlan& plan, char* out,
-                                               std::size_t left) noexcept {
-  return WritePlainCells<true>(plan, out, left);
-}
+// The loop of a rarer kind of row, kept out of WriteRow: inlined there,
+// its registers cost the loops of the common rows (data rows in a font) a
+// few instructions a cell.
 [[gnu::noinline]] char* WriteHeaderFontCells(const CellPlan& plan, char* out,
                                              std::size_t left, const char* row,
                                              std::size_t* colorAt) noexcept {
@@ -688,20 +611,20 @@ char* WriteCells(const CellPlan& plan, char* out, std::size_t left,
 // plan that the cell loops share, which would cost it more than its bytes.
 // Always inlined into WriteRow: a call of its own costs a spanning row more
 // than the registers it shares there with the cell loops.
+// The flat pass writes the same pieces (PlainRowComposer::ComposeSpan) from
+// a cell head made once for the table in the spanning colour, copied whole
+// into room with SpanCellHead::kRoom bytes of slack. This writer stays for
+// the rows that cannot be made so: a colour of the row's own (a highlight,
+// or one given under the lock by Recolor, whose place it notes), a number
+// or a capped or preformatted cell, and exact room: ComposeAt writes into
+// memory measured to the byte, where a whole copy would spill.
 template <bool extended>
 [[gnu::always_inline]] inline char* WriteSpanRow(
     const RowCells& row, RgbColor background, char* out, std::size_t room,
     std::size_t* colorAt) noexcept {
   const CellSource cells(row);
   char ownHead[SpanHead::kMaxLength];
-  std::string_view head;
-  if (row.spanHead != nullptr && !row.header) {
-    head = row.spanHead->View();
-  } else {
-    const char* const end = WriteSpanHead(ownHead, row.header, cells.Width(0),
-                                          row.columnCount, cells.AfterSpan());
-    head = {ownHead, std::size_t(end - ownHead)};
-  }
+  const std::string_view head = SpanHeadOf(row, cells, ownHead);
   const bool font = row.font != nullptr;
   const std::string_view afterColor =
       font ? row.font->AfterColor() : std::string_view(Markup::kTagEnd);
@@ -713,14 +636,10 @@ template <bool extended>
   if (fixed > room || !TextFits(cells, cell, room - fixed)) return nullptr;
   Cursor at(out);
   at.Piece(row.rowOpening);
-  at.Piece(head);
-  if (colorAt != nullptr) *colorAt = std::size_t(at.Position() - out);
-  at.Hex6(background.value);
-  if (font) {
-    at.Piece(afterColor);
-  } else {
-    at.Literal(Markup::kTagEnd);
+  if (colorAt != nullptr) {
+    *colorAt = std::size_t(at.Position() - out) + head.size();
   }
+  at.Skip(WriteCellHead(head, background.value, afterColor, at.Position()));
   cells.template WriteText<extended>(at, cell);
   if (font) at.Literal(Markup::kFontEnd);
   return at.Position();
@@ -735,9 +654,80 @@ template <bool extended>
   return WriteSpanRow<true>(row, background, out, room, colorAt);
 }
 
+// How many of the values of `row` are numbers that stand right, each
+// opening with a number's head.
+std::size_t RightNumbers(const RowCells& row) noexcept {
+  if (!row.alignNumbers || row.values == nullptr) return 0;
+  std::size_t numbers = 0;
+  const std::size_t count =
+      std::min(row.textCount, std::size_t(row.columnCount));
+  for (std::size_t i = 0; i < count; ++i) numbers += IsNumber(row.values[i]);
+  return numbers;
+}
+
+// A plain row whose numbers stand right, as WritePlainRow writes it: out
+// of line, so that the rows of texts alone keep their registers. With no
+// column of its own alignment (RowCells::styledColumns), a number's head
+// is the tag's name and Markup::kNumberAfterTagName.
+[[gnu::noinline]] char* WriteRightNumbersRow(const RowCells& row,
+                                             RgbColor background,
+                                             const PlainRowPiece& head,
+                                             std::size_t numbers, char* out,
+                                             std::size_t room,
+                                             std::size_t* colorAt) noexcept {
+  const std::string_view tag(row.header ? Markup::kHeaderTagName
+                                        : Markup::kDataTagName);
+  FontCellHead number;
+  std::memcpy(number.text, tag.data(), tag.size());
+  number.length =
+      std::size_t(WriteCellHead(Markup::kNumberAfterTagName, background.value,
+                                Markup::kTagEnd, number.text + tag.size()) -
+                  number.text);
+  const std::size_t cellCount = std::size_t(row.columnCount);
+  const flat_pass::ExactNumberHeads heads{
+      head,
+      cellCount,
+      colorAt,
+      number,
+      tag.size() + PieceLength(Markup::kNumberAfterTagName),
+      row.values,
+      numbers};
+  const flat_pass::GivenCells source{row.values};
+  return row.escape
+             ? flat_pass::WriteRow<true>(row.rowOpening, heads, source,
+                                         row.textCount, cellCount, out, room)
+             : flat_pass::WriteRow<false>(row.rowOpening, heads, source,
+                                          row.textCount, cellCount, out, room);
+}
+
+// A plain row: no font, so no widths, and no cell special, its cells
+// opening with one head, or a number's that stands right with another.
+// It is the flat pass's (flat_pass::WriteRow), as the rows of the log's
+// ready-made heads are, with its pieces copied to their exact bytes, since
+// this composer writes into room measured to the byte, and its heads made
+// for the row's own colour.
+[[gnu::noinline]] char* WritePlainRow(const RowCells& row, RgbColor background,
+                                      char* out, std::size_t room,
+                                      std::size_t* colorAt) noexcept {
+  const std::size_t cellCount = std::size_t(row.columnCount);
+  PlainRowPiece head;
+  head.length = std::size_t(
+      WritePlainCellHead(row.header, background.value, head.text) - head.text);
+  if (const std::size_t numbers = RightNumbers(row)) {
+    return WriteRightNumbersRow(row, background, head, numbers, out, room,
+                                colorAt);
+  }
+  return flat_pass::WriteRowOf<flat_pass::GivenCells>(
+      row.rowOpening, flat_pass::ExactHead{head, cellCount, colorAt}, row,
+      row.columns, cellCount, out, room);
+}
+
 // A row that does not span, as WriteRow writes it.
 char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
                    std::size_t room, std::size_t* colorAt) noexcept {
+  if (row.font == nullptr && !CellSource(row).MayBeSpecial()) {
+    return WritePlainRow(row, background, out, room, colorAt);
+  }
   CellPlan plan(row, background);
   if (plan.ends > room) return nullptr;
   plan.MakeColor(background);
@@ -746,21 +736,13 @@ char* WriteCellRow(const RowCells& row, RgbColor background, char* out,
   opening.Piece(row.rowOpening);
   char* const cells = opening.Position();
   const std::size_t left = room - plan.ends;
-  const bool extended = plan.cells.Extended();
-  const bool plain =
-      !plan.cells.ShowsWidths() && colorAt == nullptr && !extended;
   char* end;
-  if (extended) {
+  if (plan.cells.Extended()) {
     end = WriteExtendedCells(plan, cells, left, out, colorAt);
-  } else if (!plain) {
-    end = !plan.font
-              ? WriteCells<false, false, false>(plan, cells, left, out, colorAt)
-          : plan.header
+  } else {
+    end = plan.header
               ? WriteHeaderFontCells(plan, cells, left, out, colorAt)
               : WriteCells<true, false, false>(plan, cells, left, out, colorAt);
-  } else {
-    end = plan.cells.Escapes() ? WriteEscapedPlainCells(plan, cells, left)
-                               : WritePlainCells<false>(plan, cells, left);
   }
   if (end == nullptr) return nullptr;
   std::memcpy(end, Markup::kRowEnd, kEndLength);

@@ -8,6 +8,7 @@
 
 #include "detail/markup/html32_markup.h"
 #include "detail/markup/number_text.h"
+#include "detail/markup/row_pieces.h"
 #include "detail/markup/table_column.h"
 #include "tablelog/cell_font.h"
 #include "tablelog/cell_value.h"
@@ -41,6 +42,11 @@ class FontOpening {
       PieceLength(Markup::kTagEnd);
 
  private:
+  // Out of line, so that a font that stays the same, as most do, is only
+  // compared: the integer writer's call would cost it the saving of
+  // registers (7 instructions a row of a font).
+  [[gnu::noinline]] const FontOpening& Compose(const CellFont& font) noexcept;
+
   bool composed_ = false;
   int size_ = 0;
   std::uint32_t color_ = 0;
@@ -107,9 +113,6 @@ struct RowCells {
   // cell opens with its column's head.
   bool styledColumns = false;
 };
-
-// Characters "%06X" writes for `value`: at least six.
-int HexDigits(std::uint32_t value) noexcept;
 
 // Composes the bytes of one whole row, the hot path of the log: straight
 // into the log's own block, or in the composer's memory so that the row

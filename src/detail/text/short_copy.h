@@ -41,6 +41,34 @@ namespace tablelog::detail {
   }
 }
 
+// Copies 16 bytes in one copy of a length known to the compiler.
+inline void Copy16(char* to, const char* from) noexcept {
+  char bytes[16];
+  std::memcpy(bytes, from, sizeof bytes);
+  std::memcpy(to, bytes, sizeof bytes);
+}
+
+// Copies one of the ready-made pieces of a row (a column's head, a span
+// head, a font's opening), at most 128 bytes, in up to four fixed-size
+// copies that may overlap: a piece keeps its length for a whole table, so
+// the choice of copies is always foreseen, where a memcpy call of unknown
+// length would decide again each time. Nothing past the piece is written.
+inline void CopyPiece(char* to, const char* from, std::size_t size) noexcept {
+  if (size > 64) {
+    std::memcpy(to, from, size);  // a spanning head with an alignment
+  } else if (size > 32) {
+    Copy16(to, from);
+    Copy16(to + 16, from + 16);
+    Copy16(to + size - 32, from + size - 32);
+    Copy16(to + size - 16, from + size - 16);
+  } else if (size >= 16) {
+    Copy16(to, from);
+    Copy16(to + size - 16, from + size - 16);
+  } else {
+    CopyShort(to, from, size);
+  }
+}
+
 }  // namespace tablelog::detail
 
 #endif  // TABLELOG_DETAIL_TEXT_SHORT_COPY_H_
