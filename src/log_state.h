@@ -316,7 +316,7 @@ struct LogState {
   // The room that any such row of a composer's own memory fits, with the
   // slack of its whole copies (within kPlainRowMax).
   static constexpr std::size_t kAlignedRowMax =
-      detail::RowComposer::kInlineBytes + detail::FontCellHead::kRoom;
+      detail::RowComposer::kInlineBytes + detail::AlignedCellHead::kRoom;
   // Whether a plain `row` of a highlight of its own is composed as plain
   // rows are, from a head in that colour: not a spanning row, nor one in a
   // font, whose heads are made in the row colours only.

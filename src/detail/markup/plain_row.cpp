@@ -58,9 +58,12 @@ Piece MakePiece(std::string_view piece) noexcept {
 
 // The head of a column's cell: `tag`, the column's `afterTag`, the colour
 // and `afterColor`. False, leaving `head` as it was, where it does not fit.
+template <typename Head>
 bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
                     RgbColor color, std::string_view afterColor,
-                    FontCellHead& head) noexcept {
+                    Head& head) noexcept {
+  // Composed in the room of the largest head, then kept in its own.
+  static_assert(Head::kRoom <= FontCellHead::kRoom);
   char text[FontCellHead::kRoom];
   if (tag.size() + afterTag.size() + kColorTextMax + afterColor.size() >
       sizeof text) {
@@ -69,7 +72,8 @@ bool MakeColumnHead(std::string_view tag, std::string_view afterTag,
   std::memcpy(text, tag.data(), tag.size());
   const char* const end =
       WriteCellHead(afterTag, color.value, afterColor, text + tag.size());
-  head = MakePiece<FontCellHead>({text, std::size_t(end - text)});
+  if (std::size_t(end - text) > Head::kRoom) return false;
+  head = MakePiece<Head>({text, std::size_t(end - text)});
   return true;
 }
 
@@ -182,7 +186,7 @@ bool AlignedCellHeads::Make(const TableColumn* columns, std::size_t count,
       total_[header][parity] = 0;
       for (std::size_t i = 0; i < count; ++i) {
         if (columns[i].Preformatted()) return false;
-        FontCellHead& head = heads_[i][header][parity];
+        AlignedCellHead& head = heads_[i][header][parity];
         if (!MakeColumnHead(tag, columns[i].HeadAfterTagName(), colors[parity],
                             Markup::kTagEnd, head)) {
           return false;

@@ -72,8 +72,8 @@ class AlignedCellHeads {
   AlignedCellHeads& operator=(const AlignedCellHeads&) = delete;
 
   // Makes the heads of the `count` `columns` in `even` and `odd`. False,
-  // holding none, for more columns than a composer's own memory holds, a
-  // preformatted column, or a head that does not fit a FontCellHead.
+  // holding none, for more columns than a composer's own memory holds, or
+  // a preformatted column.
   bool Make(const TableColumn* columns, std::size_t count, RgbColor even,
             RgbColor odd) noexcept;
   void Forget() noexcept { count_ = 0; }
@@ -82,8 +82,8 @@ class AlignedCellHeads {
     return count_ == count && count != 0;
   }
 
-  const FontCellHead& Head(std::size_t column, bool header,
-                           bool odd) const noexcept {
+  const AlignedCellHead& Head(std::size_t column, bool header,
+                              bool odd) const noexcept {
     return heads_[column][header][odd];
   }
   std::size_t TotalLength(bool header, bool odd) const noexcept {
@@ -91,7 +91,14 @@ class AlignedCellHeads {
   }
 
  private:
-  FontCellHead heads_[RowComposer::kInlineCells][2][2];
+  // Every column's head fits, whatever its alignment and colour.
+  static_assert(PieceLength(Markup::kHeaderTagName) +
+                    TableColumn::kAlignAttributeMax +
+                    PieceLength(Markup::kColorAttribute) + kColorTextMax +
+                    PieceLength(Markup::kTagEnd) <=
+                AlignedCellHead::kRoom);
+
+  AlignedCellHead heads_[RowComposer::kInlineCells][2][2];
   std::size_t total_[2][2] = {};
   std::size_t count_ = 0;
 };
@@ -141,7 +148,7 @@ class PlainRowComposer {
                 std::size_t room) const noexcept;
   // The same for a row of a table whose columns stand as they say, each
   // cell opening with its column's head (`heads`); it needs
-  // FontCellHead::kRoom bytes past its own.
+  // AlignedCellHead::kRoom bytes past its own.
   char* ComposeAligned(const RowCells& row, const TableColumn* columns,
                        const AlignedCellHeads& heads, std::size_t cellCount,
                        bool odd, char* out, std::size_t room) const noexcept;

@@ -184,6 +184,7 @@ struct OwnHeads {
   static constexpr bool kOwnHeads = true;
   static constexpr bool kInFont = true;
   static constexpr bool kWholeCopies = true;
+  static constexpr std::size_t kHeadRoom = FontCellHead::kRoom;
   const TableColumn* columns;
   bool odd;
   std::size_t total;
@@ -199,11 +200,12 @@ struct ColumnHeads {
   static constexpr bool kOwnHeads = true;
   static constexpr bool kInFont = false;
   static constexpr bool kWholeCopies = true;
+  static constexpr std::size_t kHeadRoom = AlignedCellHead::kRoom;
   const Table& heads;
   bool header;
   bool odd;
   std::size_t Total() const noexcept { return heads.TotalLength(header, odd); }
-  const FontCellHead& HeadOf(std::size_t i) const noexcept {
+  const AlignedCellHead& HeadOf(std::size_t i) const noexcept {
     return heads.Head(i, header, odd);
   }
 };
@@ -263,6 +265,16 @@ template <typename Heads>
   return out + opening.size();
 }
 
+// The room of each head of its own that `Heads` copies whole.
+template <typename Heads>
+constexpr std::size_t HeadRoom() noexcept {
+  if constexpr (Heads::kOwnHeads) {
+    return Heads::kHeadRoom;
+  } else {
+    return 0;
+  }
+}
+
 // The one pass: the opening, then each cell's head, text and end, then the
 // row's end. Each cell is checked against the room left before it is
 // written, for the most bytes its text may take; a row copied to its exact
@@ -282,7 +294,7 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
       kFont ? PieceLength(Markup::kFontEnd) : 0;
   constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
   constexpr std::size_t kSlack = !kWhole ? 0
-                                 : kOwn  ? FontCellHead::kRoom
+                                 : kOwn  ? HeadRoom<Heads>()
                                          : PlainRowPiece::kRoom;
   const std::size_t fixed = LengthOf(opening) + heads.Total() +
                             kCellEndLength * cellCount + kEndLength + kSlack;
@@ -297,7 +309,7 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
   char* at = WriteOpening(opening, out);
   for (std::size_t i = 0; i < cellCount; ++i) {
     if constexpr (kOwn) {
-      const FontCellHead& head = heads.HeadOf(i);
+      const auto& head = heads.HeadOf(i);
       std::memcpy(at, head.text, sizeof head.text);
       at += head.length;
     } else if constexpr (kWhole) {

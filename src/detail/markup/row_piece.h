@@ -21,6 +21,9 @@ using PlainRowPiece = RowPiece<32>;
 // The head of a cell in a font: its tag, its column's width attribute, its
 // colour and the font's opening.
 using FontCellHead = RowPiece<96>;
+// The head of a cell of a column that stands as it says: its tag, its
+// column's alignment, its colour and the tag's end.
+using AlignedCellHead = RowPiece<48>;
 // The head of a spanning row's one cell in the document's spanning colour:
 // the table's span head (SpanHead), the colour and the tag's end.
 using SpanCellHead = RowPiece<128>;
