@@ -87,8 +87,8 @@ detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
     // The gate is open only while no highlight is pending.
     const detail::RowPaint paint = colors_.Paint(row, nullptr, seen.Odd());
     // A plain row of a table whose columns stand as they say is measured
-    // as a plain row whose heads are its columns', and composed from their
-    // heads only once its place counts it in (AlignedRowPastGate).
+    // with the bytes of its columns' heads, and composed from those heads
+    // only once its place counts it in (AlignedRowPastGate).
     std::size_t aligned = 0;
     if (!detail::NeedsNoColumns(row, table)) {
       if (plain && paint.ByParity()) {
@@ -102,42 +102,33 @@ detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
     if (columns != madeColumns || color != madeColor ||
         aligned != madeAligned) {
       const char* end = nullptr;
-      std::size_t alignedMore = 0;
-      if (plain) {
-        const detail::PlainRowPiece& head =
-            paint.ByParity()
-                ? plainComposer_.CellHead(row.cells.header, paint.odd)
-                : highlightHead;
-        std::size_t most = detail::RowComposer::kInlineBytes +
-                           detail::PlainRowComposer::kSlack;
-        if (aligned != 0) {
-          // The room in which the pass decides every cell as the aligned
-          // pass does in its own: less the heads' difference, and the
-          // difference of the two passes' slack.
-          const std::size_t plainHeads = head.length * std::size_t(columns);
-          alignedMore = aligned - plainHeads;
-          most = aligned >= plainHeads && alignedMore < most
-                     ? most - alignedMore
-                     : 0;
-        }
-        end = most == 0 ? nullptr
-                        : plainComposer_.Compose(row.cells, nullptr,
-                                                 std::size_t(columns), head,
-                                                 composed, most);
-      }
-      if (end != nullptr) {
-        size = std::size_t(end - composed) + alignedMore;
-      } else if (aligned != 0) {
-        // A number, or too long for the aligned pass: the general composer
+      if (aligned != 0) {
+        size =
+            plainComposer_.MeasureAligned(row.cells, aligned, kAlignedRowMax);
+        // A number, or too long for the flat pass: the general composer
         // takes it, pinned.
-        return PassGateWithColumns(row, seen, opening);
+        if (size == 0) return PassGateWithColumns(row, seen, opening);
       } else {
-        // A value that is a number, or a row too long for the pass.
-        plain = false;
-        cells = &row.LandIn(table, opening);
-        size = detail::RowComposer::Measure(*cells, background);
-        if (!detail::RowComposer::FitsInline(*cells, size)) {
-          return GatePass::TakeLock;
+        if (plain) {
+          const detail::PlainRowPiece& head =
+              paint.ByParity()
+                  ? plainComposer_.CellHead(row.cells.header, paint.odd)
+                  : highlightHead;
+          end = plainComposer_.Compose(row.cells, nullptr, std::size_t(columns),
+                                       head, composed,
+                                       detail::RowComposer::kInlineBytes +
+                                           detail::PlainRowComposer::kSlack);
+        }
+        if (end != nullptr) {
+          size = std::size_t(end - composed);
+        } else {
+          // A value that is a number, or a row too long for the pass.
+          plain = false;
+          cells = &row.LandIn(table, opening);
+          size = detail::RowComposer::Measure(*cells, background);
+          if (!detail::RowComposer::FitsInline(*cells, size)) {
+            return GatePass::TakeLock;
+          }
         }
       }
       madeColumns = columns;
@@ -168,10 +159,10 @@ detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
 
 // The place counts the row in, so that the lock's holder, who changes the
 // columns' heads only with the gate closed, waits for it: the heads are
-// those whose bytes the row was measured by, since the place's
-// compare-and-swap found the gate as the row saw it when it read them. A
-// pin of its own before it measures, as rows of other columns take, would
-// move the gate's cache line once more a row.
+// those whose bytes the row was measured by (LogTable::AlignedLength),
+// since the place's compare-and-swap found the gate as the row saw it when
+// it read them. A pin of its own before it measures, as rows of other
+// columns take, would move the gate's cache line once more a row.
 void detail::LogState::AlignedRowPastGate(const detail::RowRequest& row,
                                           std::size_t cellCount, bool odd,
                                           std::size_t size,

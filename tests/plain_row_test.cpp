@@ -18,6 +18,7 @@
 using tablelog::CellFont;
 using tablelog::CellValue;
 using tablelog::RgbColor;
+using tablelog::detail::AlignedCellHeads;
 using tablelog::detail::FontCellHeads;
 using tablelog::detail::FontOpening;
 using tablelog::detail::MadeRowHeads;
@@ -240,6 +241,48 @@ TEST(PlainRow, LeavesValuesWithANumberToTheComposer) {
             "<TD BGCOLOR=\"#FFFFFF\">b \n");
   cells.values = withNumber;
   EXPECT_EQ(Plain(composer, cells, 2, false, 1024), "(none)");
+}
+
+// A row of aligned columns is measured before its place is taken and its
+// heads may be read, and written in that place after: the measure must be
+// the bytes the aligned pass writes, and 0 exactly where the pass turns the
+// row down, in every room, escaped or not, for every kind of text.
+TEST(PlainRow, MeasuresAnAlignedRowAsItIsComposed) {
+  TableColumn columns[3];
+  columns[0].SetAlign(tablelog::CellAlign::Right);
+  columns[2].SetAlign(tablelog::CellAlign::Left);
+  AlignedCellHeads heads;
+  ASSERT_TRUE(heads.Make(columns, 3, kEven, kOdd));
+  PlainRowComposer composer;
+  composer.Make(Markup::kRowOpening, kEven, kOdd);
+  const std::vector<std::vector<std::string>> rows = {
+      {"aaaaaaaaaa", "bbbbbbbbbb", "cccccccccc"},
+      {"a<b>&\"c'", "line\nnext\r\nlast", std::string(20, '&')},
+      {std::string(150, 'x'), "", std::string(17, '<')},
+      {"one"},
+      {}};
+  char out[2048];
+  for (const auto& given : rows) {
+    const std::vector<std::string_view> texts = Views(given);
+    for (const bool escape : {false, true}) {
+      for (const bool header : {false, true}) {
+        for (const bool odd : {false, true}) {
+          const RowCells cells = CellsOf(texts, escape, header);
+          for (std::size_t room = 0; room <= 1200; ++room) {
+            const char* end = composer.ComposeAligned(cells, nullptr, heads, 3,
+                                                      odd, out, room);
+            const std::size_t written =
+                end == nullptr ? 0 : std::size_t(end - out);
+            ASSERT_EQ(composer.MeasureAligned(
+                          cells, heads.TotalLength(header, odd), room),
+                      written)
+                << given.size() << " texts, escape " << escape << ", header "
+                << header << ", odd " << odd << ", room " << room;
+          }
+        }
+      }
+    }
+  }
 }
 
 // Rows in a font against the composer's, data and header, even and odd,

@@ -126,6 +126,21 @@ char* PlainRowComposer::ComposeAligned(const RowCells& row,
                     columns, cellCount, out, room);
 }
 
+std::size_t PlainRowComposer::MeasureAligned(const RowCells& row,
+                                             std::size_t headsLength,
+                                             std::size_t room) const noexcept {
+  const auto measure = [&](auto source) {
+    return row.escape ? MeasureRow<true>(opening_.length, headsLength,
+                                         AlignedCellHead::kRoom, source,
+                                         row.textCount, room)
+                      : MeasureRow<false>(opening_.length, headsLength,
+                                          AlignedCellHead::kRoom, source,
+                                          row.textCount, room);
+  };
+  if (row.values != nullptr) return measure(GivenValues{row.values});
+  return measure(GivenTexts{row.texts});
+}
+
 char* PlainRowComposer::ComposeSpan(const RowCells& row,
                                     const TableColumn* columns,
                                     const SpanCellHead& head, bool inFont,

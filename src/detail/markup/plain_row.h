@@ -152,6 +152,12 @@ class PlainRowComposer {
   char* ComposeAligned(const RowCells& row, const TableColumn* columns,
                        const AlignedCellHeads& heads, std::size_t cellCount,
                        bool odd, char* out, std::size_t room) const noexcept;
+  // The bytes ComposeAligned writes of a row of given cells whose heads
+  // take `headsLength` bytes together, in `room`; 0 where it would not
+  // compose it. For a row that must know its bytes before it may read the
+  // heads.
+  std::size_t MeasureAligned(const RowCells& row, std::size_t headsLength,
+                             std::size_t room) const noexcept;
   // The same for a row in a font, each cell opening with its column's head
   // (TableColumn::FontHead, made by `heads`) and its text followed by
   // Markup::kFontEnd; it needs FontCellHead::kRoom bytes past its own.

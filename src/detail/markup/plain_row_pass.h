@@ -265,6 +265,14 @@ template <typename Heads>
   return out + opening.size();
 }
 
+// Whether a text of `size` bytes may be written in `left` bytes, for the
+// most it may grow to: how a row of whole copies decides each cell.
+template <bool escape>
+[[gnu::always_inline]] inline bool MayTake(std::size_t size,
+                                           std::size_t left) noexcept {
+  return size <= left / (escape ? kLongestReplacement : 1);
+}
+
 // The room of each head of its own that `Heads` copies whole.
 template <typename Heads>
 constexpr std::size_t HeadRoom() noexcept {
@@ -292,7 +300,6 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
   constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
   constexpr std::size_t kCellEndLength =
       kFont ? PieceLength(Markup::kFontEnd) : 0;
-  constexpr std::size_t kGrowth = escape ? kLongestReplacement : 1;
   constexpr std::size_t kSlack = !kWhole ? 0
                                  : kOwn  ? HeadRoom<Heads>()
                                          : PlainRowPiece::kRoom;
@@ -339,7 +346,7 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
       } else {
         std::string_view text;
         if (!source.Get(i, text)) return nullptr;
-        if (text.size() > left / kGrowth) {
+        if (!MayTake<escape>(text.size(), left)) {
           // Written to its exact bytes, a row is not turned down for what
           // its text may grow to, but for what it does.
           if constexpr (kWhole || !escape) {
@@ -364,6 +371,36 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
   }
   std::memcpy(at, Markup::kRowEnd, kEndLength);
   return at + kEndLength;
+}
+
+// The bytes WriteRow<escape> writes of a row of whole copies and no font
+// from `source`, whose opening takes `opening` bytes, whose heads take
+// `heads` bytes together and `slack` past the row, in `room`: each cell
+// decided as WriteRow decides it, without writing; 0 where WriteRow turns
+// the row down. A row is so measured before it has a place to be written
+// in, and written there after.
+template <bool escape, typename Texts>
+std::size_t MeasureRow(std::size_t opening, std::size_t heads,
+                       std::size_t slack, Texts source, std::size_t textCount,
+                       std::size_t room) noexcept {
+  static_assert(!Texts::kNumbers, "a number's cell is not measured here");
+  constexpr std::size_t kEndLength = PieceLength(Markup::kRowEnd);
+  std::size_t total = opening + heads + kEndLength;
+  if (total + slack > room) return 0;
+  std::size_t left = room - total - slack;
+  for (std::size_t i = 0; i < textCount; ++i) {
+    std::string_view text;
+    if (!source.Get(i, text) || !MayTake<escape>(text.size(), left)) return 0;
+    std::size_t bytes = text.size();
+    if constexpr (escape) {
+      if (MayBeReplaced<true>(text.data(), text.size())) {
+        bytes = EscapedLength(text, LineBreaks::Markup);
+      }
+    }
+    left -= bytes;
+    total += bytes;
+  }
+  return total;
 }
 
 // `Values`: the texts of a row given as values, GivenValues or GivenCells.
