@@ -741,7 +741,9 @@ std::string LogModel::CellText(std::string_view text, std::size_t leftOut,
                                             : Escaped(text, "<BR>");
   if (leftOut != 0)
     shown += " [" + std::to_string(leftOut) + " bytes left out]";
-  return column.preformatted ? "<TT>" + shown + "</TT>" : shown;
+  // An empty text shows as an empty cell, without a TT of nothing.
+  return column.preformatted && !shown.empty() ? "<TT>" + shown + "</TT>"
+                                               : shown;
 }
 
 bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
