@@ -56,9 +56,13 @@ OpenOptions PositionalOptions(bool threadSafe, OpenMode openMode,
   return options;
 }
 
-// A document of valid markup is opened with colours of six digits only.
-bool InRange(const OpenOptions& options) noexcept {
-  return !options.validMarkup || detail::HoldsOnlyRgb(options);
+// What Open takes: a mode of the enum, and for a document of valid markup
+// colours of six digits only. Anything else is refused before the log
+// changes, so that an open log stays open with its document.
+bool Accepts(const OpenOptions& options) noexcept {
+  return (options.mode == OpenMode::Append ||
+          options.mode == OpenMode::Overwrite) &&
+         (!options.validMarkup || detail::HoldsOnlyRgb(options));
 }
 
 // A caller's title or caption as the C string that the frame formats: the
@@ -129,7 +133,7 @@ void FindCut(Destination to, detail::DocumentMender& mender) noexcept {
 
 HtmlLog::HtmlLog() noexcept = default;
 
-HtmlLog::~HtmlLog() { Close(); }
+HtmlLog::~HtmlLog() { detail::LogState::End(*this); }
 
 HtmlLog::HtmlLog(HtmlLog&& other) noexcept {
   detail::LogState::Move(other, *this);
@@ -137,7 +141,7 @@ HtmlLog::HtmlLog(HtmlLog&& other) noexcept {
 
 HtmlLog& HtmlLog::operator=(HtmlLog&& other) noexcept {
   if (this != &other) {
-    Close();
+    detail::LogState::End(*this);
     detail::LogState::Move(other, *this);
   }
   return *this;
@@ -158,21 +162,27 @@ bool HtmlLog::Open(const std::filesystem::path& fileName, bool threadSafe,
 }
 
 bool HtmlLog::Open(const char* fileName, const OpenOptions& options) noexcept {
-  if (fileName == nullptr || !InRange(options)) return false;
+  if (fileName == nullptr || !Accepts(options)) {
+    return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
+  }
   return detail::LogState::Start(*this, Destination{fileName, nullptr, nullptr},
                                  options);
 }
 
 bool HtmlLog::Open(const std::filesystem::path& fileName,
                    const OpenOptions& options) noexcept {
-  if (!InRange(options)) return false;
+  if (!Accepts(options)) {
+    return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
+  }
   return detail::LogState::Start(
       *this, Destination{nullptr, &fileName, nullptr}, options);
 }
 
 bool HtmlLog::OpenStream(std::FILE* stream,
                          const OpenOptions& options) noexcept {
-  if (stream == nullptr || !InRange(options)) return false;
+  if (stream == nullptr || !Accepts(options)) {
+    return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
+  }
   return detail::LogState::Start(*this, Destination{nullptr, nullptr, stream},
                                  options);
 }
@@ -191,12 +201,12 @@ void HtmlLog::SetStreamOpener(StreamOpener opener, void* context) noexcept {
   }
 }
 
-void HtmlLog::HighlightNextRow(RgbColor color) noexcept {
-  if (state_) {
-    if (!state_->InChild()) state_->HighlightNextRow(color);
-  } else {
+bool HtmlLog::HighlightNextRow(RgbColor color) noexcept {
+  if (!state_) {
     settings_.highlight = color;
+    return true;
   }
+  return !state_->InChild() && state_->HighlightNextRow(color);
 }
 
 void HtmlLog::SetAutoFlush(bool on) noexcept {
@@ -209,7 +219,10 @@ void HtmlLog::SetAutoFlush(bool on) noexcept {
 
 bool HtmlLog::IsOpen() const noexcept { return state_ && state_->IsOpen(); }
 
-bool HtmlLog::Close() noexcept { return IsOpen() && state_->Close(); }
+bool HtmlLog::Close() noexcept {
+  if (!IsOpen()) return detail::LogState::RefuseUnusable(*this);
+  return state_->Close();
+}
 
 // Every cause is of the generic category, so its number says it all.
 int HtmlLog::ErrorNumber() const noexcept {
@@ -222,7 +235,9 @@ std::size_t HtmlLog::CopyFileName(char* to, std::size_t room) const noexcept {
 
 bool HtmlLog::BeginTable(int columnCount, OptionalText caption, int border,
                          int widthPercent, TableAlign align) noexcept {
-  if (!state_ || !state_->Usable()) return false;
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
   TerminatedText text;
   if (!text.Make(caption)) return state_->FailForMemory();
   return state_->BeginTable(columnCount, text.CStr(), border, widthPercent,
@@ -230,33 +245,55 @@ bool HtmlLog::BeginTable(int columnCount, OptionalText caption, int border,
 }
 
 bool HtmlLog::SetColumnText(int column, const char* text) noexcept {
-  return text != nullptr && SetColumnText(column, std::string_view(text));
+  if (text == nullptr) {
+    return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
+  }
+  return detail::LogState::SetColumnText(*this, column, text);
 }
 
 bool HtmlLog::SetColumnText(int column, std::string_view text) noexcept {
-  return state_ && state_->Usable() && state_->SetColumnText(column, text);
+  return detail::LogState::SetColumnText(*this, column, text);
+}
+
+// Inline in both calls: a row of column texts makes one call a column.
+[[gnu::always_inline]] inline bool detail::LogState::SetColumnText(
+    HtmlLog& log, int column, std::string_view text) noexcept {
+  if (!log.state_ || !log.state_->Usable()) return RefuseUnusable(log);
+  return log.state_->SetColumnText(column, text);
 }
 
 bool HtmlLog::SetColumnWidth(int column, int width, bool inPixels) noexcept {
-  return state_ && state_->Usable() &&
-         state_->SetColumnWidth(column, width, inPixels);
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  return state_->SetColumnWidth(column, width, inPixels);
 }
 
 bool HtmlLog::SetColumnAlign(int column, CellAlign align) noexcept {
-  return state_ && state_->Usable() && state_->SetColumnAlign(column, align);
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  return state_->SetColumnAlign(column, align);
 }
 
 bool HtmlLog::SetColumnStyle(int column, ColumnStyle style) noexcept {
-  return state_ && state_->Usable() && state_->SetColumnStyle(column, style);
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  return state_->SetColumnStyle(column, style);
 }
 
 bool HtmlLog::Flush() noexcept {
-  return state_ && state_->Usable() && state_->Flush();
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  return state_->Flush();
 }
 
 bool detail::LogState::Start(HtmlLog& log, Destination to,
                              const OpenOptions& options) noexcept {
-  log.Close();
+  End(log);
+  if (log.state_) log.state_->ForgetLastStream();
   if (!log.state_) {
     log.state_.reset(new (std::nothrow) detail::LogState(log.settings_));
   }
@@ -271,6 +308,19 @@ bool detail::LogState::Start(HtmlLog& log, Destination to,
   OpenOptions terminated = options;
   terminated.title = title.CStr();
   return log.state_->Open(to, terminated);
+}
+
+void detail::LogState::End(HtmlLog& log) noexcept {
+  if (log.IsOpen()) static_cast<void>(log.state_->Close());
+}
+
+[[gnu::cold, gnu::noinline]] bool detail::LogState::RefuseFor(
+    HtmlLog& log, std::errc cause) noexcept {
+  if (!log.state_) {
+    log.settings_.error = detail::ErrorCode(cause);
+    return false;
+  }
+  return !log.state_->InChild() && log.state_->RefuseUnlocked(cause);
 }
 
 void detail::LogState::Move(HtmlLog& from, HtmlLog& to) noexcept {
@@ -341,7 +391,7 @@ bool detail::LogState::StartDocument(Destination to,
       modeText = "wb";
       break;
   }
-  if (modeText == nullptr) return false;  // as if no file could be opened
+  TABLELOG_ASSERT(modeText != nullptr);  // Open refused any other mode
   // Valid markup is continued by cutting the file back, and only a document
   // of the log's own may be cut: any other file stays as it is.
   if (!writeHeader && validMarkup_ && mender.WasRead() &&
@@ -437,7 +487,9 @@ bool detail::LogState::Close() noexcept {
     oddRow_ = false;
     const bool endsTable = !validMarkup_ || table_.IsOpen();
     ReleaseTable();
-    if (writer_.IsOpen()) ended = EndDocument(endsTable);
+    // Open without a file: there is no document to end.
+    ended = writer_.IsOpen() ? EndDocument(endsTable)
+                             : Refuse(std::errc::operation_not_permitted);
   }  // the guard is gone before the lock it holds is freed
   lock_.reset();
   openedAfter_ = kClosed;
@@ -496,6 +548,30 @@ bool detail::LogState::FailOpen(std::error_code cause) noexcept {
   return false;
 }
 
+[[gnu::cold, gnu::noinline]] bool detail::LogState::Refuse(
+    std::errc cause) noexcept {
+  return FailWith(detail::ErrorCode(cause));
+}
+
+[[gnu::cold, gnu::noinline]] bool detail::LogState::RefuseUnlocked(
+    std::errc cause) noexcept {
+  detail::LockGuard guard(lock_.get());
+  return Refuse(cause);
+}
+
+[[gnu::cold, gnu::noinline]] bool detail::LogState::RefuseColumn() noexcept {
+  return Refuse(table_.IsOpen() ? std::errc::invalid_argument
+                                : std::errc::operation_not_permitted);
+}
+
+[[gnu::cold, gnu::noinline]] bool detail::LogState::RefuseRow() noexcept {
+  return Refuse(writer_.IsOpen() && table_.IsOpen()
+                    ? std::errc::invalid_argument
+                    : std::errc::operation_not_permitted);
+}
+
+void detail::LogState::ForgetLastStream() noexcept { writer_.ForgetFailure(); }
+
 // Only the lock's holder changes the stream's state, with the gate closed;
 // rows past the gate write bytes of the block and nothing else.
 std::error_code detail::LogState::StreamError() const noexcept {
@@ -513,14 +589,14 @@ std::error_code detail::LogState::Error() const noexcept {
 
 bool detail::LogState::BeginTable(int count, const char* caption, int border,
                                   int widthPercent, TableAlign align) noexcept {
-  if (detail::AlignWord(align) == nullptr) return false;
-  if (validMarkup_ && !detail::IsTableFrame(count, border, widthPercent)) {
-    return false;
+  if (detail::AlignWord(align) == nullptr ||
+      (validMarkup_ && !detail::IsTableFrame(count, border, widthPercent))) {
+    return RefuseUnlocked(std::errc::invalid_argument);
   }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   oddRow_ = false;
-  if (!writer_.IsOpen()) return false;
+  if (!writer_.IsOpen()) return Refuse(std::errc::operation_not_permitted);
   if (table_.IsOpen()) {
     ReleaseTable();
     if (const std::error_code cause =
@@ -528,7 +604,8 @@ bool detail::LogState::BeginTable(int count, const char* caption, int border,
       return FailWith(cause);
     }
   }
-  if (count < 0) return false;
+  // The first documents' bytes end the table before they look at the count.
+  if (count < 0) return Refuse(std::errc::invalid_argument);
   if (!CreateTable(count) ||
       (partBytes_ != 0 &&
        !partOpening_.KeepTable(caption, border, widthPercent, align))) {
@@ -550,11 +627,13 @@ bool detail::LogState::BeginTable(int count, const char* caption, int border,
   if (rowRules_.maxCellBytes != 0) {
     text = detail::CutAtCharacter(text, rowRules_.maxCellBytes);
   }
-  if (text.size() >= std::size_t(INT_MAX)) return false;
+  if (text.size() >= std::size_t(INT_MAX)) {
+    return RefuseUnlocked(std::errc::invalid_argument);
+  }
   // An empty view may have no characters at all.
   const char* bytes = text.data() != nullptr ? text.data() : "";
   detail::LockGuard guard(lock_.get());
-  if (!table_.IsColumn(column)) return false;
+  if (!table_.IsColumn(column)) return RefuseColumn();
   // A text that could not be copied is empty, and nothing of it is noted.
   detail::TableColumn& texts = table_.TextColumn(column);
   const bool copied = texts.Text().Assign(bytes, int(text.size()));
@@ -565,11 +644,11 @@ bool detail::LogState::BeginTable(int count, const char* caption, int border,
 bool detail::LogState::SetColumnAlign(int column, CellAlign align) noexcept {
   if (align != CellAlign::Left && align != CellAlign::Right &&
       align != CellAlign::Center) {
-    return false;
+    return RefuseUnlocked(std::errc::invalid_argument);
   }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!table_.IsColumn(column)) return false;
+  if (!table_.IsColumn(column)) return RefuseColumn();
   table_.SetAlign(column, align);
   PublishShape();
   return true;
@@ -577,11 +656,11 @@ bool detail::LogState::SetColumnAlign(int column, CellAlign align) noexcept {
 
 bool detail::LogState::SetColumnStyle(int column, ColumnStyle style) noexcept {
   if (style != ColumnStyle::Plain && style != ColumnStyle::Preformatted) {
-    return false;
+    return RefuseUnlocked(std::errc::invalid_argument);
   }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!table_.IsColumn(column)) return false;
+  if (!table_.IsColumn(column)) return RefuseColumn();
   table_.SetPreformatted(column, style == ColumnStyle::Preformatted);
   PublishShape();
   return true;
@@ -607,8 +686,9 @@ bool detail::LogState::SetColumnWidth(int column, int width,
                                       bool inPixels) noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!table_.IsColumn(column) || !table_.SetWidth(column, width, inPixels)) {
-    return false;
+  if (!table_.IsColumn(column)) return RefuseColumn();
+  if (!table_.SetWidth(column, width, inPixels)) {
+    return Refuse(std::errc::invalid_argument);
   }
   PublishShape();
   return true;
@@ -617,7 +697,7 @@ bool detail::LogState::SetColumnWidth(int column, int width,
 bool detail::LogState::Flush() noexcept {
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
-  if (!writer_.IsOpen()) return false;
+  if (!writer_.IsOpen()) return Refuse(std::errc::operation_not_permitted);
   NoteFlush();
   return writer_.Flush() || FailWrite();
 }
@@ -638,11 +718,14 @@ void detail::LogState::NoteFlush() noexcept {
   }
 }
 
-void detail::LogState::HighlightNextRow(RgbColor color) noexcept {
-  if (IsOpen() && validMarkup_ && !detail::IsRgb(color)) return;
+bool detail::LogState::HighlightNextRow(RgbColor color) noexcept {
+  if (IsOpen() && validMarkup_ && !detail::IsRgb(color)) {
+    return RefuseUnlocked(std::errc::invalid_argument);
+  }
   detail::LockGuard guard(lock_.get());
   const GateClosed closed(*this);
   settings_->highlight = color;
+  return true;
 }
 
 void detail::LogState::SetAutoFlush(bool on) noexcept {

@@ -72,6 +72,25 @@ struct LogState {
                     const OpenOptions& options) noexcept;
   // Moves `from`'s state and settings to `to`, leaving `from` as a new log.
   static void Move(HtmlLog& from, HtmlLog& to) noexcept;
+  // Ends `log`'s document, if it is open, as Close does, but notes no
+  // cause for a log that is closed already: for destruction, a move and
+  // the next Open, which end whatever there is.
+  static void End(HtmlLog& log) noexcept;
+  // Refuses a call of `log` for `cause`: for its arguments
+  // (invalid_argument) or the log's state (operation_not_permitted), as
+  // Refuse does. A log without a state (never opened, or moved from) notes
+  // it in its settings, which no other call may touch then; a forked
+  // child's copy notes nothing, since Error says operation_not_permitted
+  // there. Returns false.
+  static bool RefuseFor(HtmlLog& log, std::errc cause) noexcept;
+  // `log`'s SetColumnText, for both of its forms.
+  static bool SetColumnText(HtmlLog& log, int column,
+                            std::string_view text) noexcept;
+  // RefuseFor for a log that has no usable state: closed, moved from, or
+  // a forked child's copy.
+  static bool RefuseUnusable(HtmlLog& log) noexcept {
+    return RefuseFor(log, std::errc::operation_not_permitted);
+  }
 
   bool IsOpen() const noexcept { return lock_ != nullptr; }
   // Open, and in the process that opened it: a forked child's copy of the
@@ -96,8 +115,11 @@ struct LogState {
   // Notes that a call failed for want of memory before it reached the
   // document; returns false.
   bool FailForMemory() noexcept;
+  // Refuse for a refusal decided before the lock is taken: the cause is
+  // noted under it, as every setting is.
+  bool RefuseUnlocked(std::errc cause) noexcept;
   bool Flush() noexcept;
-  void HighlightNextRow(RgbColor color) noexcept;
+  bool HighlightNextRow(RgbColor color) noexcept;
   void SetAutoFlush(bool on) noexcept;
   void SetStreamOpener(StreamOpener opener, void* context) noexcept;
 
@@ -107,10 +129,11 @@ struct LogState {
   bool WriteGivenRow(detail::RowRequest&& row) noexcept;
   // Whether the document's texts are escaped: constant while it is open.
   bool EscapesTexts() const noexcept { return escapeTexts_; }
-  // Whether the document may hold the colours of `style`: any colour in
-  // the first documents' bytes, six digits only in valid markup.
+  // Whether the document may hold the colours and font size of `style`:
+  // any in the first documents' bytes; in valid markup, colours of six
+  // digits and sizes on HTML's scale (IsFontSize).
   bool InRange(const RowStyle& style) const noexcept {
-    return !validMarkup_ || detail::HoldsOnlyRgb(style);
+    return !validMarkup_ || detail::HoldsOnlyValidValues(style);
   }
   // What the document decides of every row: constant while it is open.
   const detail::RowRules& Rules() const noexcept { return rowRules_; }
@@ -216,6 +239,23 @@ struct LogState {
   // last one's: that belongs to the document before.
   bool FailOpen(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
   bool FailOpen(std::error_code cause) noexcept TABLELOG_REQUIRES(lock_);
+  // Notes why a call was refused, for its arguments (invalid_argument) or
+  // for the log's state (operation_not_permitted), as FailWith notes a
+  // failure: the stream's cause stays where the stream has failed. The log
+  // stays as it was, and the next call that passes its checks succeeds.
+  // Out of line and cold, so that the calls that pass carry none of it.
+  // Returns false.
+  bool Refuse(std::errc cause) noexcept TABLELOG_REQUIRES(lock_);
+  // Refuse for a column that is none of the table's: operation_not_permitted
+  // without a table, invalid_argument for an index out of range.
+  bool RefuseColumn() noexcept TABLELOG_REQUIRES(lock_);
+  // Refuse for a row under the lock: operation_not_permitted without a file
+  // or a table, invalid_argument for a row that does not fit the table.
+  bool RefuseRow() noexcept TABLELOG_REQUIRES(lock_, gate_);
+  // Forgets the failure of the last document's stream, which that
+  // document's Close reported, so that the next document's refusals name
+  // their own causes. On a closed log only, which no other call touches.
+  void ForgetLastStream() noexcept TABLELOG_NO_THREAD_SAFETY_ANALYSIS;
   // Why the document's stream failed; empty while it has not.
   std::error_code StreamError() const noexcept
       TABLELOG_REQUIRES(lock_) TABLELOG_NO_THREAD_SAFETY_ANALYSIS;

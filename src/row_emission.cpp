@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "detail/io/document_writer.h"
 #include "detail/log/row_request.h"
@@ -18,11 +19,18 @@
 
 namespace tablelog {
 
+// Each refusal's cause is noted out of line, so that the rows that pass
+// their checks take the same path as before it was noted.
 bool HtmlLog::WriteRow(const CellFont* font, RowKind kind) noexcept {
   RowStyle style;
   style.font = font;
-  return state_ && state_->Usable() && state_->InRange(style) &&
-         state_->WriteColumnRow(font, kind);
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  if (!state_->InRange(style)) {
+    return state_->RefuseUnlocked(std::errc::invalid_argument);
+  }
+  return state_->WriteColumnRow(font, kind);
 }
 
 bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
@@ -32,21 +40,37 @@ bool HtmlLog::WriteRow(std::initializer_list<CellValue> cells,
 
 bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
                        const RowStyle& style) noexcept {
-  if (cells == nullptr && count != 0) return false;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (cells[i].ValueType() == CellValue::Type::NullText) return false;
+  if (cells == nullptr && count != 0) {
+    return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
   }
-  return state_ && state_->Usable() && state_->InRange(style) &&
-         state_->WriteGivenRow(detail::RowRequest::OfValues(cells, count, style,
-                                                            state_->Rules()));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (cells[i].ValueType() == CellValue::Type::NullText) {
+      return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
+    }
+  }
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  if (!state_->InRange(style)) {
+    return state_->RefuseUnlocked(std::errc::invalid_argument);
+  }
+  return state_->WriteGivenRow(
+      detail::RowRequest::OfValues(cells, count, style, state_->Rules()));
 }
 
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
-  if (texts == nullptr && count != 0) return false;
-  return state_ && state_->Usable() && state_->InRange(style) &&
-         state_->WriteGivenRow(
-             detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
+  if (texts == nullptr && count != 0) {
+    return detail::LogState::RefuseFor(*this, std::errc::invalid_argument);
+  }
+  if (!state_ || !state_->Usable()) {
+    return detail::LogState::RefuseUnusable(*this);
+  }
+  if (!state_->InRange(style)) {
+    return state_->RefuseUnlocked(std::errc::invalid_argument);
+  }
+  return state_->WriteGivenRow(
+      detail::RowRequest::OfTexts(texts, count, style, state_->Rules()));
 }
 
 bool detail::LogState::WriteColumnRow(const CellFont* font,
@@ -124,7 +148,7 @@ bool detail::LogState::ComposeAhead(detail::RowRequest& row,
     ComposedAhead* ahead) noexcept {
   const detail::TableSnapshot table = Table();
   // A row outside a table would break the document.
-  if (!writer_.IsOpen() || !detail::Fits(row, table)) return false;
+  if (!writer_.IsOpen() || !detail::Fits(row, table)) return RefuseRow();
   if (ahead == nullptr && OnlyCountsRows() && HasPlainRows(table) &&
       (row.ownHighlight == nullptr || IsPlainInHighlight(row))) {
     const detail::Reservation room = writer_.Reserve();

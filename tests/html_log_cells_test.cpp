@@ -224,6 +224,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "<FONT SIZE=\"2\" COLOR=\"#102030\"><TT>&nbsp;1</TT></FONT>"
                  "<TD  BGCOLOR=\"#FFFFFF\"><FONT SIZE=\"2\" COLOR=\"#102030\">"
                  "</FONT> \n"},
+        CellCase{"EmptyTextIsAnEmptyCell", Options(false, true),
+                 [](HtmlLog& log) {
+                   ASSERT_TRUE(
+                       log.SetColumnStyle(0, ColumnStyle::Preformatted));
+                   WriteGiven(log, {"", "given"});
+                   EXPECT_TRUE(log.WriteRow());  // the column texts
+                   WriteGiven(log, {});
+                 },
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">"
+                 "<TD BGCOLOR=\"#FFFFFF\">given \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">"
+                 "<TD BGCOLOR=\"#F0F0F0\"> \n"
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">"
+                 "<TD BGCOLOR=\"#FFFFFF\"> \n"},
+        CellCase{"CutToNothingKeepsItsNote",
+                 [] {
+                   OpenOptions options = Options(false, true);
+                   options.maxCellBytes = 1;
+                   return options;
+                 }(),
+                 [](HtmlLog& log) {
+                   ASSERT_TRUE(
+                       log.SetColumnStyle(0, ColumnStyle::Preformatted));
+                   WriteGiven(log, {"\xC3\xA9"});
+                 },
+                 "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">"
+                 "<TT> [2 bytes left out]</TT><TD BGCOLOR=\"#FFFFFF\"> \n"},
         CellCase{"CallersMarkupKeepsItsSpaces", Options(false, false),
                  [](HtmlLog& log) {
                    ASSERT_TRUE(

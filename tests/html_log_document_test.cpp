@@ -205,17 +205,22 @@ TEST_P(DocumentTest, AppendOfAnEmptyFileStartsADocument) {
   }
 }
 
-TEST_P(DocumentTest, UnknownOpenModeIsRefusedLikeAnUnopenableFile) {
+TEST_P(DocumentTest, UnknownOpenModeChangesNothing) {
   const std::string first = dir.File("first.htm");
   ASSERT_TRUE(log->Open(first.c_str(), ThreadSafe(), OpenMode::Overwrite));
   EXPECT_FALSE(Open(static_cast<OpenMode>(2)));
+  EXPECT_EQ(log->Error(), std::errc::invalid_argument);
   EXPECT_FALSE(Open(static_cast<OpenMode>(-1)));
-  EXPECT_FALSE(BeginOneColumnTable(*log));
-  EXPECT_FALSE(log->WriteRow());
+  EXPECT_TRUE(BeginOneColumnTable(*log)) << "the first document is still open";
+  EXPECT_TRUE(log->WriteRow());
   log.reset();
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_EQ(ReadFile(first), kHeader + kTrailer)
-      << "the previous document was ended and nothing more was written";
+  EXPECT_EQ(ReadFile(first),
+            kHeader +
+                "<TABLE WIDTH=\"100%\" BORDER=0 "
+                "CELLSPACING=\"0\" ALIGN=\"LEFT\">\n"
+                "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\"> \n" +
+                kTrailer);
 }
 
 TEST_P(DocumentTest, NullFileNameChangesNothing) {

@@ -1,6 +1,6 @@
 // Error says why a document failed: the cause a failing Open leaves, kept
-// through calls refused for their arguments or state, and cleared by the
-// next Open that succeeds.
+// through the calls refused after it, as a stream's failure is, and cleared
+// by the next Open that succeeds.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -24,7 +24,8 @@ TEST_P(ErrorTest, MissingFolderIsKeptUntilAnOpenSucceeds) {
   ASSERT_FALSE(log->Open(missing.c_str(), ThreadSafe(), OpenMode::Overwrite));
   EXPECT_EQ(log->Error(), std::errc::no_such_file_or_directory);
 
-  // Refused for the log's state or their arguments: the cause stays.
+  // Refused for the log's state or their arguments: the stream's cause
+  // stays.
   EXPECT_FALSE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
   EXPECT_FALSE(log->Flush());
   EXPECT_FALSE(log->Open(static_cast<const char*>(nullptr), ThreadSafe(),
@@ -35,11 +36,14 @@ TEST_P(ErrorTest, MissingFolderIsKeptUntilAnOpenSucceeds) {
   ASSERT_TRUE(Open());
   EXPECT_FALSE(log->Error());
   EXPECT_FALSE(log->WriteRow()) << "no table";
-  EXPECT_FALSE(log->SetColumnText(-1, "x"));
+  EXPECT_EQ(log->Error(), std::errc::operation_not_permitted);
   EXPECT_TRUE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Center));
-  EXPECT_FALSE(log->BeginTable(1, nullptr, 1, 100, TableAlign(7)));
   EXPECT_FALSE(log->WriteRow({"a", "b"})) << "more texts than columns";
-  EXPECT_TRUE(log->Close());
+  EXPECT_EQ(log->Error(), std::errc::invalid_argument);
+  EXPECT_TRUE(log->Close()) << "a refusal does not fail the document";
+  EXPECT_EQ(log->Error(), std::errc::invalid_argument)
+      << "kept until an Open succeeds";
+  ASSERT_TRUE(Open());
   EXPECT_FALSE(log->Error());
 }
 

@@ -1,6 +1,7 @@
 // A document of valid markup holds no value outside its range: each call
-// takes a colour, width or border just inside its range and refuses one
-// just outside it, and the document never shows the refused value.
+// takes a colour, font size, width or border just inside its range and
+// refuses one just outside it, and the document never shows the refused
+// value.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,26 @@ TEST(ValueRange, EveryCallTakesItsRangeAndRefusesWhatLiesOutside) {
          log.HighlightNextRow(color);
          return log.WriteRow({"cell"});
        }},
+      {"a font's size up to 7",
+       [](HtmlLog& log, RgbColor, int size) {
+         const CellFont font(0x000000, size);
+         return log.WriteRow(&font);
+       },
+       kLargest, kTooLarge, 7, 8},
+      {"a font's size from 1",
+       [](HtmlLog& log, RgbColor, int size) {
+         const CellFont font(0x000000, size);
+         return log.WriteRow(&font);
+       },
+       kLargest, kTooLarge, 1, 0},
+      {"a row style's font size, a step down of at most 2",
+       [](HtmlLog& log, RgbColor, int size) {
+         const CellFont font(0x000000, size);
+         RowStyle style;
+         style.font = &font;
+         return log.WriteRow({"cell"}, style);
+       },
+       kLargest, kTooLarge, -2, -3},
       {"a table's width up to 100",
        [](HtmlLog& log, RgbColor, int width) {
          return log.BeginTable(1, nullptr, 1, width, TableAlign::Left);
@@ -110,6 +131,9 @@ TEST(ValueRange, EveryCallTakesItsRangeAndRefusesWhatLiesOutside) {
     EXPECT_EQ(outside.document.find("BORDER=-"), std::string::npos);
     EXPECT_EQ(outside.document.find("WIDTH=\"101%\""), std::string::npos);
     EXPECT_EQ(outside.document.find("WIDTH=\"-1%\""), std::string::npos);
+    for (const char* size : {"SIZE=\"8\"", "SIZE=\"0\"", "SIZE=\"-3\""}) {
+      EXPECT_EQ(outside.document.find(size), std::string::npos);
+    }
   }
 }
 

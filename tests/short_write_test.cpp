@@ -268,6 +268,51 @@ TEST_P(ShortWriteTest, CloseThatFails) {
   }
 }
 
+// Once the document's stream has lost bytes, its cause is what Error says
+// through every refusal after it, of the arguments or of the state, and
+// through Close, until the next Open. That Open's own refusals, when it
+// fails before it opens a stream, name their causes again.
+TEST_P(ShortWriteTest, RefusalsAfterAStreamFailureKeepItsCause) {
+  BeginTable();
+  Allow(5);
+  EXPECT_FALSE(log->WriteRow());
+  ASSERT_EQ(log->Error(), std::errc::no_space_on_device);
+  AllowAll();
+  const std::function<bool(HtmlLog&)> refusals[] = {
+      [](HtmlLog& l) {
+        return l.WriteRow({"a", "b", "c", "d"});
+      },
+      [](HtmlLog& l) { return l.SetColumnText(7, "x"); },
+      [](HtmlLog& l) { return l.SetColumnAlign(0, tablelog::CellAlign(9)); },
+      [](HtmlLog& l) {
+        return l.BeginTable(1, nullptr, 1, 100, TableAlign(7));
+      },
+      [](HtmlLog& l) {
+        return l.Open(static_cast<const char*>(nullptr), false,
+                      OpenMode::Overwrite);
+      },
+      [](HtmlLog& l) { return l.Close(); },
+      [](HtmlLog& l) { return l.WriteRow({"a"}); },  // closed
+      [](HtmlLog& l) { return l.Close(); },
+  };
+  for (const auto& refusal : refusals) {
+    EXPECT_FALSE(refusal(*log));
+    EXPECT_EQ(log->Error(), std::errc::no_space_on_device)
+        << log->Error().message();
+  }
+
+  // Valid markup refuses to continue a file of another program's bytes
+  // before it opens a stream: the lost stream was the last document's.
+  testsupport::WriteFile(path, "plain text\n");
+  tablelog::OpenOptions options;
+  options.mode = OpenMode::Append;
+  EXPECT_FALSE(log->Open(path.c_str(), options));
+  EXPECT_EQ(log->Error(), std::errc::file_exists);
+  EXPECT_FALSE(log->BeginTable(1, nullptr, 1, 100, TableAlign::Left));
+  EXPECT_EQ(log->Error(), std::errc::operation_not_permitted);
+  EXPECT_EQ(Written(), "plain text\n");
+}
+
 // The session the walks below break: two tables, captions, long texts,
 // fonts, widths, every kind of row on both paths, a highlight, flushes, a
 // reopen with Append, and the same again with auto-flush.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 
 #include "support/chromium.h"
 #include "support/dom_tree.h"
+#include "support/http_server.h"
 #include "support/log_parts.h"
 #include "support/temp_dir.h"
 
@@ -65,7 +67,8 @@ spdlog::details::log_msg Message(long long milliseconds,
   return message;
 }
 
-const std::string kHeader =
+// The document up to its table's first row.
+const std::string kDocumentStart =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
     "<HTML>\n"
     "<HEAD>\n"
@@ -75,33 +78,66 @@ const std::string kHeader =
     "</HEAD>\n"
     "\n"
     "<BODY BGCOLOR=\"#FFFFFF\" TEXT=\"#000000\">\n"
-    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"LEFT\">\n"
-    "<TR ALIGN=\"CENTER\"><TH BGCOLOR=\"#FFFFFF\">Time<TH BGCOLOR=\"#FFFFFF\">"
-    "Level<TH BGCOLOR=\"#FFFFFF\">Logger<TH BGCOLOR=\"#FFFFFF\">Thread"
-    "<TH BGCOLOR=\"#FFFFFF\">Message \n";
+    "<TABLE WIDTH=\"100%\" BORDER=1 CELLSPACING=\"0\" ALIGN=\"LEFT\">\n";
 const std::string kTrailer = "\n</TABLE>\n</BODY>\n</HTML>\n";
-// The document up to its table's first row.
-const std::string kDocumentStart = kHeader.substr(0, kHeader.find("<TR"));
 
-// A header row takes its place in the rows' alternating colours.
+// The spanning row that opens the table, across `columns` columns, its
+// time as Document puts it. It stands as column 0 does: at the left where
+// that is the Message column.
+std::string Opening(int columns, bool messageFirst = false) {
+  return "<TR ALIGN=\"CENTER\"><TD  COLSPAN=\"" + std::to_string(columns) +
+         "\"" + (messageFirst ? " ALIGN=\"LEFT\"" : "") +
+         " BGCOLOR=\"#80FF80\">Opened TIME";
+}
+
+// What the opening row says, with its times and zone as groups.
+const std::regex kOpened(
+    "Opened (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) "
+    "\\((UTC[-+]\\d\\d:\\d\\d)\\), "
+    "(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) UTC");
+
+// The document at `path`, the time its opening row names put as "TIME":
+// that test checks it (OpeningRowSaysWhenTheLogWasOpened).
+std::string Document(const std::string& path) {
+  return std::regex_replace(testsupport::ReadFile(path), kOpened, "Opened TIME",
+                            std::regex_constants::format_first_only);
+}
+
+// A header row takes its place in the rows' alternating colours; the
+// Message column's heading stands at the left as its cells do.
 std::string HeaderRow(const std::vector<std::string>& headings,
                       const std::string& background = "#FFFFFF") {
   std::string row = "<TR ALIGN=\"CENTER\">";
   for (const std::string& heading : headings) {
-    row += "<TH BGCOLOR=\"" + background + "\">" + heading;
+    const bool message = heading == "Message" || heading == "Formatted message";
+    row += std::string("<TH") + (message ? " ALIGN=\"LEFT\"" : "") +
+           " BGCOLOR=\"" + background + "\">" + heading;
   }
   return row + " \n";
 }
 
-// The sink gives every cell as text, the thread's number too.
+// Where Row finds the Message column: the last one unless said.
+constexpr int kLastIsMessage = -1;
+constexpr int kNoMessage = -2;
+
+// The sink gives every cell as text, the thread's number too; the Message
+// column's cells, the one at `message`, stand at the left.
 std::string Row(const std::string& background,
-                const std::vector<std::string>& texts) {
+                const std::vector<std::string>& texts,
+                int message = kLastIsMessage) {
+  if (message == kLastIsMessage) message = int(texts.size()) - 1;
   std::string row = "<TR ALIGN=\"CENTER\">";
-  for (const std::string& text : texts) {
-    row += "<TD BGCOLOR=\"" + background + "\">" + text;
+  for (std::size_t c = 0; c < texts.size(); ++c) {
+    row += std::string("<TD") + (int(c) == message ? " ALIGN=\"LEFT\"" : "") +
+           " BGCOLOR=\"" + background + "\">" + texts[c];
   }
   return row + " \n";
 }
+
+// The document's start with the default columns' header row.
+const std::string kHeader =
+    kDocumentStart + Opening(5) +
+    HeaderRow({"Time", "Level", "Logger", "Thread", "Message"});
 
 // Every field of a message, times within one second and across seconds,
 // days and years, each level in its colour or in the alternating ones,
@@ -121,7 +157,7 @@ TEST(SpdlogSink, WritesEachMessageAsOneRow) {
   }
   const std::string thread = "4242";
   EXPECT_EQ(
-      testsupport::ReadFile(path),
+      Document(path),
       kHeader +
           Row("#F0F0F0", {"2023-11-14 22:13:20.007", "info", "app", thread,
                           "started &lt;b&gt;&amp;&quot;&#39;&lt;/b&gt;"}) +
@@ -152,7 +188,7 @@ TEST(SpdlogSink, ColoursAreSettable) {
     sink.log(Message(1700000000000, level::critical, "a", "white"));
   }
   const std::string time = "2023-11-14 22:13:20.000";
-  EXPECT_EQ(testsupport::ReadFile(path),
+  EXPECT_EQ(Document(path),
             kHeader + Row("#00FF00", {time, "info", "a", "4242", "green"}) +
                 Row("#FFFFFF", {time, "warning", "a", "4242", "plain"}) +
                 Row("#FF9980", {time, "error", "a", "4242", "still its own"}) +
@@ -177,13 +213,13 @@ TEST(SpdlogSink, WritesTheColumnsOfItsOptions) {
       {{SinkColumn::Message}, {"Message"}, {"a &lt;b&gt;"}, {"c"}, {"d"}},
       {{SinkColumn::Source, SinkColumn::Level, SinkColumn::Message},
        {"Source", "Level", "Message"},
-       {"src/job.cpp:81 Run", "info", "a &lt;b&gt;"},
+       {"job.cpp:81 Run", "info", "a &lt;b&gt;"},
        {"", "warning", "c"},
        {"job.cpp:7", "error", "d"}},
       {{SinkColumn::Thread, SinkColumn::Logger, SinkColumn::Time,
         SinkColumn::Message, SinkColumn::Source, SinkColumn::Level},
        {"Thread", "Logger", "Time", "Message", "Source", "Level"},
-       {"4242", "app", time, "a &lt;b&gt;", "src/job.cpp:81 Run", "info"},
+       {"4242", "app", time, "a &lt;b&gt;", "job.cpp:81 Run", "info"},
        {"4242", "app", time, "c", "", "warning"},
        {"4242", "db", time, "d", "job.cpp:7", "error"}},
       {{SinkColumn::Level, SinkColumn::Level},
@@ -204,10 +240,16 @@ TEST(SpdlogSink, WritesTheColumnsOfItsOptions) {
       sink.log(Message(1700000000007, level::warn, "app", "c"));
       sink.log(Message(1700000000007, level::err, "db", "d", lineOnly));
     }
-    EXPECT_EQ(testsupport::ReadFile(path),
-              kDocumentStart + HeaderRow(test.headings) +
-                  Row("#F0F0F0", test.first) + Row("#FFE680", test.second) +
-                  Row("#FF9980", test.third) + kTrailer);
+    int message = kNoMessage;
+    for (std::size_t c = 0; c < test.columns.size(); ++c) {
+      if (test.columns[c] == SinkColumn::Message) message = int(c);
+    }
+    EXPECT_EQ(Document(path),
+              kDocumentStart + Opening(int(test.columns.size()), message == 0) +
+                  HeaderRow(test.headings) +
+                  Row("#F0F0F0", test.first, message) +
+                  Row("#FFE680", test.second, message) +
+                  Row("#FF9980", test.third, message) + kTrailer);
   }
 }
 
@@ -232,11 +274,12 @@ TEST(SpdlogSink, WritesTheCaptionEscaped) {
     html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
     sink.log(Message(1700000000007, level::info, "app", "one"));
   }
-  EXPECT_EQ(testsupport::ReadFile(path),
+  EXPECT_EQ(Document(path),
             kDocumentStart +
                 "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">build &lt;7&gt; "
                 "&amp; &quot;run&quot; at 12:00</FONT></CAPTION>\n" +
-                HeaderRow({"Message"}) + Row("#F0F0F0", {"one"}) + kTrailer);
+                Opening(1, true) + HeaderRow({"Message"}) +
+                Row("#F0F0F0", {"one"}) + kTrailer);
 }
 
 // Sets the zone of local time for its lifetime; the program's is UTC.
@@ -306,10 +349,10 @@ TEST(SpdlogSink, WritesLocalTimeOrUtc) {
     }
     std::string later = test.time;
     later[18] = char(later[18] + 1);  // 20 seconds, then 21
-    EXPECT_EQ(testsupport::ReadFile(path),
-              kDocumentStart + HeaderRow({test.heading, "Message"}) +
-                  Row("#F0F0F0", {test.time, "now"}) +
-                  Row("#FFFFFF", {later, "now"}) + kTrailer);
+    EXPECT_EQ(Document(path), kDocumentStart + Opening(2) +
+                                  HeaderRow({test.heading, "Message"}) +
+                                  Row("#F0F0F0", {test.time, "now"}) +
+                                  Row("#FFFFFF", {later, "now"}) + kTrailer);
   }
 }
 
@@ -333,41 +376,213 @@ TEST(SpdlogSink, SinksOfOneThreadKeepTheirOwnTime) {
       utc.log(Message(1700000000007, level::info, "app", "a"));
     }
   }
-  EXPECT_EQ(testsupport::ReadFile(localPath),
-            kDocumentStart + HeaderRow({"Time"}) +
-                Row("#F0F0F0", {"2023-11-14 23:43:20.007"}) +
-                Row("#FFFFFF", {"2023-11-14 23:43:20.007"}) + kTrailer);
-  EXPECT_EQ(testsupport::ReadFile(utcPath),
-            kDocumentStart + HeaderRow({"Time (UTC)"}) +
-                Row("#F0F0F0", {"2023-11-14 22:13:20.007"}) +
-                Row("#FFFFFF", {"2023-11-14 22:13:20.007"}) + kTrailer);
+  EXPECT_EQ(Document(localPath),
+            kDocumentStart + Opening(1) + HeaderRow({"Time"}) +
+                Row("#F0F0F0", {"2023-11-14 23:43:20.007"}, kNoMessage) +
+                Row("#FFFFFF", {"2023-11-14 23:43:20.007"}, kNoMessage) +
+                kTrailer);
+  EXPECT_EQ(Document(utcPath),
+            kDocumentStart + Opening(1) + HeaderRow({"Time (UTC)"}) +
+                Row("#F0F0F0", {"2023-11-14 22:13:20.007"}, kNoMessage) +
+                Row("#FFFFFF", {"2023-11-14 22:13:20.007"}, kNoMessage) +
+                kTrailer);
 }
 
-// SPDLOG_INFO gives its file, line and function; a call without a site
-// leaves the column empty.
-TEST(SpdlogSink, SourceColumnShowsTheCallSite) {
-  testsupport::TempDir dir;
-  const std::string path = dir.File("source.htm");
-  SinkOptions layout;
-  layout.columns = {SinkColumn::Source, SinkColumn::Message};
-  int line = 0;
-  {
-    auto logger = std::make_shared<spdlog::logger>(
-        "source", std::make_shared<html_log_sink_st>(
-                      path, html_log_sink_st::default_options(), layout));
-    const std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
-    spdlog::set_default_logger(logger);
-    SPDLOG_INFO("from the macro");
-    line = __LINE__ - 1;
-    logger->info("from a plain call");
-    spdlog::set_default_logger(previous);
+// "YYYY-MM-DD HH:MM:SS" read as a time of UTC.
+std::time_t SecondsOf(const std::string& text) {
+  std::tm calendar{};
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &calendar.tm_year,
+                  &calendar.tm_mon, &calendar.tm_mday, &calendar.tm_hour,
+                  &calendar.tm_min, &calendar.tm_sec) != 6) {
+    return -1;
   }
-  EXPECT_EQ(testsupport::ReadFile(path),
-            kDocumentStart + HeaderRow({"Source", "Message"}) +
-                Row("#F0F0F0", {std::string(__FILE__) + ":" +
-                                    std::to_string(line) + " TestBody",
-                                "from the macro"}) +
-                Row("#FFFFFF", {"", "from a plain call"}) + kTrailer);
+  calendar.tm_year -= 1900;
+  calendar.tm_mon -= 1;
+  return timegm(&calendar);
+}
+
+// The row that opens the table says when the sink opened its document, to
+// the second: in local time with the zone's offset, and in UTC. It is the
+// table's first row, across every column, before the header row.
+TEST(SpdlogSink, OpeningRowSaysWhenTheLogWasOpened) {
+  struct Case {
+    const char* zone;  // POSIX TZ: "TST-01:30" is 01:30 east of UTC
+    const char* offset;
+    int minutesEast;
+  };
+  const Case cases[] = {{"UTC", "UTC+00:00", 0},
+                        {"TST-01:30", "UTC+01:30", 90},
+                        {"TST+05", "UTC-05:00", -300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    const TimeZone zone(c.zone);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("opened.htm");
+    const std::time_t before = std::time(nullptr);
+    { html_log_sink_st sink(path); }
+    const std::time_t after = std::time(nullptr);
+    const std::string document = testsupport::ReadFile(path);
+    std::smatch opened;
+    ASSERT_TRUE(std::regex_search(document, opened, kOpened)) << document;
+    EXPECT_EQ(opened[2], c.offset);
+    const std::time_t utc = SecondsOf(opened[3]);
+    EXPECT_GE(utc, before);
+    EXPECT_LE(utc, after);
+    EXPECT_EQ(SecondsOf(opened[1]), utc + c.minutesEast * 60) << "local";
+    EXPECT_EQ(Document(path), kHeader + kTrailer);
+  }
+}
+
+// A preformatted Message column keeps the spaces, tabs and lines of its
+// texts, in a fixed-width font, its heading too; an empty message is an
+// empty cell.
+TEST(SpdlogSink, PreformattedMessageKeepsItsSpaces) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("preformatted.htm");
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Level, SinkColumn::Message};
+    layout.preformattedMessage = true;
+    html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+    sink.log(Message(0, level::info, "app", "    at f()\n  x\ty <z>"));
+    sink.log(Message(0, level::info, "app", ""));
+  }
+  EXPECT_EQ(
+      Document(path),
+      kDocumentStart + Opening(2) +
+          "<TR ALIGN=\"CENTER\"><TH BGCOLOR=\"#FFFFFF\">Level"
+          "<TH ALIGN=\"LEFT\" BGCOLOR=\"#FFFFFF\"><TT>Message</TT> \n" +
+          Row("#F0F0F0", {"info",
+                          "<TT>&nbsp;&nbsp;&nbsp;&nbsp;at f()<BR>&nbsp;&nbsp;x "
+                          "&nbsp;&nbsp;&nbsp;&nbsp;y &lt;z&gt;</TT>"}) +
+          Row("#FFFFFF", {"info", ""}) + kTrailer);
+}
+
+// Where the texts of the sink's rows stand in Chromium: for each row of
+// messages, the left and right of the Level cell's text, and of the
+// Message cell's text and the left of its content box.
+std::vector<std::vector<double>> MessageBoxes(
+    const testsupport::Chromium& chromium, const std::string& directory,
+    const std::string& document) {
+  testsupport::HttpServer server(directory);
+  if (!server.Started()) {
+    ADD_FAILURE() << server.Error();
+    return {};
+  }
+  testsupport::WriteFile(
+      directory + "/frame.htm",
+      "<!DOCTYPE html><html><body><iframe src=\"" + document +
+          "\" style=\"width: 900px; height: 600px\" onload=\""
+          "const d = this.contentDocument, w = this.contentWindow;"
+          "const text = c => { const r = d.createRange();"
+          " r.selectNodeContents(c); return r.getBoundingClientRect(); };"
+          "document.body.dataset.boxes = Array.from(d.querySelectorAll('tr'))"
+          ".filter(tr => tr.cells.length == 2 && tr.cells[0].tagName == 'TD')"
+          ".map(tr => { const [l, m] = tr.cells; const b ="
+          " m.getBoundingClientRect(); return [text(l).left, text(l).right,"
+          " text(m).left, text(m).right, b.left + m.clientLeft +"
+          " parseFloat(w.getComputedStyle(m).paddingLeft)].join(' '); })"
+          ".join(';');\"></iframe></body></html>");
+  std::string errors;
+  const std::optional<std::string> dom =
+      chromium.DumpDomOf(server.Url("frame.htm"), errors);
+  if (!dom) {
+    ADD_FAILURE() << errors;
+    return {};
+  }
+  const std::optional<testsupport::DomNode> root =
+      testsupport::ParseSerializedDom(*dom);
+  const std::vector<const testsupport::DomNode*> bodies =
+      root ? root->FindAll("body") : std::vector<const testsupport::DomNode*>();
+  if (bodies.size() != 1) {
+    ADD_FAILURE() << "no page in " << *dom;
+    return {};
+  }
+  std::vector<std::vector<double>> boxes;
+  std::istringstream rows(bodies[0]->Attribute("data-boxes").value_or(""));
+  for (std::string row; std::getline(rows, row, ';');) {
+    std::istringstream numbers(row);
+    std::vector<double>& box = boxes.emplace_back();
+    for (double value; numbers >> value;) box.push_back(value);
+  }
+  return boxes;
+}
+
+// In a real browser a message's text starts at its cell's left edge, where
+// the level's centred text does not; preformatted, a four-space indent is
+// four characters wide, so "    x" ends where "abcdx" does.
+TEST(SpdlogSink, MessagesStandAtTheLeftInChromium) {
+  const std::optional<testsupport::Chromium> chromium =
+      testsupport::Chromium::Find();
+  if (!chromium) {
+    const char* why =
+        "no Chromium found: install chromium, or name the browser in "
+        "TABLELOG_CHROMIUM";
+    if (testsupport::BrowserRequired()) FAIL() << why;
+    GTEST_SKIP() << why;
+  }
+  for (const bool preformatted : {false, true}) {
+    SCOPED_TRACE(preformatted ? "preformatted" : "plain");
+    testsupport::TempDir dir;
+    {
+      SinkOptions layout;
+      layout.columns = {SinkColumn::Level, SinkColumn::Message};
+      layout.preformattedMessage = preformatted;
+      html_log_sink_st sink(dir.File("sink.htm"),
+                            html_log_sink_st::default_options(), layout);
+      sink.log(Message(0, level::info, "app", "    x"));
+      sink.log(Message(0, level::warn, "app", "abcdx"));
+      sink.log(Message(0, level::info, "app", "a much longer message"));
+    }
+    const std::vector<std::vector<double>> boxes =
+        MessageBoxes(*chromium, dir.Path().string(), "sink.htm");
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const std::vector<double>& box : boxes) {
+      ASSERT_EQ(box.size(), 5u);
+      EXPECT_NEAR(box[2], box[4], 0.5) << "the message starts at the left";
+    }
+    EXPECT_GT(std::abs(boxes[0][0] - boxes[1][0]), 1.0)
+        << "\"info\" and \"warning\" are centred apart";
+    const bool rightsMeet = std::abs(boxes[0][3] - boxes[1][3]) < 0.5;
+    EXPECT_EQ(rightsMeet, preformatted)
+        << "the indent is four characters wide only when preformatted: "
+        << boxes[0][3] << " and " << boxes[1][3];
+  }
+}
+
+// SPDLOG_INFO gives its file, line and function: the file by its base
+// name, as spdlog's %s shows it, or by the path the macro gave, as %g; a
+// call without a site leaves the column empty.
+TEST(SpdlogSink, SourceColumnShowsTheCallSite) {
+  const std::string file = __FILE__;
+  const std::string baseName = file.substr(file.rfind('/') + 1);
+  ASSERT_NE(baseName, file) << "the macro gives a path";
+  for (const bool base : {true, false}) {
+    SCOPED_TRACE(base);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("source.htm");
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Source, SinkColumn::Message};
+    layout.sourceBaseName = base;
+    int line = 0;
+    {
+      auto logger = std::make_shared<spdlog::logger>(
+          "source", std::make_shared<html_log_sink_st>(
+                        path, html_log_sink_st::default_options(), layout));
+      const std::shared_ptr<spdlog::logger> previous = spdlog::default_logger();
+      spdlog::set_default_logger(logger);
+      SPDLOG_INFO("from the macro");
+      line = __LINE__ - 1;
+      logger->info("from a plain call");
+      spdlog::set_default_logger(previous);
+    }
+    EXPECT_EQ(Document(path),
+              kDocumentStart + Opening(2) + HeaderRow({"Source", "Message"}) +
+                  Row("#F0F0F0", {(base ? baseName : file) + ":" +
+                                      std::to_string(line) + " TestBody",
+                                  "from the macro"}) +
+                  Row("#FFFFFF", {"", "from a plain call"}) + kTrailer);
+  }
 }
 
 // A pattern or formatter set on the sink fills the Message column, without
@@ -393,8 +608,8 @@ TEST(SpdlogSink, FormatterFillsTheMessageColumn) {
     logger->info("payload 4");
     spdlog::drop("fmt");
   }
-  EXPECT_EQ(testsupport::ReadFile(path),
-            kDocumentStart + HeaderRow({"Level", "Message"}) +
+  EXPECT_EQ(Document(path),
+            kDocumentStart + Opening(2) + HeaderRow({"Level", "Message"}) +
                 Row("#F0F0F0", {"info", "payload &lt;1&gt;"}) +
                 HeaderRow({"Level", "Formatted message"}) +
                 Row("#FFE680", {"warning", "[fmt/warning] payload &lt;2&gt;"}) +
@@ -421,13 +636,19 @@ TEST(SpdlogSink, EveryPartStartsWithTheHeaderRow) {
   const std::vector<std::string> parts =
       testsupport::ReadParts(dir.Path(), "sink");
   ASSERT_GE(parts.size(), 3u);
-  const std::string headerRow = kHeader.substr(kHeader.find("<TR"));
+  const std::string headerRow =
+      HeaderRow({"Time", "Level", "Logger", "Thread", "Message"});
   int messages = 0;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const std::vector<std::string> rows = testsupport::Rows(parts[k]);
-    ASSERT_GE(rows.size(), 2u) << "part " << k + 1;
-    EXPECT_EQ(rows[0], headerRow) << "part " << k + 1;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
+    // Only the first part opens with the row that says when.
+    const std::size_t header = k == 0 ? 1 : 0;
+    ASSERT_GE(rows.size(), header + 2) << "part " << k + 1;
+    if (k == 0) {
+      EXPECT_TRUE(std::regex_search(rows[0], kOpened)) << rows[0];
+    }
+    EXPECT_EQ(rows[header], headerRow) << "part " << k + 1;
+    for (std::size_t r = header + 1; r < rows.size(); ++r) {
       EXPECT_NE(rows[r].find(">message " + std::to_string(messages) + " \n"),
                 std::string::npos)
           << rows[r];
@@ -482,15 +703,18 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-// The document holds the header row and then every message once, whole,
-// as text, in its thread's order, with its fields and colour.
+// The document holds the row that says when it was opened, the header row
+// and then every message once, whole, as text, in its thread's order, with
+// its fields and colour.
 void ExpectEveryMessage(const Rows& rows, const std::vector<std::size_t>& ids) {
-  ASSERT_EQ(rows.size(), std::size_t(kThreads * kMessagesPerThread + 1));
+  ASSERT_EQ(rows.size(), std::size_t(kThreads * kMessagesPerThread + 2));
+  ASSERT_EQ(rows[0].size(), 1u);
+  EXPECT_EQ(rows[0][0].text.rfind("Opened ", 0), 0u) << rows[0][0].text;
   const char* headings[] = {"Time", "Level", "Logger", "Thread", "Message"};
-  ASSERT_EQ(rows[0].size(), 5u);
+  ASSERT_EQ(rows[1].size(), 5u);
   for (std::size_t c = 0; c < 5; ++c) {
-    EXPECT_EQ(rows[0][c].tag, "th");
-    EXPECT_EQ(rows[0][c].text, headings[c]);
+    EXPECT_EQ(rows[1][c].tag, "th");
+    EXPECT_EQ(rows[1][c].text, headings[c]);
   }
   const std::map<level::level_enum, std::string> highlights = {
       {level::warn, "#FFE680"},
@@ -498,7 +722,7 @@ void ExpectEveryMessage(const Rows& rows, const std::vector<std::size_t>& ids) {
       {level::critical, "#FF4D4D"}};
   const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})");
   std::vector<int> next(kThreads, 0);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  for (std::size_t r = 2; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows[r];
     ASSERT_EQ(row.size(), 5u) << "row " << r;
     const int t = std::atoi(row[4].text.c_str() + 1);
@@ -506,10 +730,11 @@ void ExpectEveryMessage(const Rows& rows, const std::vector<std::size_t>& ids) {
     const int i = next[std::size_t(t)]++;
     const level::level_enum severity = kLevels[i % 6];
     const auto highlight = highlights.find(severity);
+    // The header row takes place 0, this row place r - 1.
     const std::string background = highlight != highlights.end()
                                        ? highlight->second
-                                   : r % 2 == 0 ? "#FFFFFF"
-                                                : "#F0F0F0";
+                                   : (r - 1) % 2 == 0 ? "#FFFFFF"
+                                                      : "#F0F0F0";
     EXPECT_TRUE(std::regex_match(row[0].text, time)) << row[0].text;
     const std::string levelName(level::to_string_view(severity).data(),
                                 level::to_string_view(severity).size());
@@ -671,13 +896,15 @@ TEST(SpdlogSink, EveryPartParsesWithTheHeaderRowFirst) {
     std::string errors;
     const std::optional<Rows> rows = Html5Rows(path, errors);
     ASSERT_TRUE(rows) << errors;
-    ASSERT_GE(rows->size(), 2u) << "part " << k;
-    ASSERT_EQ((*rows)[0].size(), 4u) << "part " << k;
+    // Only the first part opens with the row that says when.
+    const std::size_t header = k == 1 ? 1 : 0;
+    ASSERT_GE(rows->size(), header + 2) << "part " << k;
+    ASSERT_EQ((*rows)[header].size(), 4u) << "part " << k;
     for (std::size_t c = 0; c < 4; ++c) {
-      EXPECT_EQ((*rows)[0][c].tag, "th") << "part " << k;
-      EXPECT_EQ((*rows)[0][c].text, headings[c]) << "part " << k;
+      EXPECT_EQ((*rows)[header][c].tag, "th") << "part " << k;
+      EXPECT_EQ((*rows)[header][c].text, headings[c]) << "part " << k;
     }
-    for (std::size_t r = 1; r < rows->size(); ++r, ++messages) {
+    for (std::size_t r = header + 1; r < rows->size(); ++r, ++messages) {
       const std::vector<Cell>& row = (*rows)[r];
       ASSERT_EQ(row.size(), 4u) << "part " << k << " row " << r;
       EXPECT_EQ(row[0].tag, "td");
@@ -700,11 +927,12 @@ struct Logged {
 std::vector<Logged> LoggedMessages(const std::string& path) {
   const std::regex rowForm(
       "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]{6})\">(\\d+)"
-      "<TD BGCOLOR=\"#\\1\">p(\\d) #(\\d+) \n");
+      "<TD ALIGN=\"LEFT\" BGCOLOR=\"#\\1\">p(\\d) #(\\d+) \n");
   std::vector<Logged> logged;
   const std::vector<std::string> rows =
       testsupport::Rows(testsupport::ReadFile(path));
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  // After the row that says when, and the header row.
+  for (std::size_t r = 2; r < rows.size(); ++r) {
     std::smatch cells;
     if (!std::regex_match(rows[r], cells, rowForm)) {
       ADD_FAILURE() << "not a whole row: " << rows[r];
@@ -758,9 +986,9 @@ TEST(SpdlogSink, AsyncLoggerWritesTheRowsOfASynchronousOne) {
     pool.reset();
     logger.reset();
   }
-  const std::string written = testsupport::ReadFile(syncPath);
-  EXPECT_EQ(testsupport::Rows(written).size(), 301u);
-  EXPECT_EQ(testsupport::ReadFile(asyncPath), written);
+  const std::string written = Document(syncPath);
+  EXPECT_EQ(testsupport::Rows(written).size(), 302u);
+  EXPECT_EQ(Document(asyncPath), written);
 }
 
 // Four producers log through one async logger whose queue is far smaller
@@ -856,8 +1084,9 @@ TEST(SpdlogSink, ColoursChangeWhileThreadsLog) {
   const std::regex rowForm(
       "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#([0-9A-F]{6})\">[-0-9 :.]+"
       "<TD BGCOLOR=\"#\\1\">warning<TD BGCOLOR=\"#\\1\">colours"
-      "<TD BGCOLOR=\"#\\1\">\\d+<TD BGCOLOR=\"#\\1\">t(\\d) #(\\d+) ");
-  const std::string document = testsupport::ReadFile(path);
+      "<TD BGCOLOR=\"#\\1\">\\d+<TD ALIGN=\"LEFT\" BGCOLOR=\"#\\1\">"
+      "t(\\d) #(\\d+) ");
+  const std::string document = Document(path);
   ASSERT_EQ(document.substr(0, kHeader.size()), kHeader);
   std::istringstream rows(document.substr(kHeader.size()));
   std::vector<int> next(kLoggers, 0);
@@ -911,13 +1140,13 @@ TEST(SpdlogSink, PatternChangesBetweenRowsWhileThreadsLog) {
   const std::vector<std::string> rows =
       testsupport::Rows(testsupport::ReadFile(path));
   const std::regex rowForm(
-      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#[0-9A-F]{6}\">"
+      "<TR ALIGN=\"CENTER\"><TD ALIGN=\"LEFT\" BGCOLOR=\"#[0-9A-F]{6}\">"
       "(~?)t(\\d) #(\\d+) \n");
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0], HeaderRow({"Message"}));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[1], HeaderRow({"Message"})) << "after the row that says when";
   std::vector<int> next(kLoggers, 0);
   int headers = 0;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  for (std::size_t r = 2; r < rows.size(); ++r) {
     if (testsupport::IsHeaderRow(rows[r])) {
       EXPECT_NE(rows[r].find(">Formatted message \n"), std::string::npos);
       ++headers;
@@ -1000,13 +1229,13 @@ TEST(SpdlogSink, ThreadsTakeTurnsInTheFormatter) {
   EXPECT_EQ(watch->formatted, kLoggers * kMessages + 1);
   const std::vector<std::string> rows =
       testsupport::Rows(testsupport::ReadFile(path));
-  ASSERT_EQ(rows.size(), std::size_t(1 + kLoggers * kMessages));
-  EXPECT_EQ(rows[0], HeaderRow({"Formatted message"}));
+  ASSERT_EQ(rows.size(), std::size_t(2 + kLoggers * kMessages));
+  EXPECT_EQ(rows[1], HeaderRow({"Formatted message"}));
   const std::regex rowForm(
-      "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#[0-9A-F]{6}\">"
+      "<TR ALIGN=\"CENTER\"><TD ALIGN=\"LEFT\" BGCOLOR=\"#[0-9A-F]{6}\">"
       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d t(\\d) #(\\d+) \n");
   std::vector<int> next(kLoggers, 0);
-  for (std::size_t r = 1; r < rows.size(); ++r) {
+  for (std::size_t r = 2; r < rows.size(); ++r) {
     std::smatch cells;
     ASSERT_TRUE(std::regex_match(rows[r], cells, rowForm)) << rows[r];
     const std::size_t t = std::stoul(cells[1]);
@@ -1041,8 +1270,8 @@ TEST(SpdlogSink, LogsFromAThreadsLastDestructors) {
                  "from the thread");
     }).join();
   }
-  EXPECT_EQ(testsupport::ReadFile(path),
-            kDocumentStart + HeaderRow({"Source", "Message"}) +
+  EXPECT_EQ(Document(path),
+            kDocumentStart + Opening(2) + HeaderRow({"Source", "Message"}) +
                 Row("#F0F0F0", {"", "first"}) +
                 Row("#FFFFFF", {"thread.cpp:3 Run", "from the thread"}) +
                 Row("#F0F0F0", {"", "from the thread&#39;s end"}) + kTrailer);

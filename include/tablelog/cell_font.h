@@ -12,7 +12,10 @@ struct CellFont {
       : color(textColor), size(fontSize) {}
 
   RgbColor color;
-  int size;  // the HTML font size, written unchanged
+  // The HTML font size, written as its decimal: 1 to 7, or -1 and -2, a
+  // step down from the base size. A document of valid markup refuses any
+  // other; the first documents' bytes write any as it is.
+  int size;
 };
 
 }  // namespace tablelog

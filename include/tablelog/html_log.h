@@ -35,17 +35,25 @@ struct LogSettings {
 struct LogState;
 }  // namespace detail
 
-// Writes a log as an HTML 3.2 document of captioned tables, one table row per
-// WriteRow call, with alternating row colours, a one-row highlight and
-// full-width spanning rows.
+// Writes a log as an HTML document of captioned tables (HTML 4.01
+// Transitional from the options form of Open, the first documents' HTML 3.2
+// from the positional one), one table row per WriteRow call, with
+// alternating row colours, a one-row highlight and full-width spanning rows.
 //
 // Every operation that can fail returns false, and Error says why; nothing
-// throws or prints. Opened thread-safe, one critical section serialises
-// every operation, and rows of texts from several threads that need no more
-// than their place in the log's buffer take it with an atomic operation
-// instead, so the bytes of different calls never mix. Open, Close and
-// destruction must not overlap any other call on the same log, nor a move any
-// call on either log.
+// throws or prints. A call refused for its arguments says
+// invalid_argument, one refused for the log's state (closed, moved from, no
+// file, no table) operation_not_permitted; a refusal changes nothing else,
+// so the next call that passes its checks succeeds. The calls whose result
+// tells whether there is a document at all are [[nodiscard]]: Open,
+// OpenStream, BeginTable and Flush. The row and column calls and Close are
+// not: programs write rows as they print lines, without looking at each
+// result, and the attribute would turn every such call into a warning. Opened
+// thread-safe, one critical section serialises every operation, and rows of
+// texts from several threads that need no more than their place in the log's
+// buffer take it with an atomic operation instead, so the bytes of different
+// calls never mix. Open, Close and destruction must not overlap any other call
+// on the same log, nor a move any call on either log.
 class TABLELOG_API HtmlLog final {
  public:
   HtmlLog() noexcept;
@@ -113,7 +121,9 @@ class TABLELOG_API HtmlLog final {
   // Ends the document, flushes it, closes the file (a stream of OpenStream
   // is only let go) and releases the table and the lock. True only when
   // every byte of the document reached the operating system and the file
-  // closed without error; false on a closed log. Destruction and the next
+  // closed without error; false on a closed log and on one without a file.
+  // Not [[nodiscard]]: a program that ends its log on the way out, as
+  // destruction does, may have no one left to tell. Destruction and the next
   // Open end a document that was not closed the same way.
   //
   // In a process forked from the one that opened the log, the document is
@@ -127,11 +137,14 @@ class TABLELOG_API HtmlLog final {
   // Open, and until Close: a failed Open of the file still leaves the log
   // open without a file.
   bool IsOpen() const noexcept;
-  // Why the document last failed: the C library's error of the fopen that
-  // failed an Open, or of the write, flush or close that lost bytes (io_error
-  // where the library names none), or not_enough_memory for an allocation
-  // that failed a call. Empty until then; a successful Open clears it, and a
-  // call refused for its arguments or for the log's state leaves it as it is.
+  // Why the last call that returned false did: the C library's error of the
+  // fopen that failed an Open, or of the write, flush or close that lost
+  // bytes (io_error where the library names none), not_enough_memory for an
+  // allocation that failed a call, invalid_argument for a call refused for
+  // its arguments, operation_not_permitted for one refused for the log's
+  // state. Once the document's stream has failed, its cause stays until the
+  // next Open, whatever is refused after it. Empty until then; a successful
+  // Open clears it, and a call that succeeds leaves it as it is.
   // Made here, in the program's code, so that it compares equal to std::errc
   // also against a tablelog DLL, whose C++ runtime has categories of its own.
   std::error_code Error() const noexcept {
@@ -162,10 +175,13 @@ class TABLELOG_API HtmlLog final {
   // with empty texts, none aligned and plain. No caption writes no caption
   // line. In a document of valid markup no columns, a width outside 0 to
   // 100 percent or a negative border is refused, leaving the current table
-  // open; the first documents' bytes take any value.
+  // open; the first documents' bytes take any value but a negative count,
+  // which is refused once the current table is ended.
   [[nodiscard]] bool BeginTable(int columnCount, OptionalText caption,
                                 int border, int widthPercent,
                                 TableAlign align) noexcept;
+  // The column calls are refused for a column that is none of the table's,
+  // and without a table. Not [[nodiscard]], as the rows are not.
   bool SetColumnText(int column, const char* text) noexcept;
   // `text` is copied with its length; it may hold zero bytes.
   bool SetColumnText(int column, std::string_view text) noexcept;
@@ -178,12 +194,20 @@ class TABLELOG_API HtmlLog final {
   bool SetColumnStyle(int column, ColumnStyle style) noexcept;
 
   // The next header or data row is drawn in `color`; a spanning row uses the
-  // colour too but leaves the highlight for the row after it.
-  void HighlightNextRow(RgbColor color) noexcept;
+  // colour too but leaves the highlight for the row after it. False, the
+  // highlight left as it was, for a colour above 0xFFFFFF in a document of
+  // valid markup, which cannot hold one, and in a forked child; a closed
+  // log keeps any colour for the next document. Not [[nodiscard]]: it
+  // returned nothing before, and every call that ignores that still
+  // compiles as it did.
+  bool HighlightNextRow(RgbColor color) noexcept;
   // Writes one row from the column texts that SetColumnText set. A spanning
   // row is one cell across the table and has no line end of its own. Every
   // form of WriteRow needs a table: without one it returns false and writes
-  // nothing.
+  // nothing. In a document of valid markup a font or highlight colour above
+  // 0xFFFFFF, and a font size off HTML's scale (1 to 7, or -1 and -2, a step
+  // down from the base size), are refused; the first documents' bytes take
+  // any. Not [[nodiscard]]: see the class comment.
   bool WriteRow(const CellFont* font = nullptr,
                 RowKind kind = RowKind::Data) noexcept;
   bool WriteRow(RowKind kind) noexcept { return WriteRow(nullptr, kind); }

@@ -44,7 +44,7 @@ enum class SinkColumn : int {
   Source,   // its call site, "file:line function", as SPDLOG_INFO and the
             // other macros give it; empty for a call that gave none
   Message,  // its text: the payload, or what a formatter set on the sink
-            // makes of the message
+            // makes of the message; it stands at the cell's left
 };
 
 // How a sink lays out its table. The defaults give the five columns Time
@@ -65,13 +65,28 @@ struct SinkOptions {
   // The table's caption, a text like any other of the document (escaped
   // under the sink's default options); empty writes none.
   std::string caption;
+  // The Message column's texts in a fixed-width font, with every space,
+  // tab and line break kept (ColumnStyle::Preformatted), so that a stack
+  // trace or a table a program printed reads as in a terminal. Off by
+  // default: most messages are prose, which reads better in the page's
+  // font and wraps where the cell ends.
+  bool preformattedMessage = false;
+  // The Source column names the file by its base name, as spdlog's %s
+  // does ("job.cpp:81 Run"); off, by the path the call site gave, as %g
+  // does ("src/job.cpp:81 Run").
+  bool sourceBaseName = true;
 };
 
 // Writes every message it is given as one row of a table, with the columns
 // that its SinkOptions list. Warnings, errors and critical messages are
-// drawn in colours of their own. Construction opens the document and
-// begins the table; the header row is written before the first row, or at
-// a flush or the end, whichever comes first. Destruction ends the document.
+// drawn in colours of their own. Construction opens the document, begins
+// the table and writes a spanning row that says when: "Opened 2024-05-01
+// 12:00:00 (UTC+02:00), 2024-05-01 10:00:00 UTC". The header row is
+// written before the first message's row, or at a flush or the end,
+// whichever comes first. Destruction ends the document. A document in
+// parts starts each part with the header row; only the first part says
+// when the log was opened, and a part's end says nothing of how long it
+// has been open, which only the log's core could write there.
 //
 // As spdlog's file sinks do, construction throws spdlog::spdlog_ex when
 // the document cannot be started, and a message or flush that cannot be
@@ -123,7 +138,8 @@ class html_log_sink final : public spdlog::sinks::sink {
     const char* caption =
         layout_.caption.empty() ? nullptr : layout_.caption.c_str();
     if (!document_.BeginTable(int(layout_.columns.size()), caption, 1, 100,
-                              TableAlign::Left)) {
+                              TableAlign::Left) ||
+        !set_message_style() || !write_opening()) {
       fail("Failed writing to file ", document_.Error().value());
     }
     colors_[spdlog::level::warn] = 0xFFE680;
@@ -294,6 +310,55 @@ class html_log_sink final : public spdlog::sinks::sink {
     }
   }
 
+  // The Message column stands at the left, and is preformatted where the
+  // layout says so.
+  bool set_message_style() noexcept {
+    for (std::size_t c = 0; c < layout_.columns.size(); ++c) {
+      if (layout_.columns[c] != SinkColumn::Message) continue;
+      const int column = int(c);
+      if (!document_.SetColumnAlign(column, CellAlign::Left) ||
+          (layout_.preformattedMessage &&
+           !document_.SetColumnStyle(column, ColumnStyle::Preformatted))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A calendar time as "YYYY-MM-DD HH:MM:SS".
+  static std::string calendar_text(const std::tm& calendar) {
+    char text[64];
+    const int length = std::snprintf(
+        text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d",
+        calendar.tm_year + 1900, calendar.tm_mon + 1, calendar.tm_mday,
+        calendar.tm_hour, calendar.tm_min, calendar.tm_sec);
+    return std::string(text, length > 0 ? std::size_t(length) : 0);
+  }
+
+  // The offset of local time from UTC at `calendar`, as "UTC+01:00".
+  static std::string zone_text(const std::tm& calendar) {
+    const int offset = spdlog::details::os::utc_minutes_offset(calendar);
+    const int minutes = offset < 0 ? -offset : offset;
+    char zone[32];
+    std::snprintf(zone, sizeof zone, "UTC%c%02d:%02d", offset < 0 ? '-' : '+',
+                  minutes / 60 % 100, minutes % 60);
+    return zone;
+  }
+
+  // The spanning row that opens the table: when the log was opened, in
+  // local time with its offset, and in UTC.
+  bool write_opening() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm local = spdlog::details::os::localtime(now);
+    const std::string text =
+        "Opened " + calendar_text(local) + " (" + zone_text(local) + "), " +
+        calendar_text(spdlog::details::os::gmtime(now)) + " UTC";
+    RowStyle span;
+    span.kind = RowKind::Span;
+    const std::string_view cell = text;
+    return document_.WriteRow(&cell, 1, span);
+  }
+
   // spdlog's views are {fmt}'s or the standard's, as spdlog was built.
   template <typename Text>
   static std::string_view view(const Text& text) noexcept {
@@ -303,13 +368,7 @@ class html_log_sink final : public spdlog::sinks::sink {
   static std::string time_heading(const SinkOptions& layout) {
     if (layout.timeType == spdlog::pattern_time_type::utc) return "Time (UTC)";
     if (!layout.zoneInHeading) return "Time";
-    const int offset = spdlog::details::os::utc_minutes_offset(
-        spdlog::details::os::localtime());
-    const int minutes = offset < 0 ? -offset : offset;
-    char zone[32];
-    std::snprintf(zone, sizeof zone, "Time (UTC%c%02d:%02d)",
-                  offset < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
-    return zone;
+    return "Time (" + zone_text(spdlog::details::os::localtime()) + ")";
   }
 
   std::string_view heading(SinkColumn column) const noexcept {
@@ -342,7 +401,7 @@ class html_log_sink final : public spdlog::sinks::sink {
       case SinkColumn::Thread:
         return format_thread(msg.thread_id, texts);
       case SinkColumn::Source:
-        return format_source(msg.source, texts);
+        return format_source(msg.source, layout_.sourceBaseName, texts);
       case SinkColumn::Message:
         return formats_ ? format_message(msg, texts) : view(msg.payload);
     }
@@ -405,12 +464,25 @@ class html_log_sink final : public spdlog::sinks::sink {
     return std::string_view(texts.thread, texts.threadLength);
   }
 
+  // What follows the file's last folder separator, as spdlog's %s shows it.
+  static std::string_view base_name(std::string_view path) noexcept {
+#ifdef _WIN32
+    const std::size_t separator = path.find_last_of("\\/");
+#else
+    const std::size_t separator = path.rfind('/');
+#endif
+    return separator == std::string_view::npos ? path
+                                               : path.substr(separator + 1);
+  }
+
   static std::string_view format_source(const spdlog::source_loc& source,
-                                        RowTexts& texts) {
+                                        bool baseName, RowTexts& texts) {
     std::string& text = texts.source;
     text.clear();
     if (source.empty()) return text;
-    text += source.filename != nullptr ? source.filename : "";
+    const std::string_view file =
+        source.filename != nullptr ? source.filename : "";
+    text += baseName ? base_name(file) : file;
     char line[16];
     const auto end =
         std::to_chars(std::begin(line), std::end(line), source.line).ptr;

@@ -62,16 +62,18 @@ function(check_document program)
 endfunction()
 
 # Runs the sink consumer in an empty directory and compares its document,
-# with each time and thread id, which differ from run to run, put as TIME
-# and THREAD.
+# with each time, the zone of the time it was opened in and each thread id,
+# which differ from run to run, put as TIME, ZONE and THREAD.
 function(check_sink_document program)
   set(run_dir "${WORK_DIR}/${MODE}-run")
   file(REMOVE_RECURSE "${run_dir}")
   file(MAKE_DIRECTORY "${run_dir}")
   run("${program}" WORKING_DIRECTORY "${run_dir}")
   file(READ "${run_dir}/sink.htm" written)
-  string(REGEX REPLACE "[0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+\\.[0-9]+"
+  string(REGEX REPLACE "[0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+(\\.[0-9]+)?"
     "TIME" written "${written}")
+  string(REGEX REPLACE "UTC[-+][0-9][0-9]:[0-9][0-9]" "ZONE" written
+    "${written}")
   string(REGEX REPLACE "(\">)[0-9]+(<TD)" "\\1THREAD\\2" written
     "${written}")
   file(READ "${EXPECTED_SINK}" expected)

@@ -282,8 +282,18 @@ Ending EndOfOwnDocument(std::string_view document) {
 
 bool IsRgb(RgbColor color) { return color.value <= 0xFFFFFF; }
 
-bool HoldsOnlyRgb(const RowStyle& style) {
-  return (style.font == nullptr || IsRgb(style.font->color)) &&
+// A size written as its decimal lands on HTML's scale of 1 to 7: as it is,
+// or, negative, as a step down from the base size of 3.
+bool IsFontSize(int size) {
+  return (size >= 1 && size <= 7) || size == -1 || size == -2;
+}
+
+bool IsValidFont(const CellFont* font) {
+  return font == nullptr || (IsRgb(font->color) && IsFontSize(font->size));
+}
+
+bool HoldsOnlyValidValues(const RowStyle& style) {
+  return IsValidFont(style.font) &&
          (!style.highlight || IsRgb(*style.highlight));
 }
 
@@ -404,7 +414,7 @@ bool LogModel::FlushStream() {
     faults.writeBudget -= long(count);
   }
   files.content[stream].append(buffered, 0, count);
-  if (count < buffered.size()) failed = true;
+  if (count < buffered.size()) failed = lost = true;
   buffered.clear();
   return !failed;
 }
@@ -454,6 +464,16 @@ bool LogModel::Failure(std::errc cause) {
 
 bool LogModel::OutOfMemory() { return Failure(std::errc::not_enough_memory); }
 
+bool LogModel::Refuse(std::errc cause) {
+  if (!lost) error = std::make_error_code(cause);
+  return false;
+}
+
+bool LogModel::RefuseColumn() {
+  return Refuse(hasTable ? std::errc::invalid_argument
+                         : std::errc::operation_not_permitted);
+}
+
 bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
                     const char* title, RgbColor backColor, RgbColor textColor) {
   OpenOptions options;
@@ -471,14 +491,18 @@ bool LogModel::Open(const char* fileName, bool threadSafe, OpenMode openMode,
 }
 
 bool LogModel::Open(const char* fileName, const OpenOptions& options) {
-  if (fileName == nullptr) return false;
-  if (options.validMarkup &&
-      !(IsRgb(options.backColor) && IsRgb(options.textColor) &&
-        IsRgb(options.evenRowColor) && IsRgb(options.oddRowColor) &&
-        IsRgb(options.spanRowColor))) {
-    return false;
+  // Refused before anything changes.
+  if (fileName == nullptr ||
+      (options.mode != OpenMode::Append &&
+       options.mode != OpenMode::Overwrite) ||
+      (options.validMarkup &&
+       !(IsRgb(options.backColor) && IsRgb(options.textColor) &&
+         IsRgb(options.evenRowColor) && IsRgb(options.oddRowColor) &&
+         IsRgb(options.spanRowColor)))) {
+    return Refuse(std::errc::invalid_argument);
   }
-  Close();
+  End();
+  lost = false;  // the document before reported its own
   if (!hasState) {
     if (!Allocate()) return OutOfMemory();  // the log's state
     hasState = true;
@@ -539,10 +563,9 @@ bool LogModel::Open(const char* fileName, const OpenOptions& options) {
         cutEnding = EndOf(name, document.substr(0, cutAt));
       }
     }
-  } else if (options.mode != OpenMode::Overwrite) {
-    return false;
   }
   if (!files.CanOpen(name)) {
+    lost = true;
     return Failure(std::errc::no_such_file_or_directory);
   }
   error.clear();
@@ -593,8 +616,13 @@ bool LogModel::WriteCrashNote() {
   return Compose(capacity, note) && WriteLine(note);
 }
 
-// Close ends the document and closes its stream.
 bool LogModel::Close() {
+  if (!open) return Refuse(std::errc::operation_not_permitted);
+  return End();
+}
+
+// Ends the document and closes its stream.
+bool LogModel::End() {
   if (!open) return false;
   rowCounter = 0;
   const char* trailer = !valid || hasTable ? kTrailer : kDocumentEnd;
@@ -602,15 +630,17 @@ bool LogModel::Close() {
   anyWidth = false;
   anyStyle = false;
   columns.clear();
-  const bool ended = streamOpen && ((WriteLine(trailer) && Flush()) || Fail());
+  const bool ended = streamOpen ? (WriteLine(trailer) && Flush()) || Fail()
+                                : Refuse(std::errc::operation_not_permitted);
   CloseStream();
   open = false;
   return ended;
 }
 
 void LogModel::Destroy() {
-  Close();
+  End();
   error.clear();
+  lost = false;
   hasState = false;
   fileNameCapacity = 0;
   composer = Composer();
@@ -621,15 +651,15 @@ void LogModel::Destroy() {
 
 bool LogModel::BeginTable(int columnCount, const char* caption, int border,
                           int widthPercent, TableAlign align) {
-  if (!open) return false;
+  if (!open) return Refuse(std::errc::operation_not_permitted);
   const char* alignWord = AlignWord(align);
-  if (alignWord == nullptr) return false;
+  if (alignWord == nullptr) return Refuse(std::errc::invalid_argument);
   if (valid && (columnCount < 1 || border < 0 || widthPercent < 0 ||
                 widthPercent > 100)) {
-    return false;
+    return Refuse(std::errc::invalid_argument);
   }
   rowCounter = 0;
-  if (!streamOpen) return false;
+  if (!streamOpen) return Refuse(std::errc::operation_not_permitted);
   if (hasTable) {
     hasTable = false;
     anyWidth = false;
@@ -639,7 +669,7 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
       return Fail();
     }
   }
-  if (columnCount < 0) return false;
+  if (columnCount < 0) return Refuse(std::errc::invalid_argument);
   if (!Allocate()) return Fail();
   hasTable = true;
   anyWidth = false;
@@ -664,13 +694,13 @@ bool LogModel::BeginTable(int columnCount, const char* caption, int border,
 }
 
 bool LogModel::SetColumnText(int column, const char* text) {
-  if (text == nullptr) return false;
+  if (text == nullptr) return Refuse(std::errc::invalid_argument);
   return SetColumnText(column, std::string_view(text));
 }
 
 bool LogModel::SetColumnText(int column, std::string_view text) {
-  if (!open) return false;
-  if (column < 0 || column >= int(columns.size())) return false;
+  if (!open) return Refuse(std::errc::operation_not_permitted);
+  if (column < 0 || column >= int(columns.size())) return RefuseColumn();
   Column& target = columns[std::size_t(column)];
   const std::string_view kept = CutText(text, maxCellBytes);
   const bool copied = AssignText(target.text, target.capacity, kept);
@@ -683,19 +713,21 @@ bool LogModel::SetColumnAlign(int column, tablelog::CellAlign align) {
                      : align == tablelog::CellAlign::Right  ? "RIGHT"
                      : align == tablelog::CellAlign::Center ? "CENTER"
                                                             : nullptr;
-  if (word == nullptr || !open) return false;
-  if (column < 0 || column >= int(columns.size())) return false;
+  if (!open) return Refuse(std::errc::operation_not_permitted);
+  if (word == nullptr) return Refuse(std::errc::invalid_argument);
+  if (column < 0 || column >= int(columns.size())) return RefuseColumn();
   columns[std::size_t(column)].align = Printf(" ALIGN=\"%s\"", word);
   anyStyle = true;
   return true;
 }
 
 bool LogModel::SetColumnStyle(int column, tablelog::ColumnStyle style) {
+  if (!open) return Refuse(std::errc::operation_not_permitted);
   if (style != tablelog::ColumnStyle::Plain &&
       style != tablelog::ColumnStyle::Preformatted) {
-    return false;
+    return Refuse(std::errc::invalid_argument);
   }
-  if (!open || column < 0 || column >= int(columns.size())) return false;
+  if (column < 0 || column >= int(columns.size())) return RefuseColumn();
   columns[std::size_t(column)].preformatted =
       style == tablelog::ColumnStyle::Preformatted;
   anyStyle = true;
@@ -709,23 +741,30 @@ std::string LogModel::CellText(std::string_view text, std::size_t leftOut,
                                             : Escaped(text, "<BR>");
   if (leftOut != 0)
     shown += " [" + std::to_string(leftOut) + " bytes left out]";
-  return column.preformatted ? "<TT>" + shown + "</TT>" : shown;
+  // An empty text shows as an empty cell, without a TT of nothing.
+  return column.preformatted && !shown.empty() ? "<TT>" + shown + "</TT>"
+                                               : shown;
 }
 
 bool LogModel::SetColumnWidth(int column, int width, bool inPixels) {
-  if (!open) return false;
-  if (column < 0 || column >= int(columns.size())) return false;
-  if (!inPixels && (width < 0 || width > 100)) return false;
+  if (!open) return Refuse(std::errc::operation_not_permitted);
+  if (column < 0 || column >= int(columns.size())) return RefuseColumn();
+  if (!inPixels && (width < 0 || width > 100)) {
+    return Refuse(std::errc::invalid_argument);
+  }
   columns[std::size_t(column)].width =
       Printf(inPixels ? "WIDTH=\"%d\"" : "WIDTH=\"%d%%\"", width);
   anyWidth = true;
   return true;
 }
 
-void LogModel::HighlightNextRow(RgbColor color) {
-  if (open && valid && !IsRgb(color)) return;
+bool LogModel::HighlightNextRow(RgbColor color) {
+  if (open && valid && !IsRgb(color)) {
+    return Refuse(std::errc::invalid_argument);
+  }
   highlightColor = color.value;
   highlightPending = true;
+  return true;
 }
 
 unsigned LogModel::Background(RowKind kind) const {
@@ -784,10 +823,13 @@ bool LogModel::WriteComposed(const std::string& row, bool span,
 }
 
 bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
-  if (!open || !streamOpen || !hasTable) return false;
-  if (valid && font != nullptr && !IsRgb(font->color)) return false;
+  if (!open) return Refuse(std::errc::operation_not_permitted);
+  if (valid && !IsValidFont(font)) return Refuse(std::errc::invalid_argument);
+  if (!streamOpen || !hasTable) {
+    return Refuse(std::errc::operation_not_permitted);
+  }
   const bool span = kind == RowKind::Span;
-  if (span && columns.empty()) return false;
+  if (span && columns.empty()) return Refuse(std::errc::invalid_argument);
   for (const Column& column : columns) NoteMarkup(column.text);
   const std::string row =
       Row(font, kind, Background(kind), nullptr, 0, /*withWidths=*/true);
@@ -798,8 +840,13 @@ bool LogModel::WriteRow(const CellFont* font, RowKind kind) {
 
 bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
                         const RowStyle& style) {
-  if (!open || (texts == nullptr && count != 0)) return false;
-  if (valid && !HoldsOnlyRgb(style)) return false;
+  if (texts == nullptr && count != 0) {
+    return Refuse(std::errc::invalid_argument);
+  }
+  if (!open) return Refuse(std::errc::operation_not_permitted);
+  if (valid && !HoldsOnlyValidValues(style)) {
+    return Refuse(std::errc::invalid_argument);
+  }
   const bool span = style.kind == RowKind::Span;
   const bool fits = hasTable && count <= columns.size() &&
                     (!span || (!columns.empty() && count <= 1));
@@ -820,7 +867,10 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
                cells)) {
     return Fail();
   }
-  if (!streamOpen || !fits) return false;
+  if (!streamOpen || !hasTable) {
+    return Refuse(std::errc::operation_not_permitted);
+  }
+  if (!fits) return Refuse(std::errc::invalid_argument);
   const unsigned background =
       style.highlight ? style.highlight->value : Background(style.kind);
   const std::string row =
@@ -836,7 +886,7 @@ bool LogModel::WriteRow(const std::string_view* texts, std::size_t count,
 }
 
 bool LogModel::Flush() {
-  if (!open || !streamOpen) return false;
+  if (!open || !streamOpen) return Refuse(std::errc::operation_not_permitted);
   return (!failed && FlushStream()) || Fail();
 }
 

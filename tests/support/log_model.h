@@ -71,7 +71,7 @@ class LogModel {
   bool SetColumnWidth(int column, int width, bool inPixels);
   bool SetColumnAlign(int column, tablelog::CellAlign align);
   bool SetColumnStyle(int column, tablelog::ColumnStyle style);
-  void HighlightNextRow(tablelog::RgbColor color);
+  bool HighlightNextRow(tablelog::RgbColor color);
   bool WriteRow(const tablelog::CellFont* font = nullptr,
                 tablelog::RowKind kind = tablelog::RowKind::Data);
   bool WriteRow(const std::string_view* texts, std::size_t count,
@@ -134,8 +134,16 @@ class LogModel {
   void CloseStream();
   // The note that the run before ended without closing its document.
   bool WriteCrashNote();
+  // Ends the document as Close does, but refuses nothing: for Open and
+  // destruction.
+  bool End();
   // Notes why a call that got past its checks failed; returns false.
   bool Fail();
+  // Notes why a call was refused, for its arguments or the log's state,
+  // unless the document's stream failed, whose cause stays; returns false.
+  bool Refuse(std::errc cause);
+  // Refuse for a column that is none of the table's.
+  bool RefuseColumn();
   bool Failure(std::errc cause);
   bool OutOfMemory();
 
@@ -147,8 +155,11 @@ class LogModel {
   bool streamOpen = false;  // the file exists; `stream` names it
   std::string stream;
   Buffering buffering = Buffering::None;
-  std::string buffered;   // bytes the stream holds
-  bool failed = false;    // the stream lost bytes
+  std::string buffered;  // bytes the stream holds
+  bool failed = false;   // the stream lost bytes
+  // The document's stream lost bytes or could not be opened: its cause
+  // stays in Error, through Close, until the next Open.
+  bool lost = false;
   std::error_code error;  // what Error says
   bool escape = false;
   bool stackTables = false;

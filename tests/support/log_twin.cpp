@@ -322,8 +322,7 @@ int CallOperation(Log& target, const LogCall& call, const std::string* names) {
       return target.SetColumnStyle(call.count,
                                    tablelog::ColumnStyle(call.align));
     case LogCall::Op::HighlightNextRow:
-      target.HighlightNextRow(call.color);
-      return -1;
+      return target.HighlightNextRow(call.color);
     case LogCall::Op::WriteRow:
       return target.WriteRow(font, RowKind(call.kind));
     case LogCall::Op::WriteTexts: {

@@ -84,6 +84,7 @@ class DocumentWriter {
   bool IsOpen() const noexcept { return file_.IsOpen(); }
   bool Failed() const noexcept { return file_.Failed(); }
   std::error_code Error() const noexcept { return file_.Error(); }
+  void ForgetFailure() noexcept { file_.ForgetFailure(); }
   // Why a write, flush or close was refused: the stream's cause, io_error
   // where it names none, as when no stream is held.
   std::error_code RefusalCause() const noexcept {

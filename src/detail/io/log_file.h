@@ -97,6 +97,11 @@ class LogFile {
   // Why: the C library's errno of the failing call, io_error where it set
   // none. Empty while nothing has failed.
   std::error_code Error() const noexcept { return error_; }
+  // Forgets why the last stream failed once it is let go of, for a next
+  // document that has not opened one yet; nothing while a stream is held.
+  void ForgetFailure() noexcept {
+    if (stream_ == nullptr) error_.clear();
+  }
   // Lets go of the stream, closing it with fclose when it is owned. False
   // when that fclose fails, which marks the file failed, or when no stream
   // was held.

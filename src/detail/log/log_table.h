@@ -38,8 +38,10 @@ class LogTable {
   void Release() noexcept;
 
   bool IsOpen() const noexcept { return columns_ != nullptr; }
+  // One compare for the range: a negative column is a large unsigned one,
+  // and the count is never negative.
   bool IsColumn(int column) const noexcept {
-    return columns_ != nullptr && column >= 0 && column < count_;
+    return columns_ != nullptr && unsigned(column) < unsigned(count_);
   }
   // The text of `column`, which must be IsColumn: set for the next rows of
   // the column texts, without changing the table's heads.

@@ -6,12 +6,20 @@
 namespace tablelog::detail {
 
 // The values a document of valid markup may hold: colours of six hex
-// digits, tables of at least one column, table widths of 0 to 100 percent
-// and borders of no fewer than 0 pixels. A document of the first documents'
-// bytes writes any value as it is given.
+// digits, font sizes on HTML's scale, tables of at least one column, table
+// widths of 0 to 100 percent and borders of no fewer than 0 pixels. A
+// document of the first documents' bytes writes any value as it is given.
 
 constexpr bool IsRgb(RgbColor color) noexcept {
   return color.value <= 0xFFFFFF;
+}
+
+// A font size is written as its decimal: a positive one is a size of
+// HTML's scale of 1 to 7, a negative one a step down from the base size,
+// 3, which the log never changes. So 1 to 7, -1 and -2 land on the scale;
+// 0, larger sizes and larger steps do not (there is no "+" to step up).
+constexpr bool IsFontSize(int size) noexcept {
+  return size >= -2 && size <= 7 && size != 0;
 }
 
 inline bool HoldsOnlyRgb(const OpenOptions& options) noexcept {
@@ -20,8 +28,9 @@ inline bool HoldsOnlyRgb(const OpenOptions& options) noexcept {
          IsRgb(options.spanRowColor);
 }
 
-inline bool HoldsOnlyRgb(const RowStyle& style) noexcept {
-  return (style.font == nullptr || IsRgb(style.font->color)) &&
+inline bool HoldsOnlyValidValues(const RowStyle& style) noexcept {
+  return (style.font == nullptr ||
+          (IsRgb(style.font->color) && IsFontSize(style.font->size))) &&
          (!style.highlight || IsRgb(*style.highlight));
 }
 

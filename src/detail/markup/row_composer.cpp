@@ -323,7 +323,9 @@ class CellSource {
   // special where it is preformatted or cut.
   Content Special(Content cell, std::size_t i,
                   std::size_t leftOut) const noexcept {
-    cell.preformatted = columns_ != nullptr && columns_[i].Preformatted();
+    // An empty text shows as an empty cell: a TT of nothing is no markup.
+    cell.preformatted = columns_ != nullptr && columns_[i].Preformatted() &&
+                        (!cell.text.empty() || leftOut != 0);
     cell.leftOut = leftOut;
     cell.special = cell.preformatted || leftOut != 0;
     return cell;
