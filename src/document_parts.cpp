@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -18,63 +17,34 @@
 
 namespace tablelog {
 
-namespace {
-
-// What the next part's ending adds, or SIZE_MAX when it cannot be known:
-// then every row ends its part, and the parts cannot grow past the cap.
-std::size_t EndLength(detail::PartNames& parts, int number) noexcept {
-  detail::TextBuffer next;
-  if (!parts.FileName(number + 1, next)) return SIZE_MAX;
-  return detail::PartEndLength(next.View());
-}
-
-}  // namespace
-
 std::error_code detail::LogState::PrepareParts(
     Destination& to, const OpenOptions& options) noexcept {
-  partBytes_ = 0;
-  partNumber_ = 1;
+  inParts_ = false;
+  parts_.Clear();
   if (options.partBytes == 0 || to.stream != nullptr) return {};
   const std::error_code noMemory =
       detail::ErrorCode(std::errc::not_enough_memory);
   // Open made the title a C string.
-  if (!parts_.Start(fileName_.View(), to.path != nullptr) ||
-      !partOpening_.KeepHeader(options)) {
-    return noMemory;
+  if (!partOpening_.KeepHeader(options)) return noMemory;
+  if (const std::error_code cause =
+          parts_.Start(fileName_.View(), to.path != nullptr, options.partBytes,
+                       options.keepParts, options.mode)) {
+    return cause;
   }
-  keepParts_ = options.keepParts;
-  // A folder that cannot be listed fails Open: Append would take the wrong
-  // part for the last, Overwrite leave earlier parts to follow the new ones.
-  std::error_code cause;
-  switch (options.mode) {
-    case OpenMode::Overwrite:
-      // No part of an earlier run may follow the new ones.
-      cause = parts_.RemoveLater();
-      break;
-    case OpenMode::Append:
-      cause = parts_.LastExisting(partNumber_);
-      break;
-  }
-  if (cause) return cause;
-  if (partNumber_ > 1) {
+  if (parts_.Number() > 1) {
     // The stream opener is given the part's name, as for every part.
-    if (!parts_.Name(partNumber_, fileName_)) return noMemory;
-    to = Destination{fileName_.CStr(), nullptr, nullptr, parts_.IsPath()};
+    if (!parts_.Names().Name(parts_.Number(), fileName_)) return noMemory;
+    to = Destination{fileName_.CStr(), nullptr, nullptr,
+                     parts_.Names().IsPath()};
   }
-  partBytes_ = options.partBytes;
-  NoteEndLength();
+  inParts_ = true;
   return {};
-}
-
-void detail::LogState::NoteEndLength() noexcept {
-  const std::size_t ending = EndLength(parts_, partNumber_);
-  partRowLimit_ = ending < partBytes_ ? partBytes_ - ending : 0;
 }
 
 void detail::LogState::CountContinuedPart() noexcept {
   std::uint64_t size = 0;
-  if (partBytes_ == 0 ||
-      !detail::PartFileBytes(fileName_.CStr(), parts_.IsPath(), size) ||
+  if (!inParts_ ||
+      !detail::PartFileBytes(fileName_.CStr(), parts_.Names().IsPath(), size) ||
       size == 0) {
     return;
   }
@@ -86,22 +56,20 @@ void detail::LogState::CountContinuedPart() noexcept {
 
 detail::Reservation detail::LogState::PartRoom(
     detail::Reservation room) const noexcept {
-  if (partBytes_ == 0 || !partHasRow_) return room;
-  const std::uint64_t held = writer_.DocumentBytes();
-  const std::size_t left =
-      held >= partRowLimit_ ? 0 : std::size_t(partRowLimit_ - held);
-  room.capacity = room.used + std::min(left, room.capacity - room.used);
-  return room;
+  if (!inParts_) return room;
+  return parts_.Room(room, partHasRow_, writer_.DocumentBytes());
 }
 
 bool detail::LogState::StartNextPart() noexcept {
-  const int next = partNumber_ + 1;
+  const detail::PartNames& names = parts_.Names();
+  const int next = parts_.Number() + 1;
   detail::TextBuffer nextFile;
   detail::TextBuffer firstFile;
   detail::TextBuffer thisFile;
   detail::TextBuffer nextName;
-  if (!parts_.FileName(next, nextFile) || !parts_.FileName(1, firstFile) ||
-      !parts_.FileName(partNumber_, thisFile) || !parts_.Name(next, nextName)) {
+  if (!names.FileName(next, nextFile) || !names.FileName(1, firstFile) ||
+      !names.FileName(parts_.Number(), thisFile) ||
+      !names.Name(next, nextName)) {
     return Fail(std::errc::not_enough_memory);
   }
   // The part is whole, trailer and all, before the next one is begun. Its
@@ -113,17 +81,15 @@ bool detail::LogState::StartNextPart() noexcept {
   cause = writer_.CloseAfter(cause);
   if (cause) return FailWith(cause);
   fileName_.Swap(nextName);
-  if (keepParts_ > 0 && next - keepParts_ >= 1)
-    parts_.Remove(next - keepParts_);
+  parts_.RemoveUnkept(next);
 
-  const Destination to{fileName_.CStr(), nullptr, nullptr, parts_.IsPath()};
+  const Destination to{fileName_.CStr(), nullptr, nullptr, names.IsPath()};
   if (!OpenFile(to, "wb")) {
     settings_->error = writer_.Error();
     return false;
   }
-  partNumber_ = next;
+  parts_.Advance();
   partHasRow_ = false;
-  NoteEndLength();
   // The part's opening reaches the file at once: a crash or a full disk
   // later leaves a part that links back to the others.
   cause = detail::WriteDocumentHeader(writer_, partOpening_.Header());
@@ -140,8 +106,8 @@ bool detail::LogState::StartNextPart() noexcept {
 bool detail::LogState::WritePartLinks() noexcept {
   detail::TextBuffer firstFile;
   detail::TextBuffer previousFile;
-  if (!parts_.FileName(1, firstFile) ||
-      !parts_.FileName(partNumber_ - 1, previousFile)) {
+  if (!parts_.Names().FileName(1, firstFile) ||
+      !parts_.Names().FileName(parts_.Number() - 1, previousFile)) {
     return Fail(std::errc::not_enough_memory);
   }
   const std::error_code cause =

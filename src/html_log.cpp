@@ -407,7 +407,7 @@ bool detail::LogState::StartDocument(Destination to,
   // A later part that a crash left empty, or cut before the links below its
   // header, starts again with its whole opening, links included.
   const bool reopensPart =
-      partNumber_ > 1 &&
+      parts_.Number() > 1 &&
       (writeHeader || (validMarkup_ && mender.WasRead() &&
                        (mender.CutOffset() == 0 || mender.KeepsOnlyHeader())));
   // A continuation of valid markup cuts the file where the mender says;
@@ -426,7 +426,7 @@ bool detail::LogState::StartDocument(Destination to,
   if (writeHeader || (cut && cutAt == 0)) {
     cause = detail::WriteDocumentHeader(writer_, options);
     // The links note their own cause.
-    if (!cause && partNumber_ != 1 && !WritePartLinks()) return false;
+    if (!cause && parts_.Number() != 1 && !WritePartLinks()) return false;
   } else {
     cause = cut ? mender.WriteCutEnding(writer_) : mender.Write(writer_);
     if (!cause && stackTables_) cause = detail::WriteRunStart(writer_);
@@ -471,8 +471,9 @@ bool detail::LogState::OpenFile(Destination to, const char* modeText) noexcept {
 
 bool detail::LogState::CreatesPart(Destination to,
                                    const char* modeText) const noexcept {
-  return partBytes_ != 0 && to.narrow != nullptr &&
-         std::string_view(modeText) == "wb" && !parts_.IsFirst(to.narrow);
+  return inParts_ && to.narrow != nullptr &&
+         std::string_view(modeText) == "wb" &&
+         !parts_.Names().IsFirst(to.narrow);
 }
 
 bool detail::LogState::Close() noexcept {
@@ -607,7 +608,7 @@ bool detail::LogState::BeginTable(int count, const char* caption, int border,
   // The first documents' bytes end the table before they look at the count.
   if (count < 0) return Refuse(std::errc::invalid_argument);
   if (!CreateTable(count) ||
-      (partBytes_ != 0 &&
+      (inParts_ &&
        !partOpening_.KeepTable(caption, border, widthPercent, align))) {
     return Fail(std::errc::not_enough_memory);
   }

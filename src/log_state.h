@@ -16,6 +16,7 @@
 #include "detail/io/part_names.h"
 #include "detail/log/log_table.h"
 #include "detail/log/part_opening.h"
+#include "detail/log/part_sequence.h"
 #include "detail/log/row_request.h"
 #include "detail/log/value_ranges.h"
 #include "detail/markup/plain_row.h"
@@ -196,12 +197,10 @@ struct LogState {
   // document in parts only.
   bool EndsPart(std::size_t bytes) const noexcept
       TABLELOG_REQUIRES(lock_, gate_) {
-    return partHasRow_ && writer_.DocumentBytes() + bytes > partRowLimit_;
+    return parts_.Ends(partHasRow_, writer_.DocumentBytes(), bytes);
   }
   // For Append that continues a part: the bytes the part holds already.
   void CountContinuedPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
-  // Notes what ending the current part adds, and so what rows it may hold.
-  void NoteEndLength() noexcept TABLELOG_REQUIRES(lock_);
   // Ends the current part and starts the next one, up to the header row it
   // repeats; false, with the cause noted and the log failed, when it cannot.
   bool StartNextPart() noexcept TABLELOG_REQUIRES(lock_, gate_);
@@ -449,8 +448,8 @@ struct LogState {
   // cells in the two row colours, which rows past the gate read too.
   detail::PlainRowComposer plainComposer_;
   bool ownBlock_ = false;  // the document has a block of its own
-  // The cap on a part's bytes; 0 for one document.
-  std::size_t partBytes_ = 0;
+  // The document is written in parts (OpenOptions::partBytes).
+  bool inParts_ = false;
   // Where rows of texts may pass the gate (a thread-safe log with a block),
   // the lock's section, which tells when a second thread has come; else
   // null.
@@ -494,13 +493,9 @@ struct LogState {
   // The composer of rows of the column texts that do not fit the block.
   detail::RowComposer composer_ TABLELOG_GUARDED_BY(lock_);
 
-  // A document in parts: the parts' names, the current one, and the bytes
-  // it may hold before its ending; whether it holds a row yet; what every
-  // part starts with again.
-  detail::PartNames parts_ TABLELOG_GUARDED_BY(lock_);
-  int partNumber_ TABLELOG_GUARDED_BY(lock_) = 1;
-  int keepParts_ TABLELOG_GUARDED_BY(lock_) = 0;
-  std::uint64_t partRowLimit_ TABLELOG_GUARDED_BY(lock_) = 0;
+  // A document in parts: its parts, whether the current one holds a row
+  // yet, and what every part starts with again.
+  detail::PartSequence parts_ TABLELOG_GUARDED_BY(lock_);
   bool partHasRow_ TABLELOG_GUARDED_BY(gate_) = false;
   detail::PartOpening partOpening_ TABLELOG_GUARDED_BY(lock_);
 };

@@ -158,7 +158,7 @@ bool detail::LogState::ComposeAhead(detail::RowRequest& row,
                 : ComposePlainRow(row, colors_.Paint(row, nullptr, oddRow_),
                                   table, room.End(), room.Room())) {
       // A document in parts may end a part before the row.
-      if (partBytes_ != 0) return CommitRow(row, room, end);
+      if (inParts_) return CommitRow(row, room, end);
       writer_.Commit(std::size_t(end - room.End()));
       CountRow(row);
       return true;
@@ -255,7 +255,7 @@ bool detail::LogState::CommitRow(detail::RowRequest& row,
                                  const detail::Reservation& room,
                                  const char* end) noexcept {
   const std::size_t size = std::size_t(end - room.End());
-  if (partBytes_ != 0) {
+  if (inParts_) {
     // The row is composed once: its bytes wait on the stack while the part
     // is ended in the block they were composed in and the next one begins.
     // Every row composed in the block fits a composer's own memory.
@@ -335,7 +335,7 @@ bool detail::LogState::WriteComposed(const detail::RowComposer& composer,
 
 bool detail::LogState::WriteBytes(std::string_view bytes,
                                   const detail::RowRequest& row) noexcept {
-  if (partBytes_ != 0) {
+  if (inParts_) {
     if (EndsPart(bytes.size()) && !StartNextPart()) return false;
     if (row.cells.header &&
         !partOpening_.KeepHeaderRow(bytes.data(), bytes.size())) {

@@ -79,7 +79,7 @@ detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
     const detail::TableSnapshot table{seen.Table()};
     // A part repeats its table's last header row, which is noted under
     // the lock.
-    if (!detail::Fits(row, table) || (row.cells.header && partBytes_ != 0)) {
+    if (!detail::Fits(row, table) || (row.cells.header && inParts_)) {
       return GatePass::TakeLock;
     }
     const int columns = table.shape.ColumnCount();
