@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "detail/io/log_file.h"
 #include "detail/markup/part_frame.h"
 #include "detail/text/text_buffer.h"
 
@@ -33,7 +34,7 @@ std::error_code PartSequence::Start(std::string_view first, bool isPath,
                                     OpenMode mode) noexcept {
   Clear();
   if (!names_.Start(first, isPath)) {
-    return std::make_error_code(std::errc::not_enough_memory);
+    return ErrorCode(std::errc::not_enough_memory);
   }
   // A folder that cannot be listed fails Open: Append would take the wrong
   // part for the last, Overwrite leave earlier parts to follow the new ones.
