@@ -349,11 +349,11 @@ char* WriteRow(const Opening& opening, Heads heads, Texts source,
         if (!MayTake<escape>(text.size(), left)) {
           // Written to its exact bytes, a row is not turned down for what
           // its text may grow to, but for what it does.
-          if constexpr (kWhole || !escape) {
-            return nullptr;
-          } else if (EscapedLength(text, LineBreaks::Markup) > left) {
-            return nullptr;
+          bool fits = false;
+          if constexpr (!kWhole && escape) {
+            fits = EscapedLength(text, LineBreaks::Markup) <= left;
           }
+          if (!fits) return nullptr;
         }
         if constexpr (escape) {
           at = WriteEscapedCell(text, at);
