@@ -13,6 +13,10 @@ to readers that no one here wrote:
 
 The cut walk's documents also keep every row of the first run but the one
 the cut went through, and show the note of the crash right after them.
+The documents of escaped texts ("utf8.htm", "utf8-cut.htm") show each
+text as Python's own UTF-8 decoder reads its bytes, with the log's
+pictures of control bytes, codes of C1 controls and U+FFFD for
+noncharacters, in every place and wherever a cap cut it.
 
 Without onsgmls, html5lib or pandas the check is skipped with a message,
 unless TABLELOG_REQUIRE_VALIDATORS=1 asks for them.
@@ -94,6 +98,89 @@ def rows_of_table(table):
              if cell.tag in ("td", "th")] for row in table.iter("tr")]
 
 
+def shown(data):
+    """What an escaped log text shows of the bytes `data`: each maximal
+    subpart of ill-formed UTF-8 a U+FFFD, as Python decodes it, then the
+    control bytes' pictures, the C1 controls' codes and U+FFFD for each
+    noncharacter."""
+    out = []
+    for char in data.decode("utf-8", "replace"):
+        code = ord(char)
+        if (code < 0x20 and char not in "\t\n\r") or code == 0x7F:
+            out.append(chr(0x2400 + code) if code < 0x20 else "\u2421")
+        elif 0x80 <= code <= 0x9F:
+            out.append("[U+%04X]" % code)
+        elif 0xFDD0 <= code <= 0xFDEF or (code & 0xFFFE) == 0xFFFE:
+            out.append("\ufffd")
+        else:
+            out.append(char)
+    return "".join(out)
+
+
+def cells_of(table):
+    """The texts of a table's rows, without the space and line feed that
+    end each row."""
+    return [[cell.rstrip(" \n") for cell in row]
+            for row in rows_of_table(table)]
+
+
+def escaped_texts(directory):
+    with open(os.path.join(directory, "utf8-texts.txt")) as f:
+        return [bytes.fromhex(line.strip()) for line in f if line.strip()]
+
+
+def check_escaped_texts(directory, tree):
+    """utf8.htm: the title of all the texts, then for each a table whose
+    caption and cells show it (but the number), then the preformatted
+    table's rows."""
+    texts = escaped_texts(directory)
+    problems = []
+    title = "".join(tree.find(".//title").itertext())
+    if title != "|".join(shown(text) for text in texts):
+        problems.append("title %r" % title)
+    tables = list(tree.iter("table"))
+    if len(tables) != len(texts) + 1:
+        return problems + ["%d tables for %d texts" % (len(tables), len(texts))]
+    for text, table in zip(texts, tables):
+        s = shown(text)
+        caption = "".join(table.find("caption").itertext())
+        expected = [[s, s]] * 5 + [[s], [s, "12"]]
+        if caption != s or cells_of(table) != expected:
+            problems.append("%r shows as %r, %r" %
+                            (text, caption, cells_of(table)))
+    expected = [[shown(text), shown(text)] for text in texts]
+    if cells_of(tables[-1]) != expected:
+        problems.append("preformatted rows %r" % cells_of(tables[-1]))
+    return problems
+
+
+def cut_problem(cell, data):
+    """A cell of `data` under the cap: what it shows of the bytes it kept
+    is what those bytes show uncut, a start of what all of them show, and
+    its note counts the bytes left out."""
+    note = re.match(r"(.*) \[(\d+) bytes left out\]$", cell, re.S)
+    if note is None:
+        return None if cell == shown(data) else "%r shows as %r" % (data, cell)
+    kept = len(data) - int(note.group(2))
+    if not (0 < kept < len(data) and note.group(1) == shown(data[:kept]) and
+            shown(data).startswith(note.group(1))):
+        return "%r cut shows as %r" % (data, cell)
+    return None
+
+
+def check_cut_texts(directory, tree):
+    """utf8-cut.htm: each text after 0 to 14 bytes of ASCII, and alone."""
+    rows = cells_of(next(tree.iter("table")))
+    texts = escaped_texts(directory)
+    given = [[b"x" * before + text, text] for text in texts
+             for before in range(15)]
+    if len(rows) != len(given):
+        return ["%d rows for %d" % (len(rows), len(given))]
+    problems = [cut_problem(cell, data) for row, datas in zip(rows, given)
+                for cell, data in zip(row, datas)]
+    return [problem for problem in problems if problem]
+
+
 def check_cut(html5lib, directory, name, tree):
     """The cut walk: the first run's rows are those of the whole first run,
     less only the one the cut went through, and the note follows them."""
@@ -155,6 +242,10 @@ def main():
         problems += pandas_problems(pandas, data, tables)
         if name.startswith("cut-"):
             problems += check_cut(html5lib, directory, name, tree)
+        elif name == "utf8.htm":
+            problems += check_escaped_texts(directory, tree)
+        elif name == "utf8-cut.htm":
+            problems += check_cut_texts(directory, tree)
         if problems:
             failures += 1
             if failures <= 10:

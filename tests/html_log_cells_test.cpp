@@ -307,6 +307,24 @@ INSTANTIATE_TEST_SUITE_P(
             "left out]<TD BGCOLOR=\"#FFFFFF\">ab\xF0\x9F\x98\x80 \n"
             "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">abc [4 bytes "
             "left out]<TD BGCOLOR=\"#F0F0F0\"> \n"},
+        CellCase{
+            "IllFormedAtTheCut", Capped(5, true),
+            [](HtmlLog& log) {
+              // Continuation bytes alone, which the cut cannot take
+              // back to a first byte, and a sequence that was cut
+              // short before: each a U+FFFD as it would be uncut. A
+              // byte alone after a whole emoji leaves it whole.
+              WriteGiven(log, {"a\x80\x80\x80\x80\x80"
+                               "b",
+                               "ab\xE2\x82xyz"});
+              ASSERT_TRUE(log.SetColumnText(0, "x\xF0\x9F\x98\x80\x80"));
+              EXPECT_TRUE(log.WriteRow());
+            },
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#FFFFFF\">a"
+            "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD [2 bytes left "
+            "out]<TD BGCOLOR=\"#FFFFFF\">ab\xEF\xBF\xBDx [2 bytes left out] \n"
+            "<TR ALIGN=\"CENTER\"><TD BGCOLOR=\"#F0F0F0\">x\xF0\x9F\x98\x80 "
+            "[1 bytes left out]<TD BGCOLOR=\"#F0F0F0\"> \n"},
         CellCase{"RowsOfSeveralThreads", Capped(3, false),
                  [](HtmlLog& log) {
                    // On a thread-safe log the rows after the second

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/shown_text.h"
 #include "tablelog/cell_value.h"
 #include "tablelog/escape_html.h"
 
@@ -65,16 +66,20 @@ struct Row {
 };
 
 // A text as an escaping row writes it: escaped, each line feed, with a
-// carriage return before it or not, a line break of the markup, and each
+// carriage return before it or not, a line break of the markup, each
 // control byte but tab and carriage return its picture, U+2400 on (DEL's
-// U+2421).
+// U+2421), and the bytes from 0x80 on as ShownNonAscii says.
 std::string EscapedCellText(const std::string& text) {
   const std::string escaped = tablelog::EscapeHtml(text);
   std::string out;
   for (std::size_t i = 0; i < escaped.size(); ++i) {
     if (escaped.compare(i, 2, "\r\n") == 0) continue;  // the \n writes it
     const auto byte = static_cast<unsigned char>(escaped[i]);
-    if (byte == '\n') {
+    if (byte >= 0x80) {
+      std::size_t taken = 0;
+      out += testsupport::ShownNonAscii(escaped, i, taken);
+      i += taken - 1;
+    } else if (byte == '\n') {
       out += "<BR>";
     } else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
       out += "\xE2\x90";

@@ -282,6 +282,34 @@ TEST(SpdlogSink, WritesTheCaptionEscaped) {
                 Row("#F0F0F0", {"one"}) + kTrailer);
 }
 
+// A message, a logger's name and the caption go through the escaping of
+// every cell: a C1 control shows its code, ill-formed UTF-8 and
+// noncharacters a U+FFFD each, a character of UTF-8 itself.
+TEST(SpdlogSink, WritesOnlyCharactersEveryReaderTakes) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("utf8.htm");
+  const std::string fffd = "\xEF\xBF\xBD";
+  {
+    SinkOptions layout;
+    layout.columns = {SinkColumn::Logger, SinkColumn::Message};
+    layout.caption = "run \xEF\xBF\xBE\xC2\x9B";
+    html_log_sink_st sink(path, html_log_sink_st::default_options(), layout);
+    sink.log(Message(1700000000007, level::info, "db\xFF",
+                     "next\xC2\x85line caf\xC3\xA9 \xF0\x9F\x98\x80"));
+    sink.log(Message(1700000000008, level::info, "app",
+                     "cut \xE2\x82 \xC0\xAF \xED\xA0\x80"));
+  }
+  EXPECT_EQ(
+      testsupport::ReadFile(path),
+      kDocumentStart + "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">run " + fffd +
+          "[U+009B]</FONT></CAPTION>\n" + HeaderRow({"Logger", "Message"}) +
+          Row("#F0F0F0",
+              {"db" + fffd, "next[U+0085]line caf\xC3\xA9 \xF0\x9F\x98\x80"}) +
+          Row("#FFFFFF", {"app", "cut " + fffd + " " + fffd + fffd + " " +
+                                     fffd + fffd + fffd}) +
+          kTrailer);
+}
+
 // Sets the zone of local time for its lifetime; the program's is UTC.
 class TimeZone {
  public:

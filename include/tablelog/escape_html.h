@@ -18,7 +18,9 @@ namespace tablelog {
 // opened with escapeTexts escapes its texts the same way and also writes each
 // line break of a cell or caption as <BR>, of the title as a space, and each
 // control byte but tab, line feed and carriage return as its symbol of the
-// Control Pictures block, ESC as U+241B.)
+// Control Pictures block, ESC as U+241B, each C1 control as its code,
+// "[U+0085]", and each noncharacter and each maximal subpart of bytes that
+// are no UTF-8 as U+FFFD. These functions copy all those bytes unchanged.)
 //
 // The library itself only measures and writes into memory it is given; the
 // strings are grown here, in the program's own code, so that a program

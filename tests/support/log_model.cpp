@@ -10,6 +10,7 @@
 #include "detail/markup/document_mender.h"
 #include "detail/markup/row_composer.h"
 #include "detail/text/line_buffer.h"
+#include "support/shown_text.h"
 
 namespace testsupport {
 
@@ -70,11 +71,19 @@ const char* AlignWord(TableAlign align) {
 }
 
 // The escaped `text`, its line feeds (with a carriage return before one)
-// written as `lineBreak` and its control bytes as their pictures, or both
-// kept where that is null.
+// written as `lineBreak`, its control bytes as their pictures and its
+// bytes from 0x80 on as ShownNonAscii says, or all those kept where that
+// is null.
 std::string Escaped(std::string_view text, const char* lineBreak) {
   std::string out;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (lineBreak != nullptr && static_cast<unsigned char>(c) >= 0x80) {
+      std::size_t taken = 0;
+      out += ShownNonAscii(text, i, taken);
+      i += taken - 1;
+      continue;
+    }
     if (c == '\n' && lineBreak != nullptr) {
       if (!out.empty() && out.back() == '\r') out.pop_back();
       out += lineBreak;
@@ -161,8 +170,19 @@ std::string Preformatted(std::string_view text) {
       continue;
     }
     keep = false;
-    out += Escaped(std::string_view(&text[i], 1), "<BR>");
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += Escaped(std::string_view(&text[i], 1), "<BR>");
+      ++column;
+      continue;
+    }
+    // The tab stops count the characters shown.
+    std::size_t taken = 0;
+    const std::string shown = ShownNonAscii(text, i, taken);
+    out += shown;
+    i += taken - 1;
+    for (char s : shown) {
+      column += (static_cast<unsigned char>(s) & 0xC0) != 0x80;
+    }
   }
   return out;
 }

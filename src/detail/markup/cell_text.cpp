@@ -40,6 +40,13 @@ bool StartsCharacter(char c) noexcept {
   return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
+// The UTF-8 characters of `text`, which is well-formed.
+std::size_t CharacterCount(std::string_view text) noexcept {
+  std::size_t count = 0;
+  for (char c : text) count += StartsCharacter(c);
+  return count;
+}
+
 // Hands `out` the escaped, preformatted bytes of `text`, one piece at a
 // time. A space is kept where the one before it was a space too or where
 // it starts a line, which a browser would otherwise drop; a lone space
@@ -64,6 +71,15 @@ void Preformat(std::string_view text, Out& out) noexcept {
       space();
     } else if (c == '\t') {
       for (std::size_t n = kTabStop - column % kTabStop; n > 0; --n) space();
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      keepSpace = false;
+      // A character as it is, or what stands for the bytes, as in any log
+      // text; the tab stops count the characters shown.
+      const NonAscii bytes =
+          ReadNonAscii(text.data() + i, text.data() + text.size());
+      out.Put(bytes.shown);
+      column += CharacterCount(bytes.shown);
+      i += bytes.length - 1;
     } else {
       keepSpace = false;
       // Escaped as any log text is: markup as entities, control bytes as
@@ -74,7 +90,7 @@ void Preformat(std::string_view text, Out& out) noexcept {
       } else {
         out.Put(replacement);
       }
-      if (StartsCharacter(c)) ++column;
+      ++column;
     }
   }
 }

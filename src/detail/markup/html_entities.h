@@ -80,11 +80,104 @@ inline std::string_view ControlPicture(char c) noexcept {
           ControlPictures::kLength};
 }
 
-// What escaping writes for a replaced byte other than a line feed.
+// What escaping writes for a replaced byte below 0x80 other than a line
+// feed.
 template <bool logText>
 inline std::string_view Replacement(char c) noexcept {
   if (logText && IsControl(c)) return ControlPicture(c);
   return HtmlEntity(c);
+}
+
+// In a log's text a byte of 0x80 or more starts a sequence of UTF-8, kept
+// as it is where it is a character that every reader takes. Where it is
+// not, it is replaced: a C1 control (U+0080 to U+009F), which no document
+// may hold, by its code; each noncharacter (U+FDD0 to U+FDEF, U+nFFFE and
+// U+nFFFF) and each maximal subpart of an ill-formed sequence, as the
+// Unicode Standard recommends, by one U+FFFD.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The C1 controls' codes, "[U+0080]" to "[U+009F]": plain ASCII that a
+// reader knows, set apart from the text by its brackets.
+struct C1Codes {
+  static constexpr std::size_t kLength = 8;
+  char bytes[0x20][kLength] = {};
+
+  constexpr C1Codes() {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (unsigned i = 0; i < 0x20; ++i) {
+      const char code[kLength] = {
+          '[', 'U', '+', '0', '0', kHex[8 + i / 16], kHex[i % 16], ']'};
+      for (std::size_t k = 0; k < kLength; ++k) bytes[i][k] = code[k];
+    }
+  }
+};
+inline constexpr C1Codes kC1Codes;
+
+// The bytes of a text from a byte of 0x80 or more on, and what a log's
+// text shows for them: `length` bytes, `kept` as they are or shown as
+// `shown`.
+struct NonAscii {
+  std::size_t length;
+  bool kept;
+  std::string_view shown;
+};
+
+// Whether `byte` may follow a sequence's first byte.
+constexpr bool IsContinuation(unsigned char byte) noexcept {
+  return (byte & 0xC0) == 0x80;
+}
+
+// Whether the well-formed sequence of `length` bytes at `at` is a
+// noncharacter: U+FDD0 to U+FDEF, or the last two of a plane.
+inline bool IsNoncharacter(const unsigned char* at,
+                           std::size_t length) noexcept {
+  if (length == 3) {
+    return at[0] == 0xEF &&
+           ((at[1] == 0xB7 && at[2] >= 0x90 && at[2] <= 0xAF) ||
+            (at[1] == 0xBF && at[2] >= 0xBE));
+  }
+  return length == 4 && (at[1] & 0x0F) == 0x0F && at[2] == 0xBF &&
+         at[3] >= 0xBE;
+}
+
+// The sequence that starts at `at`, a byte of 0x80 or more before `end`:
+// a well-formed one (the table of well-formed byte sequences of the
+// Unicode Standard: the second byte's range depends on the first), or its
+// maximal subpart, the longest start of a well-formed sequence, or one byte
+// where no well-formed sequence starts with it.
+inline NonAscii ReadNonAscii(const char* at, const char* end) noexcept {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+  const std::size_t left = std::size_t(end - at);
+  const unsigned char lead = bytes[0];
+  std::size_t length = 0;
+  unsigned char lowest = 0x80;
+  unsigned char highest = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) lowest = 0xA0;   // no overlong form
+    if (lead == 0xED) highest = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) lowest = 0x90;   // no overlong form
+    if (lead == 0xF4) highest = 0x8F;  // nothing past U+10FFFF
+  }
+  if (length == 0 || left < 2 || bytes[1] < lowest || bytes[1] > highest) {
+    return {1, false, kReplacementCharacter};
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (i == left || !IsContinuation(bytes[i])) {
+      return {i, false, kReplacementCharacter};
+    }
+  }
+  if (length == 2 && lead == 0xC2 && bytes[1] < 0xA0) {
+    return {2, false, {kC1Codes.bytes[bytes[1] - 0x80], C1Codes::kLength}};
+  }
+  if (IsNoncharacter(bytes, length)) {
+    return {length, false, kReplacementCharacter};
+  }
+  return {length, true, {at, length}};
 }
 
 // What a line feed becomes, its carriage return dropped where it has one.
@@ -109,14 +202,20 @@ inline constexpr std::size_t kLongestReplacement =
         ? kLongestEntity
         : PieceLength(Markup::kLineBreak);
 static_assert(ControlPictures::kLength <= kLongestReplacement);
+// A C1 control's code stands for its two bytes, a U+FFFD for one byte at
+// least.
+static_assert(C1Codes::kLength <= 2 * kLongestReplacement);
+static_assert(kReplacementCharacter.size() <= kLongestReplacement);
 
 // Whether escaping replaces `c`: a byte with an entity, or in a log's text
-// (`logText`) also a line feed and a control byte. EscapeHtml replaces only
-// the bytes with an entity.
+// (`logText`) also a line feed, a control byte and a byte of 0x80 or more,
+// which starts a sequence that ReadNonAscii tells the rest of. EscapeHtml
+// replaces only the bytes with an entity.
 template <bool logText>
 inline bool IsReplaced(char c) noexcept {
   return kEntityTable.place[static_cast<unsigned char>(c)] != 0 ||
-         (logText && (c == '\n' || IsControl(c)));
+         (logText &&
+          (c == '\n' || IsControl(c) || static_cast<unsigned char>(c) >= 0x80));
 }
 
 // Whether the entities replace exactly the bytes of `bytes`.
@@ -135,13 +234,15 @@ constexpr bool EntitiesReplaceExactly(std::string_view bytes) noexcept {
 static_assert(EntitiesReplaceExactly("&<>\"'"));
 
 // Whether any of the eight bytes of `word` may be replaced: exactly the
-// bytes with an entity, and in a log's text every byte below 0x20 and DEL,
-// of which tab and carriage return are not replaced after all (IsReplaced
-// tells). A byte of x is zero exactly where (x - 0x01...) & ~x & 0x80... has
-// a bit, and below n where (x - n...) & ~x & 0x80... has one, so each test
-// makes the bytes it looks for zero: by an exclusive or with them, and for
-// '<' and '>', and for '&' and '\'', which differ in one bit only, after
-// setting that bit, so that one test finds either of the pair.
+// bytes with an entity, and in a log's text every byte below 0x20 and from
+// DEL on, of which tab and carriage return are not replaced after all, nor
+// the bytes of a well-formed character (IsReplaced and ReadNonAscii tell).
+// A byte of x is zero exactly where (x - 0x01...) & ~x & 0x80... has a bit,
+// so each test makes the bytes it looks for zero: by an exclusive or with
+// them, and for '<' and '>', and for '&' and '\'', which differ in one bit
+// only, after setting that bit, so that one test finds either of the pair.
+// A byte below 0x20 has its high bit in x - 0x20..., whose borrows between
+// bytes only follow such a byte, and one from 0x80 on in x itself.
 template <bool logText>
 inline bool AnyReplaced(std::uint64_t word) noexcept {
   static_assert(('<' | 0x02) == '>' && ('&' | 0x01) == '\'');
@@ -154,7 +255,7 @@ inline bool AnyReplaced(std::uint64_t word) noexcept {
                         zeroByte((word | (kOnes * 0x01)) ^ (kOnes * '\'')) |
                         zeroByte(word ^ (kOnes * '"'));
   if constexpr (logText) {
-    found |= ((word - kOnes * 0x20) & ~word & kHighs) |
+    found |= (((word - kOnes * 0x20) | word) & kHighs) |
              zeroByte(word ^ (kOnes * 0x7F));
   }
   return found != 0;
@@ -176,6 +277,8 @@ inline int ReplacedMask(__m128i bytes) noexcept {
     const __m128i belowSpace =
         _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
     found = _mm_or_si128(found, _mm_or_si128(belowSpace, equal(bytes, 0x7F)));
+    // A byte from 0x80 on has the high bit that the mask takes.
+    found = _mm_or_si128(found, bytes);
   }
   return _mm_movemask_epi8(found);
 }
@@ -268,12 +371,31 @@ inline const char* NextReplaced(const char* at, const char* end) noexcept {
   return at;
 }
 
+// Whether `c` is a byte of 0x80 or more, which only a log's text replaces.
+template <bool logText>
+constexpr bool StartsNonAscii(char c) noexcept {
+  return logText && static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Whether escaping changes any byte from `at` to `end`: a replaced byte
+// that is not one of a well-formed character kept as it is.
+template <bool logText>
+inline bool ChangesAny(const char* at, const char* end) noexcept {
+  for (at = NextReplaced<logText>(at, end); at != end;) {
+    if (!StartsNonAscii<logText>(*at)) return true;
+    const NonAscii bytes = ReadNonAscii(at, end);
+    if (!bytes.kept) return true;
+    at = NextReplaced<logText>(at + bytes.length, end);
+  }
+  return false;
+}
+
 // Whether escaping changes `text` at all.
 inline bool NeedsEscaping(std::string_view text, LineBreaks breaks) noexcept {
-  const char* const end = text.data() + text.size();
-  return breaks == LineBreaks::AsGiven
-             ? NextReplaced<false>(text.data(), end) != end
-             : NextReplaced<true>(text.data(), end) != end;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  return breaks == LineBreaks::AsGiven ? ChangesAny<false>(begin, end)
+                                       : ChangesAny<true>(begin, end);
 }
 
 template <bool logText>
@@ -282,14 +404,20 @@ inline std::size_t EscapedLengthOf(std::string_view text,
   std::size_t length = text.size();
   const char* const begin = text.data();
   const char* const end = begin + text.size();
-  for (const char* at = NextReplaced<logText>(begin, end); at != end;
-       at = NextReplaced<logText>(at + 1, end)) {
-    if (*at != '\n') {
+  const char* at = NextReplaced<logText>(begin, end);
+  while (at != end) {
+    const char* next = at + 1;
+    if (StartsNonAscii<logText>(*at)) {
+      const NonAscii bytes = ReadNonAscii(at, end);
+      length = length - bytes.length + bytes.shown.size();
+      next = at + bytes.length;
+    } else if (*at != '\n') {
       length += Replacement<logText>(*at).size() - 1;
     } else {
       length += lineBreak.size() - 1;
       if (at != begin && at[-1] == '\r') --length;
     }
+    at = NextReplaced<logText>(next, end);
   }
   return length;
 }
@@ -309,11 +437,23 @@ inline char* WriteEscapedOf(std::string_view text, char* out,
                             std::string_view lineBreak) noexcept {
   const char* run = text.data();
   const char* const end = run + text.size();
-  for (const char* at = NextReplaced<logText>(run, end); at != end;
-       at = NextReplaced<logText>(run, end)) {
-    std::string_view replacement = Replacement<logText>(*at);
+  const char* at = NextReplaced<logText>(run, end);
+  while (at != end) {
+    std::string_view replacement;
+    std::size_t replaced = 1;
     const char* runEnd = at;
-    if (*at == '\n') {
+    if (StartsNonAscii<logText>(*at)) {
+      const NonAscii bytes = ReadNonAscii(at, end);
+      if (bytes.kept) {
+        // A character of its own bytes: the run goes on past it.
+        at = NextReplaced<logText>(at + bytes.length, end);
+        continue;
+      }
+      replacement = bytes.shown;
+      replaced = bytes.length;
+    } else if (*at != '\n') {
+      replacement = Replacement<logText>(*at);
+    } else {
       replacement = lineBreak;
       // A carriage return before the line feed belongs to the break; it is
       // in this run, since it is never replaced itself.
@@ -323,7 +463,8 @@ inline char* WriteEscapedOf(std::string_view text, char* out,
     out += runEnd - run;
     std::memcpy(out, replacement.data(), replacement.size());
     out += replacement.size();
-    run = at + 1;
+    run = at + replaced;
+    at = NextReplaced<logText>(run, end);
   }
   if (end != run) std::memcpy(out, run, std::size_t(end - run));
   return out + (end - run);
@@ -331,8 +472,10 @@ inline char* WriteEscapedOf(std::string_view text, char* out,
 
 // Writes the escaped `text` to `out`, which has room for EscapedLength
 // bytes; returns the end of what was written. Runs of bytes that need
-// nothing are copied whole. EscapeHtml's form (AsGiven) replaces the bytes
-// with an entity only; a log's text also its line breaks and control bytes.
+// nothing are copied whole, well-formed characters of UTF-8 among them.
+// EscapeHtml's form (AsGiven) replaces the bytes with an entity only; a
+// log's text also its line breaks, control bytes, C1 controls,
+// noncharacters and ill-formed UTF-8.
 inline char* WriteEscaped(std::string_view text, char* out,
                           LineBreaks breaks) noexcept {
   return breaks == LineBreaks::AsGiven
