@@ -64,7 +64,8 @@ struct OpenOptions {
   RgbColor backColor = 0xFFFFFF;
   RgbColor textColor = 0x000000;
   // The head declares the UTF-8 character set, so that a browser shows
-  // UTF-8 texts right however the file is served. Texts stay as given.
+  // UTF-8 texts right however the file is served. Texts stay as given
+  // unless escapeTexts is on.
   bool declareUtf8 = true;
   // The title, every caption and every cell text are escaped as EscapeHtml
   // does, so that no text can become markup, and each line break in them
@@ -73,7 +74,10 @@ struct OpenOptions {
   // line feed and carriage return (the C0 controls and DEL), which no
   // document may hold, shows as its symbol of the Control Pictures block
   // (U+2400 to U+241F, U+2421), so that a terminal's colour sequence shows
-  // as what it is, its ESC as U+241B. Off, texts are the caller's
+  // as what it is, its ESC as U+241B. Each C1 control shows as its code
+  // ([U+0085]), and each noncharacter and each maximal subpart of bytes
+  // that are no UTF-8 as U+FFFD, so that every validator takes the
+  // document. Off, texts are the caller's
   // markup and are written as given; an Append that ends a document a crash
   // cut short follows that markup as a browser does, but a <plaintext> in it
   // cannot be ended: all after it, later runs included, is text.
