@@ -300,9 +300,10 @@ TEST(SpdlogSink, WritesOnlyCharactersEveryReaderTakes) {
                      "cut \xE2\x82 \xC0\xAF \xED\xA0\x80"));
   }
   EXPECT_EQ(
-      testsupport::ReadFile(path),
+      Document(path),
       kDocumentStart + "<CAPTION ALIGN=\"TOP\"><FONT size=\"5\">run " + fffd +
-          "[U+009B]</FONT></CAPTION>\n" + HeaderRow({"Logger", "Message"}) +
+          "[U+009B]</FONT></CAPTION>\n" + Opening(2) +
+          HeaderRow({"Logger", "Message"}) +
           Row("#F0F0F0",
               {"db" + fffd, "next[U+0085]line caf\xC3\xA9 \xF0\x9F\x98\x80"}) +
           Row("#FFFFFF", {"app", "cut " + fffd + " " + fffd + fffd + " " +
