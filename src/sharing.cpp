@@ -101,7 +101,6 @@ detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
         plain ? int(paint.odd) : detail::HexDigits(background.value);
     if (columns != madeColumns || color != madeColor ||
         aligned != madeAligned) {
-      const char* end = nullptr;
       if (aligned != 0) {
         size =
             plainComposer_.MeasureAligned(row.cells, aligned, kAlignedRowMax);
@@ -109,6 +108,7 @@ detail::LogState::GatePass detail::LogState::PassGate(detail::RowRequest& row,
         // takes it, pinned.
         if (size == 0) return PassGateWithColumns(row, seen, opening);
       } else {
+        const char* end = nullptr;
         if (plain) {
           const detail::PlainRowPiece& head =
               paint.ByParity()

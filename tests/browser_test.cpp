@@ -56,9 +56,7 @@ class BrowserTest : public ::testing::Test {
   void SetUp() override {
     chromium = testsupport::Chromium::Find();
     if (chromium) return;
-    const char* why =
-        "no Chromium found: install chromium, or name the browser in "
-        "TABLELOG_CHROMIUM";
+    const char* why = testsupport::kNoChromium;
     if (testsupport::BrowserRequired()) FAIL() << why;
     GTEST_SKIP() << why;
   }

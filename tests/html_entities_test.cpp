@@ -12,6 +12,7 @@
 
 #include "detail/markup/cell_text.h"
 #include "detail/markup/plain_row_pass.h"
+#include "support/shown_escaped.h"
 #include "support/shown_text.h"
 #include "tablelog/escape_html.h"
 
@@ -49,30 +50,6 @@ std::string Preformatted(std::string_view text) {
   std::string out(PreformattedLength(text, true), '#');
   const char* end = WritePreformatted(text, true, out.data());
   EXPECT_EQ(end, out.data() + out.size()) << "measure and writer differ";
-  return out;
-}
-
-// The tests' model of a log's escaped text with line breaks of the markup:
-// entities, line breaks, control pictures, and ShownNonAscii for the rest.
-std::string Model(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80) {
-      std::size_t taken = 0;
-      out += testsupport::ShownNonAscii(text, i, taken);
-      i += taken - 1;
-    } else if (text.compare(i, 2, "\r\n") == 0) {
-      continue;  // the line feed writes the break
-    } else if (byte == '\n') {
-      out += "<BR>";
-    } else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
-      out += "\xE2\x90";
-      out += char(byte == 0x7F ? 0xA1 : 0x80 + byte);
-    } else {
-      out += tablelog::EscapeHtml(std::string_view(&text[i], 1));
-    }
-  }
   return out;
 }
 
@@ -182,7 +159,7 @@ TEST(EscapedLogText, MeasuresWhatItWritesAndAgreesWithTheModel) {
   std::size_t failures = 0;
   for (const std::string& text : texts) {
     SCOPED_TRACE(testing::PrintToString(text));
-    const std::string model = Model(text);
+    const std::string model = testsupport::ShownEscaped(text);
     const std::string escaped = Escaped(text, LineBreaks::Markup);
     EXPECT_EQ(escaped, model);
     EXPECT_EQ(NeedsEscaping(text, LineBreaks::Markup), escaped != text);
@@ -218,7 +195,8 @@ TEST(EscapedLogText, TheFlatPassFindsEveryByteFrom0x80AtEveryPlace) {
         std::string out(text.size() * 8 + 32, '#');
         const char* end =
             tablelog::detail::flat_pass::WriteEscapedCell(text, out.data());
-        EXPECT_EQ(out.substr(0, std::size_t(end - out.data())), Model(text))
+        EXPECT_EQ(out.substr(0, std::size_t(end - out.data())),
+                  testsupport::ShownEscaped(text))
             << "length " << length << ", place " << place;
       }
     }

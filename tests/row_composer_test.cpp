@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/shown_text.h"
+#include "support/shown_escaped.h"
 #include "tablelog/cell_value.h"
 #include "tablelog/escape_html.h"
 
@@ -65,32 +65,6 @@ struct Row {
   std::vector<std::string> texts;   // one per column
 };
 
-// A text as an escaping row writes it: escaped, each line feed, with a
-// carriage return before it or not, a line break of the markup, each
-// control byte but tab and carriage return its picture, U+2400 on (DEL's
-// U+2421), and the bytes from 0x80 on as ShownNonAscii says.
-std::string EscapedCellText(const std::string& text) {
-  const std::string escaped = tablelog::EscapeHtml(text);
-  std::string out;
-  for (std::size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped.compare(i, 2, "\r\n") == 0) continue;  // the \n writes it
-    const auto byte = static_cast<unsigned char>(escaped[i]);
-    if (byte >= 0x80) {
-      std::size_t taken = 0;
-      out += testsupport::ShownNonAscii(escaped, i, taken);
-      i += taken - 1;
-    } else if (byte == '\n') {
-      out += "<BR>";
-    } else if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7F) {
-      out += "\xE2\x90";
-      out += char(byte == 0x7F ? 0xA1 : 0x80 + byte);
-    } else {
-      out += escaped[i];
-    }
-  }
-  return out;
-}
-
 std::string Expected(const Row& row, bool escape) {
   const char* tag = row.header ? "TH" : "TD";
   const unsigned bg = row.background;
@@ -100,7 +74,7 @@ std::string Expected(const Row& row, bool escape) {
   const std::size_t cells = row.span ? 1 : row.widths.size();
   for (std::size_t i = 0; i < cells; ++i) {
     const std::string textBytes =
-        escape ? EscapedCellText(row.texts[i]) : row.texts[i];
+        escape ? testsupport::ShownEscaped(row.texts[i]) : row.texts[i];
     const char* text = textBytes.c_str();
     const char* width = row.widths[i].c_str();
     if (row.span) {

@@ -544,9 +544,7 @@ TEST(SpdlogSink, MessagesStandAtTheLeftInChromium) {
   const std::optional<testsupport::Chromium> chromium =
       testsupport::Chromium::Find();
   if (!chromium) {
-    const char* why =
-        "no Chromium found: install chromium, or name the browser in "
-        "TABLELOG_CHROMIUM";
+    const char* why = testsupport::kNoChromium;
     if (testsupport::BrowserRequired()) FAIL() << why;
     GTEST_SKIP() << why;
   }
@@ -860,9 +858,7 @@ TEST(SpdlogSink, FourThreadsInChromium) {
   const std::optional<testsupport::Chromium> chromium =
       testsupport::Chromium::Find();
   if (!chromium) {
-    const char* why =
-        "no Chromium found: install chromium, or name the browser in "
-        "TABLELOG_CHROMIUM";
+    const char* why = testsupport::kNoChromium;
     if (testsupport::BrowserRequired()) FAIL() << why;
     GTEST_SKIP() << why;
   }

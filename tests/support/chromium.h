@@ -43,6 +43,12 @@ class Chromium {
 // True when the environment asks browser tests to fail instead of skipping.
 bool BrowserRequired();
 
+// Why a browser test cannot run: what it fails or skips with where Find
+// finds no browser.
+inline constexpr const char* kNoChromium =
+    "no Chromium found: install chromium, or name the browser in "
+    "TABLELOG_CHROMIUM";
+
 }  // namespace testsupport
 
 #endif  // TABLELOG_TESTS_SUPPORT_CHROMIUM_H_
