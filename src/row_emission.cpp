@@ -58,6 +58,8 @@ bool HtmlLog::WriteRow(const CellValue* cells, std::size_t count,
       detail::RowRequest::OfValues(cells, count, style, state_->Rules()));
 }
 
+// The checks of the log's state and the style are spelt in each row call:
+// shared by an inline helper, they cost a row of texts 4 instructions more.
 bool HtmlLog::WriteRow(const std::string_view* texts, std::size_t count,
                        const RowStyle& style) noexcept {
   if (texts == nullptr && count != 0) {
